@@ -1,0 +1,64 @@
+#pragma once
+// The shared data module: the client's connections that every query of a screen uses.
+//
+// adcGeral is the generic connection (the embedded SQLite engine, or PostgreSQL); dtbGeral
+// with its transaction ibtGeral is the Firebird server. Queries name all three; the module
+// decides from the client's settings which one serves them, so a screen never knows the
+// engine. Every connection is opened read only, enforced by the engine. A connection that
+// failed is opened again at the next use, so a server that comes back is used without a
+// restart. The password is never part of a message.
+
+#include "Component.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlError;
+
+struct DatabaseSettings {
+    enum class Engine { Sqlite, PostgreSql, Firebird };
+    Engine engine = Engine::Sqlite;
+    QString path;  // SQLite file, or the Firebird database path on the server
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;  // PostgreSQL database name
+
+    // "file.sqlite", "sqlite:///abs/file", "postgresql://user@host:port/db",
+    // "firebird://user@host:port/path". Throws Exception on a malformed URL. A password in
+    // the URL is refused: it would show in process lists and shell histories.
+    static DatabaseSettings FromUrl(const QString& url);
+    // For messages and the status bar: engine, host and database, never the password.
+    QString Describe() const;
+};
+
+class TConnectionComponent : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+class TDtmDBGeral : public TComponent {
+public:
+    explicit TDtmDBGeral(const DatabaseSettings& settings);
+    ~TDtmDBGeral() override;
+
+    // Opens the connection that the settings name; throws EDatabaseError naming the database.
+    void Connect();
+    // The open connection, reopened first when the last use failed.
+    QSqlDatabase Database();
+    void NoteFailure(const QSqlError& error);
+    const DatabaseSettings& Settings() const { return settings_; }
+
+    TConnectionComponent* adcGeral;
+    TConnectionComponent* dtbGeral;
+    TConnectionComponent* ibtGeral;
+
+private:
+    void OpenConnection();
+    DatabaseSettings settings_;
+    QString connectionName_;
+    bool reconnect_ = false;
+};
+
+extern TDtmDBGeral* dtmDBGeral;

@@ -1,0 +1,447 @@
+#include "MaskLineEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+// QLineEdit's own default limit, used as "no limit".
+constexpr int kNoLimit = 32767;
+
+// Upper case one code unit at a time, so that the text keeps its length and the
+// cursor keeps its place ("ß" stays "ß" rather than growing into "SS").
+QString upperChars(QString text)
+{
+    for (QChar &c : text)
+        c = c.toUpper();
+    return text;
+}
+
+// The same test QLineEdit applies before it inserts a key's text: printable text,
+// and not a Control shortcut.
+bool isTypedText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+} // namespace
+
+// Without a mask, upper case is applied by a validator: QLineEdit runs it on every
+// change, typed, pasted, dropped or set, before it announces the new text, so no
+// lower-case text is ever shown or signalled.
+class MaskLineEdit::UpperCaseValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = upperChars(input);
+        return Acceptable;
+    }
+};
+
+MaskLineEdit::MaskLineEdit(QWidget *parent)
+    : QLineEdit(parent)
+    , m_maxLength(QLineEdit::maxLength())
+{
+    connect(this, &QLineEdit::textChanged, this, &MaskLineEdit::onTextChanged);
+}
+
+MaskLineEdit::~MaskLineEdit() = default;
+
+void MaskLineEdit::setEditMask(const QString &editMask)
+{
+    const QString text = maskedText();
+    m_mask = EditMask(editMask);
+    m_updating = true;
+    // With a mask, the display text (literals and blanks included) must never be
+    // cut by QLineEdit's own limit; the mask's positions limit the input instead.
+    QLineEdit::setMaxLength(isMasked() ? kNoLimit : m_maxLength);
+    // A drop would bypass the mask's rule, so a masked field takes none.
+    setAcceptDrops(!isMasked());
+    updateValidator();
+    m_updating = false;
+    setMaskedText(text);
+}
+
+QString MaskLineEdit::maskedText() const
+{
+    return isMasked() ? m_mask.textFromDisplay(text()) : text();
+}
+
+void MaskLineEdit::setMaskedText(const QString &text)
+{
+    if (isMasked()) {
+        const QString in =
+            fitInputs(m_mask.inputsFromText(text, EditMask::Laying::AcceptedOnly));
+        showInputs(in, m_mask.displayIndex(contentEnd(in)));
+    } else {
+        m_updating = true;
+        setText(m_upperCase ? upperChars(text) : text);
+        m_updating = false;
+    }
+    announceIfChanged();
+}
+
+void MaskLineEdit::setUpperCase(bool upperCase)
+{
+    m_upperCase = upperCase;
+    updateValidator();
+    if (upperCase)
+        setMaskedText(maskedText());
+}
+
+void MaskLineEdit::setMaxLength(int maxLength)
+{
+    m_maxLength = maxLength > 0 ? maxLength : kNoLimit;
+    if (!isMasked())
+        QLineEdit::setMaxLength(m_maxLength); // may cut the text: onTextChanged announces it
+}
+
+void MaskLineEdit::updateValidator()
+{
+    if (!isMasked() && m_upperCase) {
+        if (!m_upperValidator)
+            m_upperValidator = new UpperCaseValidator(this);
+        setValidator(m_upperValidator);
+    } else {
+        setValidator(nullptr);
+    }
+}
+
+void MaskLineEdit::onTextChanged()
+{
+    if (m_updating)
+        return;
+    if (isMasked()) {
+        // The shown text changed by a path that does not come through this class:
+        // QLineEdit::setText or clear() called through a QLineEdit pointer, or a key
+        // binding of QLineEdit's own. A text of the display's length is read as a
+        // display text, anything else as a value; either way it is made to fit.
+        const QString shown = text();
+        const QString in = shown.size() == m_mask.displayLength()
+                               ? fitInputs(m_mask.inputsFromDisplay(shown))
+                               : fitInputs(m_mask.inputsFromText(shown, EditMask::Laying::AcceptedOnly));
+        showInputs(in, m_mask.displayIndex(contentEnd(in)));
+    }
+    announceIfChanged();
+}
+
+void MaskLineEdit::announceIfChanged()
+{
+    const QString current = maskedText();
+    if (current == m_announcedText)
+        return;
+    m_announcedText = current;
+    emit maskedTextChanged();
+}
+
+QString MaskLineEdit::inputs() const
+{
+    return m_mask.inputsFromDisplay(text());
+}
+
+void MaskLineEdit::showInputs(const QString &inputs, int cursorPos)
+{
+    const QString display = m_mask.displayFromInputs(inputs);
+    m_updating = true;
+    if (display != text())
+        setText(display);
+    setCursorPosition(cursorPos);
+    m_updating = false;
+}
+
+int MaskLineEdit::contentEnd(const QString &inputs) const
+{
+    int end = int(inputs.size());
+    while (end > 0 && inputs.at(end - 1) == u' ')
+        --end;
+    return end;
+}
+
+int MaskLineEdit::effectiveCursor() const
+{
+    return std::min(cursorPosition(), m_mask.displayIndex(contentEnd(inputs())));
+}
+
+std::optional<QChar> MaskLineEdit::acceptAt(int input, QChar c) const
+{
+    std::optional<QChar> accepted = m_mask.acceptChar(input, c);
+    if (accepted && m_upperCase)
+        accepted = accepted->toUpper();
+    return accepted;
+}
+
+QString MaskLineEdit::fitInputs(const QString &inputs) const
+{
+    QString fitted(m_mask.inputCount(), u' ');
+    for (int i = 0; i < fitted.size() && i < inputs.size(); ++i) {
+        if (const std::optional<QChar> c = acceptAt(i, inputs.at(i)))
+            fitted[i] = *c;
+    }
+    return fitted;
+}
+
+bool MaskLineEdit::insertChar(QString &inputs, int input, QChar c) const
+{
+    const std::optional<QChar> accepted = acceptAt(input, c);
+    if (!accepted)
+        return false;
+    // A filled position pushes its input to the right, up to the first unfilled
+    // position after it; every pushed character must suit the position it lands on.
+    const int hole = int(inputs.indexOf(u' ', input));
+    if (hole < 0)
+        return false;
+    QString result = inputs;
+    for (int i = hole; i > input; --i) {
+        const std::optional<QChar> moved = acceptAt(i, inputs.at(i - 1));
+        if (!moved)
+            return false;
+        result[i] = *moved;
+    }
+    result[input] = *accepted;
+    inputs = result;
+    return true;
+}
+
+void MaskLineEdit::removeInputs(QString &inputs, int from, int to) const
+{
+    if (from >= to)
+        return;
+    QString pulled = inputs.left(from) + inputs.mid(to) + QString(to - from, u' ');
+    for (int i = from; i < pulled.size(); ++i) {
+        if (pulled.at(i) == u' ')
+            continue;
+        const std::optional<QChar> moved = acceptAt(i, pulled.at(i));
+        if (!moved) {
+            // The input after the removed part does not fit one place further left:
+            // leave it where it is and blank what was removed.
+            for (int j = from; j < to; ++j)
+                inputs[j] = u' ';
+            return;
+        }
+        pulled[i] = *moved;
+    }
+    inputs = pulled;
+}
+
+bool MaskLineEdit::selectedInputs(int *from, int *to) const
+{
+    if (!hasSelectedText())
+        return false;
+    *from = m_mask.inputAtOrAfter(selectionStart());
+    *to = m_mask.inputAtOrAfter(selectionEnd());
+    return true;
+}
+
+void MaskLineEdit::typeText(const QString &text, bool beepWhenRefused)
+{
+    if (isReadOnly())
+        return;
+    QString in = inputs();
+    int at = 0;
+    int from = 0;
+    int to = 0;
+    if (selectedInputs(&from, &to)) {
+        removeInputs(in, from, to);
+        at = from;
+    } else {
+        at = m_mask.inputAtOrAfter(effectiveCursor());
+    }
+    at = std::min(at, contentEnd(in));
+
+    bool inserted = false;
+    for (const QChar c : text) {
+        if (at < m_mask.inputCount() && insertChar(in, at, c)) {
+            ++at;
+            inserted = true;
+        }
+    }
+    // A refused key changes nothing, not even a selection it would have replaced.
+    if (!inserted) {
+        if (beepWhenRefused)
+            QApplication::beep();
+        return;
+    }
+    showInputs(in, m_mask.displayIndex(at));
+    announceIfChanged();
+}
+
+void MaskLineEdit::deleteInputs(int from, int to, int cursorPos)
+{
+    if (isReadOnly())
+        return;
+    QString in = inputs();
+    removeInputs(in, from, to);
+    showInputs(in, cursorPos);
+    announceIfChanged();
+}
+
+void MaskLineEdit::deleteBackward()
+{
+    int from = 0;
+    int to = 0;
+    if (selectedInputs(&from, &to)) {
+        deleteInputs(from, to, selectionStart());
+        return;
+    }
+    const int before = m_mask.inputAtOrAfter(effectiveCursor()) - 1;
+    if (before >= 0)
+        deleteInputs(before, before + 1, m_mask.displayIndex(before));
+}
+
+void MaskLineEdit::deleteForward()
+{
+    int from = 0;
+    int to = 0;
+    if (selectedInputs(&from, &to)) {
+        deleteInputs(from, to, selectionStart());
+        return;
+    }
+    const int at = m_mask.inputAtOrAfter(cursorPosition());
+    if (at < contentEnd(inputs()))
+        deleteInputs(at, at + 1, cursorPosition());
+}
+
+void MaskLineEdit::pasteFrom(QClipboard::Mode mode)
+{
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (!text.isEmpty())
+        typeText(text, true);
+}
+
+void MaskLineEdit::cutSelection()
+{
+    if (!hasSelectedText() || isReadOnly())
+        return;
+    copy();
+    deleteBackward();
+}
+
+void MaskLineEdit::moveToEnd(bool mark)
+{
+    // The end of a masked field is the end of its input, where typing appends.
+    const int target = m_mask.displayIndex(contentEnd(inputs()));
+    if (!mark) {
+        setCursorPosition(target);
+        return;
+    }
+    int anchor = cursorPosition();
+    if (hasSelectedText())
+        anchor = cursorPosition() == selectionStart() ? selectionEnd() : selectionStart();
+    setSelection(anchor, target - anchor);
+}
+
+bool MaskLineEdit::handleMaskedKey(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        pasteFrom(QClipboard::Clipboard);
+    } else if (event->matches(QKeySequence::Cut)) {
+        cutSelection();
+    } else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        // QLineEdit's history holds display texts that this class replaced; replaying
+        // them would bypass the mask, so a masked field has no undo.
+    } else if (event->matches(QKeySequence::MoveToEndOfLine)
+               || event->matches(QKeySequence::MoveToEndOfDocument)) {
+        moveToEnd(false);
+    } else if (event->matches(QKeySequence::SelectEndOfLine)
+               || event->matches(QKeySequence::SelectEndOfDocument)) {
+        moveToEnd(true);
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        deleteInputs(m_mask.inputAtOrAfter(cursorPosition()), m_mask.inputCount(), cursorPosition());
+    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
+        deleteInputs(0, m_mask.inputCount(), 0);
+    } else if (event->matches(QKeySequence::DeleteStartOfWord) || event->key() == Qt::Key_Backspace) {
+        if (!isReadOnly())
+            deleteBackward();
+    } else if (event->matches(QKeySequence::DeleteEndOfWord) || event->key() == Qt::Key_Delete) {
+        if (!isReadOnly())
+            deleteForward();
+    } else if (isTypedText(event)) {
+        typeText(event->text(), true);
+    } else {
+        return false; // navigation, selection, copy, Return: QLineEdit's own
+    }
+    return true;
+}
+
+void MaskLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (isMasked() && handleMaskedKey(event)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void MaskLineEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!isMasked()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // Only committed text counts with a mask; a composition in progress is not shown.
+    if (!event->commitString().isEmpty())
+        typeText(event->commitString(), true);
+    event->accept();
+}
+
+void MaskLineEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle button pastes the selection clipboard; with a mask that paste must
+    // go through the mask's rule like any other.
+    if (isMasked() && event->button() == Qt::MiddleButton
+        && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly()) {
+            deselect();
+            pasteFrom(QClipboard::Selection);
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+#ifndef QT_NO_CONTEXTMENU
+void MaskLineEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!isMasked()) {
+        QLineEdit::contextMenuEvent(event);
+        return;
+    }
+    // QLineEdit's standard menu edits its text directly; a masked field offers the
+    // same commands through its own rule.
+    QMenu menu(this);
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    QAction *cut = menu.addAction(tr("Cu&t"));
+    cut->setEnabled(editable && selected);
+    connect(cut, &QAction::triggered, this, &MaskLineEdit::cutSelection);
+    QAction *copyAction = menu.addAction(tr("&Copy"));
+    copyAction->setEnabled(selected && echoMode() == QLineEdit::Normal);
+    connect(copyAction, &QAction::triggered, this, &QLineEdit::copy);
+    QAction *paste = menu.addAction(tr("&Paste"));
+    paste->setEnabled(editable && !QGuiApplication::clipboard()->text().isEmpty());
+    connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+    QAction *remove = menu.addAction(tr("Delete"));
+    remove->setEnabled(editable && selected);
+    connect(remove, &QAction::triggered, this, &MaskLineEdit::deleteForward);
+    menu.addSeparator();
+    QAction *all = menu.addAction(tr("Select All"));
+    connect(all, &QAction::triggered, this, &QLineEdit::selectAll);
+    menu.exec(event->globalPos());
+}
+#endif

@@ -1,0 +1,33 @@
+// Package Pkg_kwz36000: the package entries through which the client starts and stops the
+// units of the package, and the table that tells the client what the package offers.
+
+#include "PackageInterface.h"
+#include "../screen/Cli_kwz36000.h"
+
+namespace {
+const char* const kUnits[] = {"Pkg_kwz36000", "Cli_kwz36000", nullptr};
+const char* const kFormClasses[] = {"TfrmRelatorioCTe", nullptr};
+const PackageInfo kInfo = {"Pkg_kwz36000", kUnits, kFormClasses, "KWZ36000",
+                           "Conhecimento de Transporte Eletrônico (KWZ36000)"};
+int g_loads = 0;
+}  // namespace
+
+extern "C" {
+KWZ_EXPORT void Initialize()
+{
+    // Once per load, whatever the client calls.
+    if (g_loads++ == 0)
+        Cli_kwz36000_Initialization();
+}
+
+KWZ_EXPORT void Finalize()
+{
+    if (g_loads > 0 && --g_loads == 0)
+        Cli_kwz36000_Finalization();
+}
+
+KWZ_EXPORT const PackageInfo* GetPackageInfoTable()
+{
+    return &kInfo;
+}
+}

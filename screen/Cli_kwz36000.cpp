@@ -1,0 +1,188 @@
+// Unit Cli_kwz36000: the screen's entry points, its lifecycle and the exported state.
+
+#include "Cli_kwz36000.h"
+#include "ClassRegistry.h"
+#include "Consiste.h"
+
+TfrmRelatorioCTe* frmRelatorioCTe = nullptr;
+bool boStCriado = false;
+AnsiString stCdClienteReme, stIdTpIJurClieReme, stCdFornecedorReme, stIdTpIJurFornReme;
+AnsiString stCdClienteExpe, stIdTpIJurClieExpe, stCdFornecedorExpe, stIdTpIJurFornExpe;
+AnsiString stCdClienteRece, stIdTpIJurClieRece, stCdFornecedorRece, stIdTpIJurFornRece;
+AnsiString stCdClienteDest, stIdTpIJurClieDest, stCdFornecedorDest, stIdTpIJurFornDest;
+AnsiString stCdClienteToma, stIdTpIJurClieToma, stCdFornecedorToma, stIdTpIJurFornToma;
+AnsiString stListaTipoOper;
+
+void IniProc()
+{
+    CriaRelatorioCTe();
+}
+
+void CriaRelatorioCTe()
+{
+    // The default cursor comes back on every path; a failure still reaches the caller.
+    struct CursorRestore {
+        ~CursorRestore() { Screen->SetCursor(crDefault); }
+    } restore;
+    Screen->SetCursor(crHourGlass);
+    if (!boStCriado) {
+        Application->CreateForm(frmRelatorioCTe);
+        boStCriado = true;
+    }
+    frmRelatorioCTe->SetWindowState(TWindowState::wsNormal);
+    frmRelatorioCTe->Show();
+}
+
+TfrmRelatorioCTe::TfrmRelatorioCTe(TComponent* owner) : TfrmDadosGerRel(owner)
+{
+    SetClassName("TfrmRelatorioCTe");
+    RegisterHandlers();
+}
+
+void TfrmRelatorioCTe::FormShow(TObject*)
+{
+    depEmissaoIni->SetDate(Consiste::PriDiaMes(Varnika::DataProc(Varnika::FiliProc())));
+    depEmissaoFim->SetDate(Varnika::DataProc(Varnika::FiliProc()));
+    for (PartyRole* role : {&roleReme, &roleExpe, &roleRece, &roleDest, &roleToma})
+        role->kind->SetItemIndex(2);
+    cbbIdOperacao->SetItemIndex(0);
+}
+
+void TfrmRelatorioCTe::FormClose(TObject* sender, TCloseAction& action)
+{
+    boStCriado = false;
+    TfrmDadosGerRel::FormClose(sender, action);
+}
+
+void TfrmRelatorioCTe::Fail(const char* key)
+{
+    Consiste::MensErro(msgPadrao->Msg(key), true);
+    throw EAbort();  // not reached: MensErro raises
+}
+
+void TfrmRelatorioCTe::RegisterHandlers()
+{
+#define KWZ_HANDLER(Type, Name) RegisterHandler(#Name, Type(Bind(this, &TfrmRelatorioCTe::Name)))
+    KWZ_HANDLER(TNotifyEvent, FormShow);
+    KWZ_HANDLER(TCloseEvent, FormClose);
+    KWZ_HANDLER(TNotifyEvent, medCdEmpresaChange);
+    KWZ_HANDLER(TNotifyEvent, medCdEmpresaExit);
+    KWZ_HANDLER(TPesqEvent, btnEmpresaBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnEmpresaAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, medInscrEstadExit);
+    KWZ_HANDLER(TPesqEvent, btnInscrEstadBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnInscrEstadAfterPesq);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqClienteIDTPIJURCLIEGetText);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqClienteNRINSJURCLIEGetText);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqFornecedorIDTPIJURFORNGetText);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqFornecedorNRINSJURFORNGetText);
+    KWZ_HANDLER(TNotifyEvent, rdgTodosTipoOperClick);
+    KWZ_HANDLER(TNotifyEvent, rdgListaTipoOperClick);
+    KWZ_HANDLER(TNotifyEvent, btpTipoOperClick);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqTipoOperacIDENTRSAIDOPGetText);
+    KWZ_HANDLER(TGetQueryParamsEvent, rpddPadraoBeforeGetQueryParams);
+#define KWZ_ROLE(R)                                              \
+    KWZ_HANDLER(TNotifyEvent, cbbSel##R##Change);                \
+    KWZ_HANDLER(TNotifyEvent, medCliente##R##Change);            \
+    KWZ_HANDLER(TNotifyEvent, medCliente##R##Enter);             \
+    KWZ_HANDLER(TNotifyEvent, medCliente##R##Exit);              \
+    KWZ_HANDLER(TPesqEvent, btnCliente##R##BeforePesq);          \
+    KWZ_HANDLER(TNotifyEvent, btnCliente##R##AfterPesq);         \
+    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Change);         \
+    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Enter);          \
+    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Exit);           \
+    KWZ_HANDLER(TPesqEvent, btnFornecedor##R##BeforePesq);       \
+    KWZ_HANDLER(TNotifyEvent, btnFornecedor##R##AfterPesq)
+    KWZ_ROLE(Reme);
+    KWZ_ROLE(Expe);
+    KWZ_ROLE(Rece);
+    KWZ_ROLE(Dest);
+    KWZ_ROLE(Toma);
+#undef KWZ_ROLE
+#define KWZ_PLACE(G)                                             \
+    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Change);             \
+    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Exit);               \
+    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Change);           \
+    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Exit);             \
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Change);        \
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Exit);          \
+    KWZ_HANDLER(TPesqEvent, btnPais##G##BeforePesq);             \
+    KWZ_HANDLER(TNotifyEvent, btnPais##G##AfterPesq);            \
+    KWZ_HANDLER(TPesqEvent, btnEstado##G##BeforePesq);           \
+    KWZ_HANDLER(TNotifyEvent, btnEstado##G##AfterPesq);          \
+    KWZ_HANDLER(TPesqEvent, btnMunicipio##G##BeforePesq);        \
+    KWZ_HANDLER(TNotifyEvent, btnMunicipio##G##AfterPesq)
+    KWZ_PLACE(IniPrestServ);
+    KWZ_PLACE(FimPrestServ);
+#undef KWZ_PLACE
+#undef KWZ_HANDLER
+}
+
+void TfrmRelatorioCTe::BindComponents()
+{
+    TfrmDadosGerRel::BindComponents();
+#define KWZ_BIND(Name) BindComponent(Name, #Name)
+    KWZ_BIND(scbRelatorioCTe);
+    KWZ_BIND(medCdEmpresa);
+    KWZ_BIND(edtNmEmpresa);
+    KWZ_BIND(medInscrEstad);
+    KWZ_BIND(qryPesqEmpresa);
+    KWZ_BIND(qryVdEmpresa);
+    KWZ_BIND(qryPesqInscrEstad);
+    KWZ_BIND(qryInscrEstad);
+    KWZ_BIND(qryPesqCliente);
+    KWZ_BIND(qryCliente);
+    KWZ_BIND(qryPesqFornecedor);
+    KWZ_BIND(qryFornecedor);
+    KWZ_BIND(medCdPaisIniPrestServ);
+    KWZ_BIND(medSgEstadoIniPrestServ);
+    KWZ_BIND(medCdMunicipioIniPrestServ);
+    KWZ_BIND(edtNmPaisIniPrestServ);
+    KWZ_BIND(edtNmEstadoIniPrestServ);
+    KWZ_BIND(edtNmMunicipioIniPrestServ);
+    KWZ_BIND(medCdPaisFimPrestServ);
+    KWZ_BIND(medSgEstadoFimPrestServ);
+    KWZ_BIND(medCdMunicipioFimPrestServ);
+    KWZ_BIND(edtNmPaisFimPrestServ);
+    KWZ_BIND(edtNmEstadoFimPrestServ);
+    KWZ_BIND(edtNmMunicipioFimPrestServ);
+    KWZ_BIND(qryPesqPais);
+    KWZ_BIND(qryPais);
+    KWZ_BIND(qryPesqEstado);
+    KWZ_BIND(qryEstado);
+    KWZ_BIND(qryPesqMunicipio);
+    KWZ_BIND(qryMunicipio);
+    KWZ_BIND(cbbIdOperacao);
+    KWZ_BIND(rdgTodosTipoOper);
+    KWZ_BIND(rdgListaTipoOper);
+    KWZ_BIND(btpTipoOper);
+    KWZ_BIND(qryPesqTipoOperac);
+    KWZ_BIND(dtsPesqTipoOperac);
+    KWZ_BIND(depEmissaoIni);
+    KWZ_BIND(depEmissaoFim);
+    KWZ_BIND(chbAceito);
+    KWZ_BIND(chbCancelado);
+    KWZ_BIND(chbDenegado);
+    KWZ_BIND(chbPendente);
+    KWZ_BIND(chbRejeitado);
+    KWZ_BIND(chbTransmitido);
+#undef KWZ_BIND
+    BindPartyRoles();
+}
+
+void Cli_kwz36000_Initialization()
+{
+    ClassRegistry::Instance().AddForm("TfrmRelatorioCTe", "TfrmDadosGerRel", ":/forms/Cli_kwz36000.dfm");
+    boStCriado = false;
+}
+
+void Cli_kwz36000_Finalization()
+{
+    stListaTipoOper = AnsiString();
+    for (AnsiString* v : {&stIdTpIJurFornToma, &stCdFornecedorToma, &stIdTpIJurClieToma, &stCdClienteToma,
+                          &stIdTpIJurFornDest, &stCdFornecedorDest, &stIdTpIJurClieDest, &stCdClienteDest,
+                          &stIdTpIJurFornRece, &stCdFornecedorRece, &stIdTpIJurClieRece, &stCdClienteRece,
+                          &stIdTpIJurFornExpe, &stCdFornecedorExpe, &stIdTpIJurClieExpe, &stCdClienteExpe,
+                          &stIdTpIJurFornReme, &stCdFornecedorReme, &stIdTpIJurClieReme, &stCdClienteReme})
+        *v = AnsiString();
+}

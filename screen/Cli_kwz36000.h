@@ -1,0 +1,199 @@
+#pragma once
+// The CT-e report filter screen: TfrmRelatorioCTe and the unit's exported state.
+//
+// The component tree, captions, masks, SQL and message catalogue live in Cli_kwz36000.dfm;
+// this class holds the handlers the form file binds by name and the validators they call.
+// The handlers and validators live in filters/, one file per filter family, and the report
+// step in report/.
+
+#include "DadosGerRel.h"
+#include "DateEditPlus.h"
+#include "Db.h"
+
+#define KWZ_EXPORT __attribute__((visibility("default")))
+
+class TfrmRelatorioCTe;
+
+// The unit's exported state: alive from package load to unload, across screens.
+extern "C" {
+KWZ_EXPORT extern TfrmRelatorioCTe* frmRelatorioCTe;
+KWZ_EXPORT extern bool boStCriado;
+KWZ_EXPORT extern AnsiString stCdClienteReme, stIdTpIJurClieReme, stCdFornecedorReme, stIdTpIJurFornReme;
+KWZ_EXPORT extern AnsiString stCdClienteExpe, stIdTpIJurClieExpe, stCdFornecedorExpe, stIdTpIJurFornExpe;
+KWZ_EXPORT extern AnsiString stCdClienteRece, stIdTpIJurClieRece, stCdFornecedorRece, stIdTpIJurFornRece;
+KWZ_EXPORT extern AnsiString stCdClienteDest, stIdTpIJurClieDest, stCdFornecedorDest, stIdTpIJurFornDest;
+KWZ_EXPORT extern AnsiString stCdClienteToma, stIdTpIJurClieToma, stCdFornecedorToma, stIdTpIJurFornToma;
+KWZ_EXPORT extern AnsiString stListaTipoOper;
+
+KWZ_EXPORT void IniProc();
+KWZ_EXPORT void CriaRelatorioCTe();
+}
+
+// Unit start and stop of Cli_kwz36000, run by the package entries.
+void Cli_kwz36000_Initialization();
+void Cli_kwz36000_Finalization();
+
+// One register a party is taken from, as its field, name box and variables see it.
+struct PartyField {
+    TMaskEdit* field = nullptr;
+    TEdit* nameBox = nullptr;
+    AnsiString* code = nullptr;
+    AnsiString* type = nullptr;
+    TNotifyEvent onChange;  // the field's own change handler, to detach and attach again
+};
+
+// One of the five party roles: its kind combo box, notebook and two registers.
+struct PartyRole {
+    TComboBox* kind = nullptr;
+    TNotebook* notebook = nullptr;
+    PartyField customer;
+    PartyField supplier;
+};
+
+// The handlers of a party role; every role has the same eleven, differing only in names.
+#define KWZ_PARTY_ROLE_HANDLERS(R)                      \
+    void cbbSel##R##Change(TObject* sender);            \
+    void medCliente##R##Change(TObject* sender);        \
+    void medCliente##R##Enter(TObject* sender);         \
+    void medCliente##R##Exit(TObject* sender);          \
+    void btnCliente##R##BeforePesq(TObject* s, bool& f); \
+    void btnCliente##R##AfterPesq(TObject* sender);     \
+    void medFornecedor##R##Change(TObject* sender);     \
+    void medFornecedor##R##Enter(TObject* sender);      \
+    void medFornecedor##R##Exit(TObject* sender);       \
+    void btnFornecedor##R##BeforePesq(TObject* s, bool& f); \
+    void btnFornecedor##R##AfterPesq(TObject* sender);  \
+    void Vd_Cliente##R(bool mandatory);                 \
+    void Vd_Fornecedor##R(bool mandatory);
+
+// The handlers of one end of the service; the start and the end groups are alike.
+#define KWZ_PLACE_HANDLERS(G)                                    \
+    void medCdPais##G##Change(TObject* sender);                  \
+    void medCdPais##G##Exit(TObject* sender);                    \
+    void medSgEstado##G##Change(TObject* sender);                \
+    void medSgEstado##G##Exit(TObject* sender);                  \
+    void medCdMunicipio##G##Change(TObject* sender);             \
+    void medCdMunicipio##G##Exit(TObject* sender);               \
+    void btnPais##G##BeforePesq(TObject* s, bool& f);            \
+    void btnPais##G##AfterPesq(TObject* sender);                 \
+    void btnEstado##G##BeforePesq(TObject* s, bool& f);          \
+    void btnEstado##G##AfterPesq(TObject* sender);               \
+    void btnMunicipio##G##BeforePesq(TObject* s, bool& f);       \
+    void btnMunicipio##G##AfterPesq(TObject* sender);
+
+class TfrmRelatorioCTe : public TfrmDadosGerRel {
+public:
+    explicit TfrmRelatorioCTe(TComponent* owner);
+
+    // Lifecycle
+    void FormShow(TObject* sender);
+    void FormClose(TObject* sender, TCloseAction& action);
+
+    // Company and state registration
+    void medCdEmpresaChange(TObject* sender);
+    void medCdEmpresaExit(TObject* sender);
+    void btnEmpresaBeforePesq(TObject* sender, bool& flag);
+    void btnEmpresaAfterPesq(TObject* sender);
+    void medInscrEstadExit(TObject* sender);
+    void btnInscrEstadBeforePesq(TObject* sender, bool& flag);
+    void btnInscrEstadAfterPesq(TObject* sender);
+    void Vd_Empresa(bool mandatory);
+    void Vd_InscrEstad(bool mandatory);
+
+    // Parties
+    KWZ_PARTY_ROLE_HANDLERS(Reme)
+    KWZ_PARTY_ROLE_HANDLERS(Expe)
+    KWZ_PARTY_ROLE_HANDLERS(Rece)
+    KWZ_PARTY_ROLE_HANDLERS(Dest)
+    KWZ_PARTY_ROLE_HANDLERS(Toma)
+    void qryPesqClienteIDTPIJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
+    void qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
+    void qryPesqFornecedorIDTPIJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
+    void qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
+
+    // Places
+    KWZ_PLACE_HANDLERS(IniPrestServ)
+    KWZ_PLACE_HANDLERS(FimPrestServ)
+    void Vd_Pais(TMaskEdit* country, TEdit* nameBox, bool mandatory);
+    void Vd_Estado(TMaskEdit* country, TMaskEdit* state, TEdit* nameBox, bool mandatory);
+    void Vd_Municipio(TMaskEdit* country, TMaskEdit* state, TMaskEdit* municipality, TEdit* nameBox, bool mandatory);
+
+    // Operation type
+    void rdgTodosTipoOperClick(TObject* sender);
+    void rdgListaTipoOperClick(TObject* sender);
+    void btpTipoOperClick(TObject* sender);
+    void qryPesqTipoOperacIDENTRSAIDOPGetText(TField* sender, AnsiString& text, bool displayText);
+    void Vd_TipoOperac();
+
+    // Issue dates and statuses
+    void Vd_DataEmissao();
+    void Vd_Situacao();
+
+    // Report step
+    void rpddPadraoBeforeGetQueryParams(TParams* params, bool& flag);
+
+    // Components the code uses, bound by name after the form file is read.
+    TScrollBox* scbRelatorioCTe = nullptr;
+    TMaskEdit* medCdEmpresa = nullptr;
+    TEdit* edtNmEmpresa = nullptr;
+    TMaskEdit* medInscrEstad = nullptr;
+    TADOIBQuery* qryPesqEmpresa = nullptr;
+    TADOIBQuery* qryVdEmpresa = nullptr;
+    TADOIBQuery* qryPesqInscrEstad = nullptr;
+    TADOIBQuery* qryInscrEstad = nullptr;
+    PartyRole roleReme, roleExpe, roleRece, roleDest, roleToma;
+    TADOIBQuery* qryPesqCliente = nullptr;
+    TADOIBQuery* qryCliente = nullptr;
+    TADOIBQuery* qryPesqFornecedor = nullptr;
+    TADOIBQuery* qryFornecedor = nullptr;
+    TMaskEdit *medCdPaisIniPrestServ = nullptr, *medSgEstadoIniPrestServ = nullptr, *medCdMunicipioIniPrestServ = nullptr;
+    TEdit *edtNmPaisIniPrestServ = nullptr, *edtNmEstadoIniPrestServ = nullptr, *edtNmMunicipioIniPrestServ = nullptr;
+    TMaskEdit *medCdPaisFimPrestServ = nullptr, *medSgEstadoFimPrestServ = nullptr, *medCdMunicipioFimPrestServ = nullptr;
+    TEdit *edtNmPaisFimPrestServ = nullptr, *edtNmEstadoFimPrestServ = nullptr, *edtNmMunicipioFimPrestServ = nullptr;
+    TADOIBQuery *qryPesqPais = nullptr, *qryPais = nullptr, *qryPesqEstado = nullptr, *qryEstado = nullptr;
+    TADOIBQuery *qryPesqMunicipio = nullptr, *qryMunicipio = nullptr;
+    TComboBox* cbbIdOperacao = nullptr;
+    TRadioButton* rdgTodosTipoOper = nullptr;
+    TRadioButton* rdgListaTipoOper = nullptr;
+    TBtnPesquisa* btpTipoOper = nullptr;
+    TADOIBQuery* qryPesqTipoOperac = nullptr;
+    TDataSource* dtsPesqTipoOperac = nullptr;
+    TDateEditPlus* depEmissaoIni = nullptr;
+    TDateEditPlus* depEmissaoFim = nullptr;
+    TCheckBox *chbAceito = nullptr, *chbCancelado = nullptr, *chbDenegado = nullptr;
+    TCheckBox *chbPendente = nullptr, *chbRejeitado = nullptr, *chbTransmitido = nullptr;
+
+protected:
+    void BindComponents() override;
+
+private:
+    void RegisterHandlers();
+    void RegisterPartyHandlers();
+    void RegisterPlaceHandlers();
+    void BindPartyRoles();
+
+    // Shared steps of the filters.
+    [[noreturn]] void Fail(const char* key);
+    void KindChanged(PartyRole& role);
+    void PartyFieldChanged(PartyField& party);
+    void PartyFieldEntered(PartyField& party);
+    void PartyFieldLeft(PartyField& party, void (TfrmRelatorioCTe::*validator)(bool));
+    void PartyLookupOpened(TADOIBQuery* list);
+    void PartyLookupChosen(PartyField& party, TADOIBQuery* list, const char* numberField, const char* nameField);
+    void ValidateParty(PartyField& party, const struct PartyRegister& reg, bool mandatory);
+    void SetWithoutChange(PartyField& party, const AnsiString& mask);
+    AnsiString TypeName(TADOIBQuery* list, TField* typeField);
+    AnsiString MaskedNumber(TADOIBQuery* list, TField* typeField, TField* number);
+};
+
+// Runs a validator's body; any failure puts the focus back on the field and goes on.
+template <class Body>
+void GuardField(TWinControl* field, Body body)
+{
+    try {
+        body();
+    } catch (...) {
+        field->SetFocus();
+        throw;
+    }
+}

@@ -1,0 +1,156 @@
+// Party filters: the five CT-e roles, each taken from the customer or the supplier register
+// or left open. The roles share one design; their handlers only name their role.
+
+#include "Cli_kwz36000.h"
+#include "Consiste.h"
+
+using Consiste::EmptyString;
+
+// The columns, parameters and catalogue keys of one register.
+struct PartyRegister {
+    TADOIBQuery* TfrmRelatorioCTe::*check;
+    const char* codeParam;
+    const char* numberParam;
+    const char* code;
+    const char* type;
+    const char* number;
+    const char* name;
+    const char* keyEmpty;
+    const char* keyNotFound;
+};
+
+namespace {
+const PartyRegister kCustomer = {&TfrmRelatorioCTe::qryCliente, "P_CDCLIENTE", "P_NRINSJURCLIE", "CDCLIENTE",
+                                 "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE", "CLIENTE_DEVE", "CLIENTE_N_CAD"};
+const PartyRegister kSupplier = {&TfrmRelatorioCTe::qryFornecedor, "P_CDFORNECED", "P_NRINSJURFORN", "CDFORNECED",
+                                 "IDTPIJURFORN", "NRINSJURFORN", "NMRAZSOCFORN", "FORNECEDOR_DEVE", "FORNECEDOR_N_CAD"};
+}  // namespace
+
+void TfrmRelatorioCTe::BindPartyRoles()
+{
+#define KWZ_BIND_ROLE(R, Group)                                                                          \
+    BindComponent(role##R.kind, "cbbSel" #R);                                                            \
+    BindComponent(role##R.notebook, "nbk" #Group);                                                       \
+    BindComponent(role##R.customer.field, "medCliente" #R);                                              \
+    BindComponent(role##R.customer.nameBox, "edtNmCliente" #R);                                          \
+    role##R.customer.code = &stCdCliente##R;                                                             \
+    role##R.customer.type = &stIdTpIJurClie##R;                                                          \
+    role##R.customer.onChange = Bind(this, &TfrmRelatorioCTe::medCliente##R##Change);                    \
+    BindComponent(role##R.supplier.field, "medFornecedor" #R);                                           \
+    BindComponent(role##R.supplier.nameBox, "edtNmFornecedor" #R);                                       \
+    role##R.supplier.code = &stCdFornecedor##R;                                                          \
+    role##R.supplier.type = &stIdTpIJurForn##R;                                                          \
+    role##R.supplier.onChange = Bind(this, &TfrmRelatorioCTe::medFornecedor##R##Change)
+    KWZ_BIND_ROLE(Reme, Remetente);
+    KWZ_BIND_ROLE(Expe, Expedidor);
+    KWZ_BIND_ROLE(Rece, Recebedor);
+    KWZ_BIND_ROLE(Dest, Destinatario);
+    KWZ_BIND_ROLE(Toma, Tomador);
+#undef KWZ_BIND_ROLE
+}
+
+void TfrmRelatorioCTe::KindChanged(PartyRole& role)
+{
+    role.customer.field->Clear();
+    role.supplier.field->Clear();
+    role.notebook->SetPageIndex(role.kind->ItemIndex());
+}
+
+void TfrmRelatorioCTe::PartyFieldChanged(PartyField& party)
+{
+    party.nameBox->Clear();
+}
+
+// Changing the mask is not a change of the party: the change handler is off meanwhile.
+void TfrmRelatorioCTe::SetWithoutChange(PartyField& party, const AnsiString& mask)
+{
+    party.field->OnChange = nullptr;
+    try {
+        party.field->SetEditMask(mask);
+    } catch (...) {
+        party.field->OnChange = party.onChange;
+        throw;
+    }
+    party.field->OnChange = party.onChange;
+}
+
+void TfrmRelatorioCTe::PartyFieldEntered(PartyField& party)
+{
+    SetWithoutChange(party, "");
+}
+
+void TfrmRelatorioCTe::PartyFieldLeft(PartyField& party, void (TfrmRelatorioCTe::*validator)(bool))
+{
+    (this->*validator)(false);
+    if (!EmptyString(party.field->Text()))
+        SetWithoutChange(party, Consiste::PictPess(*party.type));
+}
+
+void TfrmRelatorioCTe::PartyLookupOpened(TADOIBQuery* list)
+{
+    list->Close();
+    list->Open();
+}
+
+void TfrmRelatorioCTe::PartyLookupChosen(PartyField& party, TADOIBQuery* list, const char* numberField,
+                                         const char* nameField)
+{
+    party.field->SetText(list->FieldByName(numberField)->AsString());
+    party.nameBox->SetText(list->FieldByName(nameField)->AsString());
+}
+
+void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg, bool mandatory)
+{
+    GuardField(party.field, [&] {
+        const AnsiString number = party.field->Text();
+        if (EmptyString(number)) {
+            if (mandatory)
+                Fail(reg.keyEmpty);
+            return;
+        }
+        TADOIBQuery* check = this->*reg.check;
+        check->Close();
+        check->ParamByName(reg.codeParam)->Clear();
+        check->ParamByName(reg.numberParam)->SetAsString(number);
+        check->Open();
+        if (check->IsEmpty())
+            Fail(reg.keyNotFound);
+        *party.code = check->FieldByName(reg.code)->AsString();
+        *party.type = check->FieldByName(reg.type)->AsString();
+        party.field->SetText(check->FieldByName(reg.number)->AsString());
+        party.nameBox->SetText(check->FieldByName(reg.name)->AsString());
+    });
+}
+
+#define KWZ_PARTY_ROLE_DEFINITIONS(R)                                                                           \
+    void TfrmRelatorioCTe::cbbSel##R##Change(TObject*) { KindChanged(role##R); }                                \
+    void TfrmRelatorioCTe::medCliente##R##Change(TObject*) { PartyFieldChanged(role##R.customer); }             \
+    void TfrmRelatorioCTe::medCliente##R##Enter(TObject*) { PartyFieldEntered(role##R.customer); }              \
+    void TfrmRelatorioCTe::medCliente##R##Exit(TObject*)                                                        \
+    {                                                                                                           \
+        PartyFieldLeft(role##R.customer, &TfrmRelatorioCTe::Vd_Cliente##R);                                     \
+    }                                                                                                           \
+    void TfrmRelatorioCTe::btnCliente##R##BeforePesq(TObject*, bool&) { PartyLookupOpened(qryPesqCliente); }    \
+    void TfrmRelatorioCTe::btnCliente##R##AfterPesq(TObject*)                                                   \
+    {                                                                                                           \
+        PartyLookupChosen(role##R.customer, qryPesqCliente, "NRINSJURCLIE", "NMRAZSOCCLIE");                    \
+    }                                                                                                           \
+    void TfrmRelatorioCTe::medFornecedor##R##Change(TObject*) { PartyFieldChanged(role##R.supplier); }          \
+    void TfrmRelatorioCTe::medFornecedor##R##Enter(TObject*) { PartyFieldEntered(role##R.supplier); }           \
+    void TfrmRelatorioCTe::medFornecedor##R##Exit(TObject*)                                                     \
+    {                                                                                                           \
+        PartyFieldLeft(role##R.supplier, &TfrmRelatorioCTe::Vd_Fornecedor##R);                                  \
+    }                                                                                                           \
+    void TfrmRelatorioCTe::btnFornecedor##R##BeforePesq(TObject*, bool&) { PartyLookupOpened(qryPesqFornecedor); } \
+    void TfrmRelatorioCTe::btnFornecedor##R##AfterPesq(TObject*)                                                \
+    {                                                                                                           \
+        PartyLookupChosen(role##R.supplier, qryPesqFornecedor, "NRINSJURFORN", "NMRAZSOCFORN");                 \
+    }                                                                                                           \
+    void TfrmRelatorioCTe::Vd_Cliente##R(bool mandatory) { ValidateParty(role##R.customer, kCustomer, mandatory); } \
+    void TfrmRelatorioCTe::Vd_Fornecedor##R(bool mandatory) { ValidateParty(role##R.supplier, kSupplier, mandatory); }
+
+KWZ_PARTY_ROLE_DEFINITIONS(Reme)
+KWZ_PARTY_ROLE_DEFINITIONS(Expe)
+KWZ_PARTY_ROLE_DEFINITIONS(Rece)
+KWZ_PARTY_ROLE_DEFINITIONS(Dest)
+KWZ_PARTY_ROLE_DEFINITIONS(Toma)

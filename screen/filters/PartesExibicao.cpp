@@ -1,0 +1,41 @@
+// Party lookup display: the type letter shown as its name from the catalogue, and the
+// registration number laid into the display mask of its own row's type.
+
+#include "Cli_kwz36000.h"
+#include "Consiste.h"
+#include "mask/EditMask.h"
+
+AnsiString TfrmRelatorioCTe::TypeName(TADOIBQuery*, TField* typeField)
+{
+    return msgPadrao->Msg("TIPO_" + typeField->AsString());
+}
+
+AnsiString TfrmRelatorioCTe::MaskedNumber(TADOIBQuery*, TField* typeField, TField* number)
+{
+    const AnsiString mask = Consiste::PictPess(typeField->AsString());
+    return AnsiString::FromQString(FormatMaskText(mask.ToQString(), number->AsString().ToQString()));
+}
+
+void TfrmRelatorioCTe::qryPesqClienteIDTPIJURCLIEGetText(TField*, AnsiString& text, bool)
+{
+    if (!qryPesqCliente->IsEmpty())
+        text = TypeName(qryPesqCliente, qryPesqCliente->FieldByName("IDTPIJURCLIE"));
+}
+
+void TfrmRelatorioCTe::qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool)
+{
+    if (!qryPesqCliente->IsEmpty())
+        text = MaskedNumber(qryPesqCliente, qryPesqCliente->FieldByName("IDTPIJURCLIE"), sender);
+}
+
+void TfrmRelatorioCTe::qryPesqFornecedorIDTPIJURFORNGetText(TField*, AnsiString& text, bool)
+{
+    if (!qryPesqFornecedor->IsEmpty())
+        text = TypeName(qryPesqFornecedor, qryPesqFornecedor->FieldByName("IDTPIJURFORN"));
+}
+
+void TfrmRelatorioCTe::qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool)
+{
+    if (!qryPesqFornecedor->IsEmpty())
+        text = MaskedNumber(qryPesqFornecedor, qryPesqFornecedor->FieldByName("IDTPIJURFORN"), sender);
+}
