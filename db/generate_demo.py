@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes the demo data of the client database.
 
-    python3 db/generate_demo.py            # writes db/demo-sqlite.sql and db/demo-firebird.sql
+    python3 db/generate_demo.py [OUTDIR]
+
+writes demo-sqlite.sql, demo-firebird.sql, schema-postgresql.sql and schema-firebird.sql
+into OUTDIR (default: db/, beside this script; schema-sqlite.sql there is the source of
+the other two schemas).
 
 Python 3 standard library only, fixed seed: the output is the same on every run, and it
 is committed, so that nothing needs Python at run time.
@@ -23,6 +27,7 @@ import places  # noqa: E402
 
 SEED = 20260501
 HERE = os.path.dirname(os.path.abspath(__file__))
+OUTDIR = HERE
 
 # Issue dates of the demo CT-e documents: the last eight months of 2026.
 FIRST_DAY = datetime.date(2026, 5, 1)
@@ -657,24 +662,28 @@ def write_other_schemas():
         text = f.read()
     ddl = text[text.index("CREATE TABLE"):]
     for engine, header in SCHEMA_HEADERS.items():
-        with open(os.path.join(HERE, "schema-%s.sql" % engine), "w", encoding="utf-8",
+        with open(os.path.join(OUTDIR, "schema-%s.sql" % engine), "w", encoding="utf-8",
                   newline="\n") as f:
             f.write(header + "\n" + ddl)
 
 
 def main():
+    global OUTDIR
+    if len(sys.argv) > 1:
+        OUTDIR = sys.argv[1]
+        os.makedirs(OUTDIR, exist_ok=True)
     write_other_schemas()
     body = build()
     for line in body:
         line.encode("cp1252")  # every text must fit the Firebird character set WIN1252
         assert ";" not in line[:-1], line
-    with open(os.path.join(HERE, "demo-sqlite.sql"), "w", encoding="utf-8", newline="\n") as f:
+    with open(os.path.join(OUTDIR, "demo-sqlite.sql"), "w", encoding="utf-8", newline="\n") as f:
         f.write(HEADER)
         f.write("-- Plain portable SQL: loads into SQLite and PostgreSQL.\n")
         f.write("BEGIN;\n")
         f.write("\n".join(body))
         f.write("\nCOMMIT;\n")
-    with open(os.path.join(HERE, "demo-firebird.sql"), "w", encoding="utf-8", newline="\n") as f:
+    with open(os.path.join(OUTDIR, "demo-firebird.sql"), "w", encoding="utf-8", newline="\n") as f:
         f.write(HEADER)
         f.write("-- Firebird variant: isql -ch UTF8 (the database itself is WIN1252).\n")
         f.write("\n".join(body))

@@ -460,6 +460,10 @@ QString TApplication::Scrub(const QString& text) const
 
 void TApplication::ShowErrorMessage(const AnsiString& text)
 {
+    if (MessageHook) {
+        MessageHook(AnsiString::FromQString(Scrub(text.ToQString())));
+        return;
+    }
     // The cursor of a long operation must not hide behind the message.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)

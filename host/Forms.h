@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -128,6 +129,8 @@ public:
     // Shows a failure once and swallows it; EAbort passes silently.
     void HandleException(std::exception_ptr error);
     void ShowErrorMessage(const AnsiString& text);
+    // Tests may take the messages instead of a modal box.
+    std::function<void(const AnsiString&)> MessageHook;
     // Texts that must never reach the user (a database password); replaced in messages.
     void AddSecret(const QString& secret);
     QString Scrub(const QString& text) const;

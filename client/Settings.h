@@ -1,0 +1,54 @@
+#pragma once
+// The client's settings: the command line first, then the settings file, then defaults.
+//
+// The database password is the one setting that never comes from the command line: it
+// would show in process lists and shell histories. It comes from KWZ_DB_PASSWORD or from
+// the settings file, and only from a file that nobody but its owner can read or change.
+
+#include <QDate>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+struct ClientSettings {
+    QString database;        // a file path or a URL; empty: the embedded demo database
+    QString password;        // never printed, never part of a message
+    QString branch = QStringLiteral("01");
+    QDate processingDate;
+    QString reportsFolder;
+    QString openCode;        // --open: the screen to open at start
+    QString scenarioFile;    // --scenario: run this file and quit
+    QString packageFile;     // --package: load this module instead of the default one
+    QString settingsFile;    // the settings file that was read; empty when there was none
+};
+
+// Everything the settings depend on, so that tests can give their own.
+struct SettingsInput {
+    QStringList arguments;            // as QCoreApplication::arguments(), program name first
+    QString defaultSettingsFile;      // used when --settings is not given
+    QProcessEnvironment environment;
+    QDate today;
+    QString defaultReportsFolder;
+};
+
+class SettingsError : public std::runtime_error {
+public:
+    explicit SettingsError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& Message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Throws SettingsError with a message for the user (never holding the password).
+ClientSettings LoadSettings(const SettingsInput& input);
+
+// ~/.config/kwz-client/kwz-client.ini
+QString DefaultSettingsFile();
+// The report definitions: `reports` beside the program's folder when installed, else the
+// source tree's folder for a program run from its build tree.
+QString DefaultReportsFolder(const QString& applicationDir);
+// The usage text of --help.
+QString UsageText();

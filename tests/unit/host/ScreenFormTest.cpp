@@ -1,0 +1,116 @@
+// The CT-e screen's form file against the code: every component the file must declare is
+// there with its class, and the screen opens with its defaults. Loading the module also
+// proves that the code finds every component it binds, with the class it expects.
+
+#include "Consiste.h"
+#include "DadosGerRel.h"
+#include "DataModule.h"
+#include "PackageInterface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTextStream>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScreenForm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Queries name the shared connections; none is opened by these tests.
+        dataModule = new TDtmDBGeral(DatabaseSettings{});
+        module = dlopen(KWZ_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        reinterpret_cast<PackageProc>(dlsym(module, "Initialize"))();
+    }
+    static void TearDownTestSuite()
+    {
+        reinterpret_cast<PackageProc>(dlsym(module, "Finalize"))();
+        delete dataModule;
+    }
+    TForm* Open()
+    {
+        Varnika::Configure("01", QDate(2026, 12, 18));
+        reinterpret_cast<PackageProc>(dlsym(module, "IniProc"))();
+        for (TForm* f : Application->Forms())
+            if (f->ClassName() == "TfrmRelatorioCTe" && !f->IsReleasing())
+                return f;
+        return nullptr;
+    }
+    void TearDown() override
+    {
+        for (TForm* f : Application->Forms())
+            if (!f->IsReleasing())
+                f->Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    static std::string Prop(TForm* form, const char* name, const char* prop)
+    {
+        auto* c = dynamic_cast<TControl*>(form->FindComponent(name));
+        return c && c->PropertyText(prop) ? c->PropertyText(prop)->ToUtf8() : "<none>";
+    }
+    static inline void* module = nullptr;
+    static inline TDtmDBGeral* dataModule = nullptr;
+};
+
+TEST_F(ScreenForm, DeclaresEveryComponentWithItsClass)
+{
+    TForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    QFile list(KWZ_SOURCE_DIR "/tests/unit/forms/expected_components.txt");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream in(&list);
+    int lines = 0;
+    while (!in.atEnd()) {
+        const QStringList parts = in.readLine().split(' ', Qt::SkipEmptyParts);
+        if (parts.size() != 2)
+            continue;
+        ++lines;
+        TComponent* c = form->FindComponent(parts[0].toStdString());
+        ASSERT_NE(c, nullptr) << parts[0].toStdString();
+        EXPECT_EQ(c->ClassName(), parts[1].toStdString()) << parts[0].toStdString();
+    }
+    EXPECT_GT(lines, 200);
+}
+
+TEST_F(ScreenForm, CarriesTheWholeCatalogueInItsStoredOrder)
+{
+    TForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    auto* msg = dynamic_cast<TMessages*>(form->FindComponent("msgPadrao"));
+    ASSERT_NE(msg, nullptr);
+    ASSERT_EQ(msg->Lines().size(), 29u);
+    EXPECT_EQ(msg->Lines().front().Bytes().substr(0, 12), "Arq_Rel_Err|");
+    EXPECT_EQ(msg->Lines().back().ToQString(), QStringLiteral("SITUACAO_DEVE|Situação deve ser informada."));
+    EXPECT_EQ(msg->Msg("CLIENTE_N_CAD").ToQString(), QStringLiteral("Cliente não cadastrado.."));
+    EXPECT_EQ(msg->Msg("PAIS_DEVE").ToQString(), QStringLiteral("Pais deve ser informado."));
+    EXPECT_EQ(msg->Msg("TIPO_I").ToQString(), QStringLiteral("Insc. Jurídica"));
+}
+
+TEST_F(ScreenForm, OpensWithItsFrameAndDefaults)
+{
+    TForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Caption().ToQString(), QStringLiteral("Relatório de Conhecimento de Transporte Eletrônico"));
+    EXPECT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
+    EXPECT_EQ(Prop(form, "depEmissaoIni", "Text"), "01/12/2026");
+    EXPECT_EQ(Prop(form, "depEmissaoFim", "Text"), "18/12/2026");
+    for (const char* kind : {"cbbSelReme", "cbbSelExpe", "cbbSelRece", "cbbSelDest", "cbbSelToma"})
+        EXPECT_EQ(Prop(form, kind, "ItemIndex"), "2") << kind;
+    EXPECT_EQ(Prop(form, "nbkRemetente", "PageIndex"), "2");
+    EXPECT_EQ(Prop(form, "cbbIdOperacao", "Text"), "Saída");
+    EXPECT_EQ(Prop(form, "rdgTodosTipoOper", "Checked"), "True");
+    EXPECT_EQ(Prop(form, "btpTipoOper", "Enabled"), "False");
+    for (const char* box : {"chbAceito", "chbCancelado", "chbDenegado", "chbPendente", "chbRejeitado", "chbTransmitido"})
+        EXPECT_EQ(Prop(form, box, "Checked"), "True") << box;
+    EXPECT_EQ(Prop(form, "grbDataEmissao", "Caption"), " Data de Emissão ");
+    EXPECT_EQ(Prop(form, "medCdEmpresa", "Color"), "clInfoBk");
+    EXPECT_EQ(Prop(form, "medTodosReme", "Text"), "Todos");
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+}  // namespace
