@@ -22,6 +22,7 @@ import os
 import random
 import sys
 
+sys.dont_write_bytecode = True  # leave no __pycache__ in db/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import places  # noqa: E402
 
