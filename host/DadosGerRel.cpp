@@ -83,6 +83,7 @@ void TfrmDadosGerRel::RunReport(TReportDesignerDialog::Action action)
     if (g_testNames) {
         const AnsiString sql = TestStatement(*g_testNames);
         g_testNames.reset();
+        rpddPadrao->Definition.reset();
         rpddPadrao->Run(sql, action);
         return;
     }
@@ -98,6 +99,7 @@ void TfrmDadosGerRel::RunReport(TReportDesignerDialog::Action action)
         return;
     }
     const ReportDefinition& def = definitions_[static_cast<size_t>(index)];
+    rpddPadrao->Definition = def;
     rpddPadrao->Run(AnsiString::FromQString(def.SqlFor(EngineName())), action);
 }
 

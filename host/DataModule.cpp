@@ -20,9 +20,10 @@ DatabaseSettings DatabaseSettings::FromUrl(const QString& text)
     }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        throw Exception("Endereço de base de dados inválido.");
+        throw Exception(AnsiString::FromQString(QStringLiteral("Endereço de base de dados inválido.")));
     if (!url.password().isEmpty())
-        throw Exception("A senha não pode fazer parte do endereço da base de dados; use KWZ_DB_PASSWORD.");
+        throw Exception(AnsiString::FromQString(
+            QStringLiteral("A senha não pode fazer parte do endereço da base de dados; use KWZ_DB_PASSWORD.")));
     const QString scheme = url.scheme().toLower();
     if (scheme == "sqlite") {
         s.engine = Engine::Sqlite;

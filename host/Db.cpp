@@ -220,6 +220,7 @@ void TADOIBQuery::Open()
     columnOfField_.clear();
     for (TField* f : fields_)
         columnOfField_.push_back(record.indexOf(f->FieldName.ToQString()));
+    columns_ = record.count();
     query_ = std::move(q);
     active_ = true;
     FetchUntil(0);
@@ -237,11 +238,10 @@ bool TADOIBQuery::FetchUntil(int row)
             }
             break;
         }
-        const QSqlRecord rec = query_->record();
         std::vector<QVariant> values;
-        values.reserve(static_cast<size_t>(rec.count()));
-        for (int c = 0; c < rec.count(); ++c)
-            values.push_back(rec.value(c));
+        values.reserve(static_cast<size_t>(columns_));
+        for (int c = 0; c < columns_; ++c)
+            values.push_back(query_->value(c));
         rows_.push_back(std::move(values));
         ++fetched_;
     }

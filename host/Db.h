@@ -153,6 +153,7 @@ private:
     // driver can seek back; the list fetches in pages, so memory follows what was seen.
     std::vector<std::vector<QVariant>> rows_;
     std::vector<int> columnOfField_;
+    int columns_ = 0;
     bool active_ = false;
     bool exhausted_ = false;
     int fetched_ = 0;

@@ -280,7 +280,7 @@ public:
     enum class Mode { Single, Multiple };
 
     LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mode, QWidget* parent)
-        : QDialog(parent), query_(query), title_(title), mode_(mode)
+        : QDialog(parent), title_(title), mode_(mode)
     {
         setObjectName(QStringLiteral("kwzLookupList"));
         setWindowTitle(title.ToQString());
@@ -629,7 +629,6 @@ private:
         });
     }
 
-    TADOIBQuery* query_;
     AnsiString title_;
     Mode mode_;
     QLineEdit* search_ = nullptr;
@@ -646,7 +645,7 @@ private:
 TADOIBQuery* QueryOf(TDataSource* source)
 {
     if (!source || !source->DataSet)
-        throw Exception("A lista de pesquisa não tem origem de dados.");
+        throw Exception(AnsiString::FromQString(QStringLiteral("A lista de pesquisa n\u00e3o tem origem de dados.")));
     return source->DataSet;
 }
 

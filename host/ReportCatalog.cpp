@@ -16,18 +16,25 @@ QString g_folder;
     throw Exception(AnsiString::FromQString(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what)));
 }
 
-ReportColumn::Kind ParseKind(const QString& s)
+ReportColumn::Kind ParseKind(const QString& s, int* decimals)
 {
+    // "number:3": a quantity shown with three decimals.
+    if (s.startsWith(QStringLiteral("number:"))) {
+        bool ok = false;
+        const int n = s.mid(7).toInt(&ok);
+        *decimals = ok ? std::clamp(n, 0, 6) : -1;
+        return ReportColumn::Kind::Number;
+    }
     if (s == "number") return ReportColumn::Kind::Number;
     if (s == "money") return ReportColumn::Kind::Money;
     if (s == "date") return ReportColumn::Kind::Date;
     return ReportColumn::Kind::Text;
 }
 
-QString KindName(ReportColumn::Kind k)
+QString KindName(ReportColumn::Kind k, int decimals)
 {
     switch (k) {
-    case ReportColumn::Kind::Number: return "number";
+    case ReportColumn::Kind::Number: return decimals >= 0 ? QStringLiteral("number:%1").arg(decimals) : "number";
     case ReportColumn::Kind::Money: return "money";
     case ReportColumn::Kind::Date: return "date";
     default: return "text";
@@ -106,7 +113,7 @@ ReportDefinition ReportCatalog::Read(const QString& path)
             col.field = parts[0].trimmed();
             col.heading = parts[1].trimmed();
             if (parts.size() > 2) col.width = parts[2].trimmed().toInt();
-            if (parts.size() > 3) col.kind = ParseKind(parts[3].trimmed());
+            if (parts.size() > 3) col.kind = ParseKind(parts[3].trimmed(), &col.decimals);
             if (parts.size() > 4) col.total = parts[4].trimmed() == "total";
             if (col.width <= 0) col.width = 10;
             def.columns.push_back(col);
@@ -165,7 +172,7 @@ QString ReportCatalog::SaveCopy(const ReportDefinition& source, const QString& t
     out << "[report]\ncode = " << source.code << "\ntitle = " << title.simplified() << "\norientation = "
         << source.orientation << "\n\n[columns]\n";
     for (const ReportColumn& c : source.columns)
-        out << c.field << " | " << c.heading << " | " << c.width << " | " << KindName(c.kind)
+        out << c.field << " | " << c.heading << " | " << c.width << " | " << KindName(c.kind, c.decimals)
             << (c.total ? " | total" : "") << "\n";
     out << "\n[sql]\n" << source.sql << "\n";
     for (const auto& [engine, text] : source.sqlByEngine)

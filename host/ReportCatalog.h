@@ -12,6 +12,7 @@ struct ReportColumn {
     QString heading;
     int width = 10;   // in characters
     enum class Kind { Text, Number, Money, Date } kind = Kind::Text;
+    int decimals = -1;  // "number:N": N fixed decimals with thousands points; -1 the value's own
     bool total = false;
 };
 

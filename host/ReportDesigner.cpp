@@ -1,7 +1,8 @@
 #include "ReportDesigner.h"
 #include "Controls.h"
+#include "report/ReportRunner.h"
 
-TReportDesignerDialog::TReportDesignerDialog(TComponent* owner) : TComponent(owner) {}
+TReportDesignerDialog::TReportDesignerDialog(TComponent* owner) : TComponent(owner), Execute(RunReportEngine) {}
 
 TReportDesignerDialog::~TReportDesignerDialog() = default;
 

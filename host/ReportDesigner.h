@@ -8,6 +8,7 @@
 #include "Component.h"
 #include "Db.h"
 #include "Events.h"
+#include "ReportCatalog.h"
 
 #include <functional>
 #include <memory>
@@ -33,7 +34,12 @@ public:
     Outcome LastOutcome() const { return lastOutcome_; }
     const TParams& LastParams() const { return lastParams_; }
 
-    // What happens once the parameters are in: the report engine plugs in here.
+    // The definition chosen on the screen, set by the screen before Run; none for a query of
+    // its own (the run then shows the query's columns). A copy, so a preview outlives the list.
+    std::optional<ReportDefinition> Definition;
+
+    // What happens once the parameters are in. The report engine (RunReportEngine: preview,
+    // or print) unless replaced; an empty one runs nothing.
     std::function<void(TReportDesignerDialog&, const AnsiString& sql, TParams& params, Action action)> Execute;
 
 private:

@@ -1,7 +1,11 @@
 // Measures the lookup list over a large query: how long until it shows its first rows, and
 // how the process's resident memory grows as the list is opened, scrolled and searched.
 //
-//   lookup_bench [ROWS]     (default 1,000,000; QT_QPA_PLATFORM=offscreen is the default)
+//   lookup_bench [ROWS] [--end-first]
+//
+// ROWS defaults to 1,000,000; QT_QPA_PLATFORM=offscreen is the default. With --end-first the
+// list reads every row with End before the search, which separates the cost of reading the
+// query from the cost of searching it.
 
 #include "LookupList.h"
 #include "LookupTestDb.h"
@@ -49,6 +53,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TApplication application;
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const bool endFirst = argc > 2 && QByteArray(argv[2]) == "--end-first";
 
     QElapsedTimer clock;
     clock.start();
@@ -100,6 +105,14 @@ int main(int argc, char** argv)
         }
         dialog->grab();
         Report("100 x PageDown", clock.nsecsElapsed() / 1e6, q.query->FetchedRows(), RssKiB());
+
+        if (endFirst) {
+            clock.restart();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QApplication::sendEvent(grid, &end);
+            dialog->grab();
+            Report("End (reads every row)", clock.nsecsElapsed() / 1e6, q.query->FetchedRows(), RssKiB());
+        }
 
         // A search for the last row reads the whole query; the name column has no text
         // handler, so the stored values are compared.

@@ -193,6 +193,8 @@ TEST(LookupList, ShowsTheVisibleFieldsInFieldOrderUnderTheirLabels)
         EXPECT_EQ(DialogOf(list)->objectName(), QStringLiteral("kwzLookupList"));
         EXPECT_EQ(DialogOf(list)->windowTitle(), QStringLiteral("Cliente"));
         EXPECT_NE(SearchOf(list), nullptr);
+        EXPECT_EQ(DialogOf(list)->focusWidget(), GridOf(list));  // typing goes to the list
+        EXPECT_EQ(CurrentRow(list), 0);
         list.Cancel();
     });
 
@@ -378,6 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"code prefix shared by several rows", 0, "00", 0, false, 0},
                       SearchCase{"code found past rows of a shorter match", 0, "01", 0, false, 6},
                       SearchCase{"name ignoring case", 1, "MA", 0, false, 2},
+                      SearchCase{"longer text keeps a row that still matches", 1, "mari", 0, false, 2},
                       SearchCase{"longer text finds a later row", 1, "marc", 0, false, 4},
                       SearchCase{"accent as typed", 1, "m\u00e1", 0, false, 3},
                       SearchCase{"accented capital matches small", 1, "M\u00c1R", 0, false, 3},
@@ -386,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"no match after a match keeps the match", 1, "mx", 0, false, 2},
                       SearchCase{"backspace searches the shorter text again", 1, "marc", 1, false, 2},
                       SearchCase{"backspace after a failed character", 1, "zx", 1, false, 5},
-                      SearchCase{"text handler column", 2, "Out", 0, false, 3},
+                      SearchCase{"text handler column ignoring case", 2, "oUT", 0, false, 3},
                       SearchCase{"text handler column, accented", 2, "Insc. Jur\u00ed", 0, false, 5},
                       SearchCase{"search line", 1, "marc", 0, true, 4},
                       SearchCase{"search line backspace", 1, "marc", 2, true, 2}),
@@ -466,9 +469,9 @@ TEST(LookupList, DoubleClickChoosesTheRowClicked)
     WhenListOpens([&](OpenList& list) {
         QTableView* grid = GridOf(list);
         const QPoint at = grid->visualRect(grid->model()->index(3, 1)).center();
-        qDebug() << "DBG" << at << grid->viewport()->size() << grid->indexAt(at);
-        QObject::connect(grid, &QAbstractItemView::doubleClicked, [](const QModelIndex& i) { qDebug() << "DBG dbl" << i; });
-        QObject::connect(grid, &QAbstractItemView::pressed, [](const QModelIndex& i) { qDebug() << "DBG pressed" << i; });
+        // A window system sends the first click before the double click; QTest sends only
+        // the second part.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     });
 
@@ -641,6 +644,25 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"nothing picked", {3}, std::vector<int>{}, std::vector<int>{}},
         SelectionCase{"escape after marks", {1, 3}, std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(SelectionList, ADoubleClickTogglesTheMarkInsteadOfConfirming)
+{
+    ClientQuery q;
+    bool openAfterDoubleClick = false;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        const QPoint at = grid->visualRect(grid->model()->index(2, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        openAfterDoubleClick = OpenList::Current() == &list;
+        Press(grid, Qt::Key_Return);
+    });
+
+    const auto chosen = ShowSelectionList(&q.source, "Tipos", {5});
+
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_EQ(chosen, std::optional<std::vector<int>>(std::vector<int>{2, 5}));
+}
 
 TEST(SelectionList, MarksBeyondTheEndOfTheListAreDropped)
 {

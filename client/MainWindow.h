@@ -1,0 +1,39 @@
+#pragma once
+// The client's MDI main window: the area the screens open in, the menu of the loaded
+// packages, and a status bar with the branch, the processing date and the database.
+
+#include <QDate>
+#include <QMainWindow>
+#include <QString>
+
+class QMdiArea;
+class QMenu;
+struct LoadedPackage;
+
+struct StatusInfo {
+    QString branch;
+    QDate processingDate;
+    QString database;  // DatabaseSettings::Describe(), never with the password
+};
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const StatusInfo& status, QWidget* parent = nullptr);
+
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    // Adds the package's entry to the Relatórios menu; the n-th package gets Ctrl+n.
+    void AddPackage(const LoadedPackage& package);
+    // Opens the package's screen as its menu entry does.
+    void OpenPackage(const LoadedPackage& package);
+    // Shows the window at its start size and gives it the focus.
+    void ShowAtStart();
+    // Makes this window the active one again. Without a window manager (Xvfb) nobody else
+    // does, and without it the screens never get the keyboard focus.
+    void Activate();
+
+private:
+    QMdiArea* mdiArea_ = nullptr;
+    QMenu* reportsMenu_ = nullptr;
+    int packageCount_ = 0;
+};

@@ -1,0 +1,143 @@
+#include "Settings.h"
+#include "Password.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+struct Options {
+    QCommandLineOption database{QStringLiteral("database"),
+                                QStringLiteral("Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
+                                               "postgresql://usuario@host:porta/base). Sem ela, a base de demonstração."),
+                                QStringLiteral("arquivo-ou-url")};
+    QCommandLineOption branch{QStringLiteral("branch"), QStringLiteral("Filial corrente (padrão 01)."),
+                              QStringLiteral("codigo")};
+    QCommandLineOption processingDate{QStringLiteral("processing-date"),
+                                      QStringLiteral("Data de processamento, AAAA-MM-DD (padrão: hoje)."),
+                                      QStringLiteral("data")};
+    QCommandLineOption reports{QStringLiteral("reports"), QStringLiteral("Pasta das definições de relatório."),
+                               QStringLiteral("pasta")};
+    QCommandLineOption open{QStringLiteral("open"), QStringLiteral("Abre a tela deste código ao iniciar (KWZ36000)."),
+                            QStringLiteral("codigo")};
+    QCommandLineOption scenario{QStringLiteral("scenario"), QStringLiteral("Executa o arquivo de cenário e termina."),
+                                QStringLiteral("arquivo")};
+    QCommandLineOption settings{QStringLiteral("settings"),
+                                QStringLiteral("Arquivo de configuração (padrão ~/.config/kwz-client/kwz-client.ini)."),
+                                QStringLiteral("arquivo")};
+    QCommandLineOption package{QStringLiteral("package"),
+                               QStringLiteral("Módulo de pacote a carregar no lugar de kwz36000.so."),
+                               QStringLiteral("arquivo")};
+    // Qt's own option; QApplication takes it, it is listed here so that it is not refused.
+    QCommandLineOption platform{QStringLiteral("platform"), QStringLiteral("Plataforma Qt (offscreen, xcb...)."),
+                                QStringLiteral("nome")};
+    QCommandLineOption makeDb{QStringLiteral("make-db"),
+                              QStringLiteral("Cria uma base SQLite a partir dos arquivos --sql e termina."),
+                              QStringLiteral("arquivo")};
+    QCommandLineOption sql{QStringLiteral("sql"), QStringLiteral("Arquivo SQL para --make-db (repetível)."),
+                           QStringLiteral("arquivo")};
+};
+
+void Configure(QCommandLineParser& parser, const Options& o)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral("KWZ - Cliente: carrega os pacotes de telas de relatório."));
+    parser.addHelpOption();
+    for (const QCommandLineOption* option : {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open, &o.scenario,
+                                             &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql})
+        parser.addOption(*option);
+}
+
+QDate ParseDate(const QString& text, const QString& where)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!shape.match(text).hasMatch() || !date.isValid())
+        throw SettingsError(QStringLiteral("Data de processamento inválida em %1: \"%2\" (use AAAA-MM-DD).").arg(where, text));
+    return date;
+}
+
+// The command line's value, else the settings file's, else the default.
+QString Pick(const QCommandLineParser& parser, const QCommandLineOption& option, const QSettings* file,
+             const QString& key, const QString& fallback = {})
+{
+    if (parser.isSet(option))
+        return parser.value(option);
+    if (file && file->contains(key))
+        return file->value(key).toString();
+    return fallback;
+}
+
+}  // namespace
+
+ClientSettings LoadSettings(const SettingsInput& input)
+{
+    RefusePasswordArguments(input.arguments);
+    Options o;
+    QCommandLineParser parser;
+    Configure(parser, o);
+    if (!parser.parse(input.arguments))
+        throw SettingsError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        throw SettingsError(QStringLiteral("Argumento não reconhecido: %1").arg(parser.positionalArguments().first()));
+
+    ClientSettings s;
+    const bool explicitFile = parser.isSet(o.settings);
+    const QString file = explicitFile ? parser.value(o.settings) : input.defaultSettingsFile;
+    std::unique_ptr<QSettings> ini;
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        ini = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        if (ini->status() != QSettings::NoError)
+            throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));
+        s.settingsFile = file;
+    } else if (explicitFile) {
+        throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(file));
+    }
+
+    s.database = Pick(parser, o.database, ini.get(), QStringLiteral("database/url"));
+    s.branch = Pick(parser, o.branch, ini.get(), QStringLiteral("client/branch"), s.branch).trimmed();
+    if (s.branch.isEmpty())
+        throw SettingsError(QStringLiteral("A filial não pode ser vazia."));
+    if (parser.isSet(o.processingDate))
+        s.processingDate = ParseDate(parser.value(o.processingDate), QStringLiteral("--processing-date"));
+    else if (ini && ini->contains(QStringLiteral("client/processing-date")))
+        s.processingDate = ParseDate(ini->value(QStringLiteral("client/processing-date")).toString(), file);
+    else
+        s.processingDate = input.today;
+    s.reportsFolder = Pick(parser, o.reports, ini.get(), QStringLiteral("client/reports"), input.defaultReportsFolder);
+    s.openCode = parser.value(o.open);
+    s.scenarioFile = parser.value(o.scenario);
+    s.packageFile = parser.value(o.package);
+    const QString filePassword = ini ? ini->value(QStringLiteral("database/password")).toString() : QString();
+    s.password = ResolvePassword(input.environment, file, filePassword);
+    return s;
+}
+
+QString DefaultSettingsFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .absoluteFilePath(QStringLiteral("kwz-client/kwz-client.ini"));
+}
+
+QString DefaultReportsFolder(const QString& applicationDir)
+{
+    const QString installed = QDir(applicationDir).absoluteFilePath(QStringLiteral("../reports"));
+    if (QFileInfo(installed).isDir())
+        return QDir::cleanPath(installed);
+    const QString source = QStringLiteral(KWZ_SOURCE_REPORTS_DIR);
+    if (QFileInfo(source).isDir())
+        return source;
+    return QDir::cleanPath(installed);
+}
+
+QString UsageText()
+{
+    Options o;
+    QCommandLineParser parser;
+    Configure(parser, o);
+    return parser.helpText();
+}

@@ -1,0 +1,187 @@
+// kwz-client: the MDI client that loads the report-screen packages.
+//
+// Exit codes: 0 a normal end, or a scenario whose checks all passed; 1 a scenario with a
+// failed check or a step that could not run; 2 the client could not start (settings,
+// database, package in scenario mode) or --make-db failed.
+
+#include "DemoDatabase.h"
+#include "MainWindow.h"
+#include "PackageLoader.h"
+#include "Settings.h"
+#include "SqlScript.h"
+#include "StartupError.h"
+#include "scenario/ScenarioRunner.h"
+
+#include "Consiste.h"
+#include "DataModule.h"
+#include "Exceptions.h"
+#include "Forms.h"
+#include "ReportCatalog.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kExitStartFailure = 2;
+
+bool HasOption(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i) {
+        QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--"))
+            return false;
+        while (arg.startsWith('-'))
+            arg.remove(0, 1);
+        if (arg.section('=', 0, 0) == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
+// --make-db OUT --sql A --sql B: a fresh SQLite file from SQL files, for tests and CI,
+// which then need no sqlite3 program. Needs no display.
+int MakeDatabase(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption out(QStringLiteral("make-db"), QString(), QStringLiteral("arquivo"));
+    const QCommandLineOption sql(QStringLiteral("sql"), QString(), QStringLiteral("arquivo"));
+    parser.addOption(out);
+    parser.addOption(sql);
+    if (!parser.parse(app.arguments()) || parser.values(sql).isEmpty() || !parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "kwz-client: %s\nuso: kwz-client --make-db ARQUIVO.sqlite --sql A.sql [--sql B.sql ...]\n",
+                     qPrintable(parser.errorText()));
+        return kExitStartFailure;
+    }
+    try {
+        std::vector<SqlSource> sources;
+        for (const QString& file : parser.values(sql))
+            sources.push_back(ReadSqlFile(file));
+        BuildSqliteDatabase(parser.value(out), sources);
+    } catch (const SqlScriptError& e) {
+        std::fprintf(stderr, "kwz-client: %s\n", qPrintable(e.Message()));
+        return kExitStartFailure;
+    }
+    return 0;
+}
+
+// Qt warns without XDG_RUNTIME_DIR; CI and containers often have none.
+std::unique_ptr<QTemporaryDir> EnsureRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return nullptr;
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kwz-client-runtime-XXXXXX"));
+    if (!dir->isValid())
+        return nullptr;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir->path()));
+    return dir;
+}
+
+// The database the settings name, or the embedded demo database made on first use.
+DatabaseSettings ChooseDatabase(const ClientSettings& settings)
+{
+    QString location = settings.database;
+    if (location.isEmpty())
+        location = DemoDatabase::Ensure(DemoDatabase::DefaultFile(),
+                                        {QStringLiteral(":/db/schema-sqlite.sql"), QStringLiteral(":/db/demo-sqlite.sql")});
+    DatabaseSettings db = DatabaseSettings::FromUrl(location);
+    db.password = settings.password;
+    return db;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (HasOption(argc, argv, "make-db"))
+        return MakeDatabase(argc, argv);
+    const auto runtimeDir = EnsureRuntimeDir();
+    QApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
+    if (HasOption(argc, argv, "help") || HasOption(argc, argv, "h")) {
+        std::fputs(qPrintable(UsageText()), stdout);
+        return 0;
+    }
+    // Scenario runs are unattended: nobody would answer a message box.
+    const bool unattended = HasOption(argc, argv, "scenario");
+
+    ClientSettings settings;
+    try {
+        settings = LoadSettings({QCoreApplication::arguments(), DefaultSettingsFile(),
+                                 QProcessEnvironment::systemEnvironment(), QDate::currentDate(),
+                                 DefaultReportsFolder(QCoreApplication::applicationDirPath())});
+    } catch (const SettingsError& e) {
+        ReportStartupError(e.Message(), !unattended);
+        return kExitStartFailure;
+    }
+
+    TApplication kwz;
+    Application->AddSecret(settings.password);
+    Varnika::Configure(AnsiString::FromQString(settings.branch), settings.processingDate);
+    ReportCatalog::SetFolder(settings.reportsFolder);
+
+    std::unique_ptr<TDtmDBGeral> dataModule;
+    try {
+        dataModule = std::make_unique<TDtmDBGeral>(ChooseDatabase(settings));
+        dataModule->Connect();
+    } catch (const Exception& e) {
+        ReportStartupError(e.Message().ToQString(), !unattended);
+        return kExitStartFailure;
+    } catch (const SqlScriptError& e) {
+        ReportStartupError(QStringLiteral("Não foi possível criar a base de demonstração: %1").arg(e.Message()),
+                           !unattended);
+        return kExitStartFailure;
+    }
+
+    MainWindow window({settings.branch, settings.processingDate, dataModule->Settings().Describe()});
+    Application->SetMdiArea(window.MdiArea());
+    window.ShowAtStart();
+
+    PackageLoader loader;
+    const QString module = settings.packageFile.isEmpty() ? PackageLoader::DefaultModuleFile() : settings.packageFile;
+    QString error;
+    if (const LoadedPackage* package = loader.Load(module, &error)) {
+        window.AddPackage(*package);
+    } else {
+        ReportStartupError(error, !unattended);
+        if (unattended)
+            return kExitStartFailure;
+    }
+
+    if (!settings.openCode.isEmpty()) {
+        QTimer::singleShot(0, &window, [&] {
+            if (const LoadedPackage* package = loader.FindByCode(settings.openCode))
+                window.OpenPackage(*package);
+            else
+                Application->ShowErrorMessage(AnsiString::FromQString(
+                    QStringLiteral("Nenhum pacote carregado abre a tela %1.").arg(settings.openCode)));
+        });
+    }
+
+    std::unique_ptr<ScenarioRunner> runner;
+    if (!settings.scenarioFile.isEmpty()) {
+        std::vector<ScenarioStep> steps;
+        if (!ScenarioRunner::ReadFile(settings.scenarioFile, &steps, &error)) {
+            ReportStartupError(error, false);
+            return kExitStartFailure;
+        }
+        qapp.setQuitOnLastWindowClosed(false);
+        runner = std::make_unique<ScenarioRunner>(settings.scenarioFile, std::move(steps), loader, &window);
+        QObject::connect(runner.get(), &ScenarioRunner::Finished, &qapp, [](int code) { QCoreApplication::exit(code); });
+        runner->Start();
+    }
+
+    const int code = qapp.exec();
+    loader.UnloadAll(unattended);
+    Application->SetMdiArea(nullptr);
+    return code;
+}

@@ -1,0 +1,375 @@
+#include "scenario/ScenarioParser.h"
+
+#include <QRegularExpression>
+#include <map>
+
+namespace {
+
+using Words = std::vector<ScenarioWord>;
+
+bool Is(const ScenarioWord& word, const char* keyword)
+{
+    return !word.quoted && word.text == QLatin1String(keyword);
+}
+
+bool IsEquals(const ScenarioWord& word)
+{
+    return Is(word, "=");
+}
+
+// A count or a row number as written: digits only.
+bool Number(const ScenarioWord& word, int minimum, int* out)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+    if (!digits.match(word.text).hasMatch())
+        return false;
+    *out = word.text.toInt();
+    return *out >= minimum;
+}
+
+// One of the words the format allows for a check's value (ran, minimized...).
+bool OneOf(const ScenarioWord& word, const QStringList& allowed)
+{
+    return allowed.contains(word.text);
+}
+
+ScenarioStep Invalid(int line, const QString& why)
+{
+    ScenarioStep s;
+    s.line = line;
+    s.kind = StepKind::Invalid;
+    s.error = why;
+    return s;
+}
+
+QString Usage(const char* form)
+{
+    return QStringLiteral("malformed step, expected `%1`").arg(QLatin1String(form));
+}
+
+// Steps that act: everything but `expect`.
+ScenarioStep ParseAction(const Words& w, int line)
+{
+    const QString& verb = w[0].text;
+    ScenarioStep s;
+    s.line = line;
+    const auto argc = w.size() - 1;
+    const auto plain = [&](StepKind kind, const char* form) {
+        if (argc != 0)
+            return Invalid(line, Usage(form));
+        s.kind = kind;
+        return s;
+    };
+    const auto oneWord = [&](StepKind kind, const char* form) {
+        if (argc != 1)
+            return Invalid(line, Usage(form));
+        s.kind = kind;
+        s.name = w[1].text;
+        s.text = w[1].text;
+        return s;
+    };
+
+    if (verb == QLatin1String("open")) {
+        if (argc > 1)
+            return Invalid(line, Usage("open [CODE]"));
+        s.kind = StepKind::Open;
+        if (argc == 1)
+            s.name = w[1].text;
+        return s;
+    }
+    if (verb == QLatin1String("close"))
+        return plain(StepKind::Close, "close");
+    if (verb == QLatin1String("minimize"))
+        return plain(StepKind::Minimize, "minimize");
+    if (verb == QLatin1String("clear"))
+        return plain(StepKind::Clear, "clear");
+    if (verb == QLatin1String("cancel"))
+        return plain(StepKind::Cancel, "cancel");
+    if (verb == QLatin1String("report"))
+        return plain(StepKind::Report, "report");
+    if (verb == QLatin1String("focus"))
+        return oneWord(StepKind::Focus, "focus NAME");
+    if (verb == QLatin1String("click"))
+        return oneWord(StepKind::Click, "click NAME");
+    if (verb == QLatin1String("type"))
+        return oneWord(StepKind::Type, "type TEXT");
+    if (verb == QLatin1String("shot")) {
+        s = oneWord(StepKind::Shot, "shot FILE.png");
+        if (s.kind == StepKind::Shot && !s.text.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+            return Invalid(line, QStringLiteral("a picture is saved as .png: %1").arg(s.text));
+        return s;
+    }
+    if (verb == QLatin1String("key")) {
+        if (argc != 1)
+            return Invalid(line, Usage("key KEY"));
+        if (!ScenarioKey(w[1].text, &s.key, &s.modifiers))
+            return Invalid(line, QStringLiteral("unknown key \"%1\"").arg(w[1].text));
+        s.kind = StepKind::Key;
+        s.name = w[1].text;
+        return s;
+    }
+    if (verb == QLatin1String("select")) {
+        if (argc != 2)
+            return Invalid(line, Usage("select NAME TEXT"));
+        s.kind = StepKind::Select;
+        s.name = w[1].text;
+        s.text = w[2].text;
+        return s;
+    }
+    if (verb == QLatin1String("pick")) {
+        // "pick 1,3" as the format writes it; "pick 1, 3" and "pick 1 3" mean the same.
+        QStringList parts;
+        for (size_t i = 1; i < w.size(); ++i)
+            parts += w[i].text.split(',', Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            return Invalid(line, Usage("pick ROW[,ROW...]"));
+        for (const QString& part : parts) {
+            int row = 0;
+            if (!Number({part.trimmed(), false}, 1, &row))
+                return Invalid(line, QStringLiteral("a row is a number from 1: \"%1\"").arg(part));
+            s.rows.push_back(row);
+        }
+        s.kind = StepKind::Pick;
+        return s;
+    }
+    if (verb == QLatin1String("declare")) {
+        s.kind = StepKind::Declare;
+        for (size_t i = 1; i < w.size(); ++i)
+            s.texts << w[i].text;
+        return s;
+    }
+    return Invalid(line, QStringLiteral("unknown step \"%1\"").arg(verb));
+}
+
+ScenarioStep ParseCheck(const Words& w, int line)
+{
+    ScenarioStep s;
+    s.line = line;
+    const auto n = w.size();
+    if (n < 2)
+        return Invalid(line, Usage("expect WHAT = VALUE"));
+    const ScenarioWord& what = w[1];
+
+    // expect NAME.PROP = VALUE
+    if (!what.quoted && what.text.contains('.')) {
+        const qsizetype dot = what.text.indexOf('.');
+        if (n != 4 || !IsEquals(w[2]) || dot == 0 || dot == what.text.size() - 1)
+            return Invalid(line, Usage("expect NAME.PROP = VALUE"));
+        s.kind = StepKind::ExpectProperty;
+        s.name = what.text.left(dot);
+        s.property = what.text.mid(dot + 1);
+        s.text = w[3].text;
+        return s;
+    }
+
+    // The checks of the form `expect WHAT = VALUE` and the values they allow.
+    struct Simple {
+        StepKind kind;
+        const char* form;
+        QStringList values;  // empty: any text
+        bool number = false;
+    };
+    static const std::map<QString, Simple> simple = {
+        {QStringLiteral("focus"), {StepKind::ExpectFocus, "expect focus = NAME", {}}},
+        {QStringLiteral("title"), {StepKind::ExpectTitle, "expect title = TEXT", {}}},
+        {QStringLiteral("rows"), {StepKind::ExpectRows, "expect rows = N", {}, true}},
+        {QStringLiteral("screens"), {StepKind::ExpectScreens, "expect screens = N", {}, true}},
+        {QStringLiteral("report"), {StepKind::ExpectReport, "expect report = ran|stopped", {"ran", "stopped"}}},
+        {QStringLiteral("window"),
+         {StepKind::ExpectWindow, "expect window = normal|minimized|closed", {"normal", "minimized", "closed"}}},
+        {QStringLiteral("cursor"), {StepKind::ExpectCursor, "expect cursor = default|hourglass", {"default", "hourglass"}}},
+    };
+    if (!what.quoted) {
+        if (auto it = simple.find(what.text); it != simple.end()) {
+            const Simple& form = it->second;
+            if (n != 4 || !IsEquals(w[2]))
+                return Invalid(line, Usage(form.form));
+            if (!form.values.isEmpty() && !OneOf(w[3], form.values))
+                return Invalid(line, Usage(form.form));
+            if (form.number && !Number(w[3], 0, &s.number))
+                return Invalid(line, Usage(form.form));
+            s.kind = form.kind;
+            s.text = w[3].text;
+            return s;
+        }
+    }
+
+    if (Is(what, "message")) {
+        if (n != 4 || !(IsEquals(w[2]) || Is(w[2], "~")))
+            return Invalid(line, Usage("expect message = TEXT` or `expect message ~ TEXT"));
+        s.kind = StepKind::ExpectMessage;
+        s.match = IsEquals(w[2]) ? ScenarioStep::Match::Equals : ScenarioStep::Match::Contains;
+        s.text = w[3].text;
+        return s;
+    }
+    if (Is(what, "row")) {
+        if (n < 5 || !Number(w[2], 1, &s.number) || !IsEquals(w[3]))
+            return Invalid(line, Usage("expect row N = TEXT TEXT ..."));
+        s.kind = StepKind::ExpectRow;
+        for (size_t i = 4; i < n; ++i)
+            s.texts << w[i].text;
+        return s;
+    }
+    if (Is(what, "cell")) {
+        if (n != 6 || !Number(w[2], 1, &s.number) || !IsEquals(w[4]))
+            return Invalid(line, Usage("expect cell N LABEL = TEXT"));
+        s.kind = StepKind::ExpectCell;
+        s.name = w[3].text;
+        s.text = w[5].text;
+        return s;
+    }
+    if (Is(what, "param")) {
+        if (n == 4 && Is(w[3], "absent")) {
+            s.kind = StepKind::ExpectParam;
+            s.name = w[2].text;
+            s.match = ScenarioStep::Match::Absent;
+            return s;
+        }
+        if (n != 5 || !IsEquals(w[3]))
+            return Invalid(line, Usage("expect param NAME = TEXT` or `expect param NAME absent"));
+        s.kind = StepKind::ExpectParam;
+        s.name = w[2].text;
+        s.text = w[4].text;
+        // Unquoted, null is the null value; "null" in quotes is the text.
+        s.match = Is(w[4], "null") ? ScenarioStep::Match::Null : ScenarioStep::Match::Equals;
+        return s;
+    }
+    if (Is(what, "var")) {
+        if (n != 5 || !IsEquals(w[3]))
+            return Invalid(line, Usage("expect var NAME = TEXT"));
+        s.kind = StepKind::ExpectVar;
+        s.name = w[2].text;
+        s.text = w[4].text;
+        return s;
+    }
+    return Invalid(line, QStringLiteral("unknown check \"%1\"").arg(what.text));
+}
+
+}  // namespace
+
+std::vector<ScenarioWord> SplitScenarioLine(const QString& line, QString* error)
+{
+    std::vector<ScenarioWord> words;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        const QChar c = line[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == '#')
+            break;
+        ScenarioWord word;
+        if (c == '"') {
+            word.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                const QChar q = line[i++];
+                if (q == '"') {
+                    closed = true;
+                    break;
+                }
+                if (q == '\\') {
+                    if (i >= n || (line[i] != '"' && line[i] != '\\')) {
+                        if (error)
+                            *error = QStringLiteral("unknown escape in quoted text: only \\\" and \\\\ are allowed");
+                        return {};
+                    }
+                    word.text += line[i++];
+                    continue;
+                }
+                word.text += q;
+            }
+            if (!closed) {
+                if (error)
+                    *error = QStringLiteral("quoted text without its closing quote");
+                return {};
+            }
+            // A quote glued to the next word ("a"b) is a typing error, not a new word.
+            if (i < n && !line[i].isSpace() && line[i] != '#') {
+                if (error)
+                    *error = QStringLiteral("a quoted text must be followed by a blank");
+                return {};
+            }
+        } else {
+            while (i < n && !line[i].isSpace() && line[i] != '#') {
+                if (line[i] == '"') {
+                    if (error)
+                        *error = QStringLiteral("a quote inside a word: quote the whole text");
+                    return {};
+                }
+                word.text += line[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+ScenarioStep ParseScenarioLine(const QString& line, int lineNumber, bool* blank)
+{
+    QString error;
+    const Words words = SplitScenarioLine(line, &error);
+    *blank = words.empty() && error.isEmpty();
+    if (!error.isEmpty())
+        return Invalid(lineNumber, error);
+    if (words.empty())
+        return Invalid(lineNumber, QString());
+    if (words[0].quoted)
+        return Invalid(lineNumber, QStringLiteral("a step starts with its name, not with a quoted text"));
+    if (words[0].text == QLatin1String("expect"))
+        return ParseCheck(words, lineNumber);
+    return ParseAction(words, lineNumber);
+}
+
+std::vector<ScenarioStep> ParseScenario(const QString& text)
+{
+    std::vector<ScenarioStep> steps;
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF)))
+        body.remove(0, 1);
+    const QStringList lines = body.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        bool blank = false;
+        ScenarioStep step = ParseScenarioLine(line, int(i + 1), &blank);
+        if (!blank)
+            steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+bool ScenarioKey(const QString& name, int* key, int* modifiers)
+{
+    static const std::map<QString, std::pair<int, int>> keys = [] {
+        std::map<QString, std::pair<int, int>> m = {
+            {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
+            // A real keyboard sends Shift+Tab as Backtab with Shift held.
+            {QStringLiteral("Backtab"), {Qt::Key_Backtab, Qt::ShiftModifier}},
+            {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
+            {QStringLiteral("Escape"), {Qt::Key_Escape, Qt::NoModifier}},
+            {QStringLiteral("Delete"), {Qt::Key_Delete, Qt::NoModifier}},
+            {QStringLiteral("Backspace"), {Qt::Key_Backspace, Qt::NoModifier}},
+            {QStringLiteral("Home"), {Qt::Key_Home, Qt::NoModifier}},
+            {QStringLiteral("End"), {Qt::Key_End, Qt::NoModifier}},
+            {QStringLiteral("Left"), {Qt::Key_Left, Qt::NoModifier}},
+            {QStringLiteral("Right"), {Qt::Key_Right, Qt::NoModifier}},
+            {QStringLiteral("Up"), {Qt::Key_Up, Qt::NoModifier}},
+            {QStringLiteral("Down"), {Qt::Key_Down, Qt::NoModifier}},
+            {QStringLiteral("Space"), {Qt::Key_Space, Qt::NoModifier}},
+        };
+        for (int f = 1; f <= 12; ++f)
+            m[QStringLiteral("F%1").arg(f)] = {Qt::Key_F1 + f - 1, Qt::NoModifier};
+        return m;
+    }();
+    auto it = keys.find(name);
+    if (it == keys.end())
+        return false;
+    *key = it->second.first;
+    *modifiers = it->second.second;
+    return true;
+}

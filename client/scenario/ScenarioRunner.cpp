@@ -1,0 +1,409 @@
+#include "scenario/ScenarioRunner.h"
+#include "MainWindow.h"
+#include "PackageLoader.h"
+#include "scenario/Surface.h"
+#include "scenario/TextFormat.h"
+#include "scenario/UserInput.h"
+
+#include "DadosGerRel.h"
+#include "Exceptions.h"
+#include "Forms.h"
+#include "LookupList.h"
+#include "StdCtrls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+// Closing what a finished file left open must not take longer than this; beyond it the
+// package keeps opening dialogs and the run is abandoned.
+constexpr qint64 kEndingLimitMs = 10000;
+
+StepResult NoScreen()
+{
+    return StepResult::CannotRun(QStringLiteral("no screen open"));
+}
+
+// The user cannot reach the screen behind a modal dialog.
+StepResult BlockedByDialog()
+{
+    return StepResult::CannotRun(
+        QStringLiteral("a dialog is open: %1").arg(Quoted(Surface::TitleOf(Surface::OpenModal()))));
+}
+
+// The screen's control that a step acts on with the mouse: shown, and reachable.
+StepResult ReachControl(const PackageLoader& loader, const QString& name, TControl** control)
+{
+    TForm* form = Surface::Screen(loader);
+    if (!form)
+        return NoScreen();
+    if (Surface::OpenModal())
+        return BlockedByDialog();
+    bool exists = false;
+    *control = Surface::FindControl(*form, name, &exists);
+    if (!exists)
+        return StepResult::CannotRun(QStringLiteral("unknown control %1").arg(name));
+    if (!*control || !(*control)->Widget())
+        return StepResult::CannotRun(QStringLiteral("%1 is not a control").arg(name));
+    if (!(*control)->Widget()->isVisible())
+        return StepResult::CannotRun(QStringLiteral("%1 is not shown").arg(name));
+    return StepResult::Done();
+}
+
+StepResult KeyboardTarget(const PackageLoader& loader, QWidget** target)
+{
+    *target = Surface::KeyboardTarget(loader);
+    if (*target)
+        return StepResult::Done();
+    if (!Surface::Screen(loader))
+        return NoScreen();
+    return StepResult::CannotRun(QStringLiteral("no control has the focus"));
+}
+
+StepResult Select(const PackageLoader& loader, const ScenarioStep& step)
+{
+    TControl* control = nullptr;
+    if (StepResult r = ReachControl(loader, step.name, &control); r.status != StepResult::Status::Done)
+        return r;
+    auto* box = dynamic_cast<TComboBox*>(control);
+    QPointer<QComboBox> combo = box ? qobject_cast<QComboBox*>(box->Widget()) : nullptr;
+    if (!combo)
+        return StepResult::CannotRun(QStringLiteral("%1 is not a combo box").arg(step.name));
+    if (!combo->isEnabled())
+        return StepResult::CannotRun(QStringLiteral("%1 is disabled").arg(step.name));
+    const std::vector<AnsiString> items = box->Items();
+    const AnsiString wanted = AnsiString::FromQString(step.text);
+    int index = -1;
+    QStringList shown;
+    for (size_t i = 0; i < items.size(); ++i) {
+        shown << items[i].ToQString();
+        if (index < 0 && items[i] == wanted)
+            index = int(i);
+    }
+    if (index < 0)
+        return StepResult::CannotRun(
+            QStringLiteral("%1 has no item %2 (items: %3)").arg(step.name, Quoted(step.text), QuotedList(shown)));
+    // The click leaves the field the user is in; its exit handler may refuse, with a
+    // message that the next steps answer while this click waits.
+    UserInput::OpenComboList(combo);
+    if (!combo)
+        return StepResult::Done();
+    TForm* form = Surface::Screen(loader);
+    const bool focusArrived = form && form->ActiveControl() &&
+                              form->ActiveControl()->Widget() == static_cast<QWidget*>(combo.data());
+    QString why;
+    switch (UserInput::SelectComboItem(combo, index, focusArrived, &why)) {
+    case UserInput::SelectResult::Failed:
+        return StepResult::CannotRun(QStringLiteral("could not pick %1 in %2: %3").arg(Quoted(step.text), step.name, why));
+    default: return StepResult::Done();
+    }
+}
+
+StepResult Pick(const ScenarioStep& step)
+{
+    OpenList* list = OpenList::Current();
+    if (!list)
+        return StepResult::CannotRun(QStringLiteral("no list open"));
+    std::vector<int> rows;
+    for (int row : step.rows)
+        rows.push_back(row - 1);
+    list->Pick(rows);
+    return StepResult::Done();
+}
+
+StepResult Cancel()
+{
+    if (OpenList* list = OpenList::Current()) {
+        list->Cancel();
+        return StepResult::Done();
+    }
+    QWidget* modal = Surface::OpenModal();
+    if (!modal)
+        return StepResult::CannotRun(QStringLiteral("no list or dialog open"));
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    return StepResult::Done();
+}
+
+StepResult AskReport(const PackageLoader& loader)
+{
+    TForm* form = Surface::Screen(loader);
+    if (!form)
+        return NoScreen();
+    if (Surface::OpenModal())
+        return BlockedByDialog();
+    auto* preview = dynamic_cast<TSpeedButton*>(form->FindComponent("spbVisualizar"));
+    if (!preview || !preview->Widget())
+        return StepResult::CannotRun(QStringLiteral("the screen has no preview action spbVisualizar"));
+    UserInput::ClickCentre(preview->Widget());
+    return StepResult::Done();
+}
+
+StepResult Shot(const PackageLoader& loader, const ScenarioStep& step)
+{
+    TForm* form = Surface::Screen(loader);
+    if (!form)
+        return NoScreen();
+    const QString file = QFileInfo(step.text).absoluteFilePath();
+    if (!form->WindowWidget()->grab().save(file, "PNG"))
+        return StepResult::CannotRun(QStringLiteral("could not save the picture %1").arg(file));
+    return StepResult::Done();
+}
+
+// The screen's window, for the steps that use its frame (close, minimise).
+StepResult Window(const PackageLoader& loader, QWidget** window)
+{
+    TForm* form = Surface::Screen(loader);
+    if (!form)
+        return NoScreen();
+    if (Surface::OpenModal())
+        return BlockedByDialog();
+    *window = form->WindowWidget();
+    return StepResult::Done();
+}
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps, PackageLoader& loader,
+                               MainWindow* window, std::FILE* out)
+    : fileName_(std::move(fileName)), steps_(std::move(steps)), loader_(loader), window_(window), out_(out)
+{
+}
+
+bool ScenarioRunner::ReadFile(const QString& path, std::vector<ScenarioStep>* steps, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(file.readAll());
+    if (utf8.hasError()) {
+        *error = QStringLiteral("%1 is not UTF-8 text").arg(path);
+        return false;
+    }
+    *steps = ParseScenario(text);
+    return true;
+}
+
+void ScenarioRunner::Start()
+{
+    Arm();
+}
+
+void ScenarioRunner::Arm()
+{
+    QTimer::singleShot(0, this, &ScenarioRunner::Turn);
+}
+
+void ScenarioRunner::Turn()
+{
+    if (done_)
+        return;
+    Arm();
+    if (ending_) {
+        Wind();
+        return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    // A step is in progress and no dialog waits for an answer: that step has been
+    // answered and is unwinding; the next step waits for it.
+    if (depth_ > 0 && !modal)
+        return;
+    // The events after a step are being processed inside the dialog that was open then;
+    // the next step runs when they are done, not nested in them.
+    if (settling_ && modal == settlingModal_)
+        return;
+    if (next_ >= steps_.size()) {
+        if (QMessageBox* box = Surface::OpenMessageBox()) {
+            broken_ = true;
+            Report(lastLine_, QStringLiteral("message box left unanswered: %1").arg(Quoted(box->text())));
+        }
+        EndFile();
+        return;
+    }
+    const ScenarioStep step = steps_[next_++];
+    lastLine_ = step.line;
+    ++depth_;
+    RunStep(step);
+    if (!ending_)
+        Settle();
+    --depth_;
+}
+
+void ScenarioRunner::Settle()
+{
+    const bool wasSettling = settling_;
+    const QPointer<QWidget> wasModal = settlingModal_;
+    settling_ = true;
+    settlingModal_ = QApplication::activeModalWidget();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    settling_ = wasSettling;
+    settlingModal_ = wasModal;
+}
+
+void ScenarioRunner::RunStep(const ScenarioStep& step)
+{
+    StepResult result;
+    try {
+        if (step.kind == StepKind::Invalid)
+            result = StepResult::CannotRun(step.error);
+        else if (QMessageBox* box = step.kind != StepKind::ExpectMessage ? Surface::OpenMessageBox() : nullptr)
+            result = StepResult::CannotRun(QStringLiteral("message box left unanswered: %1").arg(Quoted(box->text())));
+        else if (step.IsCheck())
+            result = RunCheck(step, loader_);
+        else
+            result = RunAction(step);
+    } catch (const Exception& e) {
+        result = StepResult::CannotRun(e.Message().ToQString());
+    } catch (const std::exception& e) {
+        result = StepResult::CannotRun(QString::fromUtf8(e.what()));
+    }
+    switch (result.status) {
+    case StepResult::Status::Done: break;
+    case StepResult::Status::Passed: ++passed_; break;
+    case StepResult::Status::Failed:
+        ++failed_;
+        Report(step.line, result.message);
+        break;
+    case StepResult::Status::CannotRun:
+        if (step.IsCheck())
+            ++failed_;
+        broken_ = true;
+        Report(step.line, result.message);
+        EndFile();
+        break;
+    }
+}
+
+StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
+{
+    TControl* control = nullptr;
+    QWidget* target = nullptr;
+    StepResult reach;
+    switch (step.kind) {
+    case StepKind::Open: {
+        if (Surface::OpenModal())
+            return BlockedByDialog();
+        if (loader_.Packages().empty())
+            return StepResult::CannotRun(QStringLiteral("no package loaded"));
+        const LoadedPackage* package = step.name.isEmpty() ? loader_.Packages().front().get() : loader_.FindByCode(step.name);
+        if (!package)
+            return StepResult::CannotRun(QStringLiteral("no package with the screen %1").arg(step.name));
+        if (window_)
+            window_->OpenPackage(*package);
+        else
+            PackageLoader::Open(*package);
+        return StepResult::Done();
+    }
+    case StepKind::Close:
+        if (reach = Window(loader_, &target); reach.status == StepResult::Status::Done)
+            target->close();
+        return reach;
+    case StepKind::Minimize:
+        if (reach = Window(loader_, &target); reach.status == StepResult::Status::Done)
+            target->showMinimized();
+        return reach;
+    case StepKind::Focus:
+        if (reach = ReachControl(loader_, step.name, &control); reach.status != StepResult::Status::Done)
+            return reach;
+        UserInput::ClickCentre(control->Widget());
+        // A combo box opens its list on a click; focusing it is all this step does.
+        UserInput::ClosePopups();
+        return StepResult::Done();
+    case StepKind::Click:
+        if (reach = ReachControl(loader_, step.name, &control); reach.status != StepResult::Status::Done)
+            return reach;
+        UserInput::ClickControl(control->Widget());
+        return StepResult::Done();
+    case StepKind::Type:
+        if (reach = KeyboardTarget(loader_, &target); reach.status == StepResult::Status::Done)
+            UserInput::TypeText(target, step.text);
+        return reach;
+    case StepKind::Clear:
+        if (reach = KeyboardTarget(loader_, &target); reach.status == StepResult::Status::Done)
+            UserInput::ClearText(target);
+        return reach;
+    case StepKind::Key:
+        if (reach = KeyboardTarget(loader_, &target); reach.status == StepResult::Status::Done)
+            UserInput::PressKey(target, step.key, step.modifiers);
+        return reach;
+    case StepKind::Select: return Select(loader_, step);
+    case StepKind::Pick: return Pick(step);
+    case StepKind::Cancel: return Cancel();
+    case StepKind::Report: return AskReport(loader_);
+    case StepKind::Declare: {
+        std::vector<std::string> names;
+        for (const QString& name : step.texts)
+            names.push_back(AnsiString::FromQString(name).Bytes());
+        TfrmDadosGerRel::DeclareTestParameters(std::move(names));
+        return StepResult::Done();
+    }
+    case StepKind::Shot: return Shot(loader_, step);
+    default: return StepResult::CannotRun(QStringLiteral("not a step"));
+    }
+}
+
+void ScenarioRunner::Report(int line, const QString& message)
+{
+    std::fprintf(out_, "%s:%d: %s\n", qPrintable(fileName_), line, message.toUtf8().constData());
+    std::fflush(out_);
+}
+
+void ScenarioRunner::EndFile()
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    endingFor_.start();
+}
+
+void ScenarioRunner::Wind()
+{
+    if (endingFor_.elapsed() > kEndingLimitMs) {
+        Report(lastLine_, QStringLiteral("the dialogs left open could not be closed"));
+        std::fprintf(out_, "%d passed, %d failed\n", passed_, failed_ + 1);
+        std::fflush(out_);
+        std::_Exit(1);
+    }
+    if (QMessageBox* box = Surface::OpenMessageBox()) {
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+        return;
+    }
+    if (OpenList* list = OpenList::Current()) {
+        list->Cancel();
+        return;
+    }
+    if (QWidget* modal = Surface::OpenModal()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    UserInput::ClosePopups();
+    if (depth_ > 0)
+        return;
+    done_ = true;
+    std::fprintf(out_, "%d passed, %d failed\n", passed_, failed_);
+    std::fflush(out_);
+    emit Finished(ExitCode());
+}

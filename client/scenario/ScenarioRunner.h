@@ -1,0 +1,73 @@
+#pragma once
+// Runs a scenario file's steps through the real widgets, one step per turn of the event
+// loop, and reports each failed check and the final count.
+//
+// Modal dialogs: a step that opens one (a message box, a lookup list) does not return
+// until the dialog closes, since the dialog runs an event loop of its own. The steps that
+// follow must then run inside that loop: they answer the dialog. So each turn first arms
+// the next turn and then runs one step; a turn that finds a step still in progress and no
+// modal dialog open waits, because that step has been answered and is still unwinding.
+
+#include "scenario/Checks.h"
+#include "scenario/ScenarioParser.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdio>
+#include <vector>
+
+class MainWindow;
+class PackageLoader;
+
+class ScenarioRunner final : public QObject {
+    Q_OBJECT
+public:
+    ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps, PackageLoader& loader, MainWindow* window,
+                   std::FILE* out = stdout);
+
+    // Reads and parses a scenario file (UTF-8); false with the reason when it cannot be read.
+    static bool ReadFile(const QString& path, std::vector<ScenarioStep>* steps, QString* error);
+
+    // Starts at the next turn of the event loop; Finished comes once everything unwound.
+    void Start();
+
+    int Passed() const { return passed_; }
+    int Failed() const { return failed_; }
+    // 0 when every check passed and every step ran.
+    int ExitCode() const { return failed_ > 0 || broken_ ? 1 : 0; }
+
+signals:
+    void Finished(int exitCode);
+
+private:
+    void Arm();
+    void Turn();
+    void RunStep(const ScenarioStep& step);
+    StepResult RunAction(const ScenarioStep& step);
+    void Settle();
+    void Report(int line, const QString& message);
+    // The file ends: after a step that could not run, or after its last step.
+    void EndFile();
+    // Closes what is still open, one dialog per turn, and finishes once all unwound.
+    void Wind();
+
+    QString fileName_;
+    std::vector<ScenarioStep> steps_;
+    PackageLoader& loader_;
+    QPointer<MainWindow> window_;
+    std::FILE* out_;
+
+    size_t next_ = 0;
+    int depth_ = 0;                  // steps in progress, the blocked ones included
+    bool settling_ = false;          // the events after a step are being processed
+    QPointer<QWidget> settlingModal_;  // the dialog that was open when that began
+    bool ending_ = false;
+    bool done_ = false;
+    bool broken_ = false;            // a step could not run
+    int passed_ = 0;
+    int failed_ = 0;
+    int lastLine_ = 0;
+    QElapsedTimer endingFor_;
+};

@@ -1,0 +1,302 @@
+#include "report/ReportEngine.h"
+#include "DataModule.h"
+#include "Exceptions.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <deque>
+#include <limits>
+
+namespace {
+[[noreturn]] void ThrowQueryError(const QSqlQuery& query)
+{
+    const QSqlError error = query.lastError();
+    if (dtmDBGeral)
+        dtmDBGeral->NoteFailure(error);
+    throw EDatabaseError(AnsiString::FromQString(error.text()));
+}
+
+const ReportParameter* FindParameter(const std::vector<ReportParameter>& list, const std::string& name)
+{
+    const QString wanted = QString::fromStdString(name);
+    for (const ReportParameter& p : list)
+        if (QString::fromStdString(p.name).compare(wanted, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+}  // namespace
+
+ReportRun ReportRun::From(const QString& title, const QString& sql, const TParams& params,
+                          const std::optional<ReportDefinition>& definition)
+{
+    ReportRun run;
+    run.title = title;
+    run.sql = sql;
+    run.definition = definition;
+    run.ranAt = QDateTime::currentDateTime();
+    for (int i = 0; i < params.Count(); ++i) {
+        const TParam& p = params.Items(i);
+        run.parameters.push_back({p.Name(), p.IsNull() ? std::nullopt : std::optional(p.AsString().ToQString())});
+    }
+    return run;
+}
+
+bool ReportRun::Landscape() const
+{
+    return !definition || definition->orientation.compare(QStringLiteral("portrait"), Qt::CaseInsensitive) != 0;
+}
+
+ReportPass::ReportPass(const ReportRun& run)
+{
+    if (!dtmDBGeral)
+        throw EDatabaseError("Nenhuma base de dados configurada.");
+    const ParsedStatement parsed = ParseStatement(run.sql);
+    query_ = std::make_unique<QSqlQuery>(dtmDBGeral->Database());
+    // Forward only: the driver need not keep the rows already read, whatever their number.
+    query_->setForwardOnly(true);
+    if (!query_->prepare(parsed.positionalSql))
+        ThrowQueryError(*query_);
+    for (size_t i = 0; i < parsed.placeholderOrder.size(); ++i) {
+        const ReportParameter* p = FindParameter(run.parameters, parsed.placeholderOrder[i]);
+        const QVariant value = (p && p->value) ? QVariant(*p->value) : QVariant(QMetaType(QMetaType::QString));
+        query_->bindValue(static_cast<int>(i), value);
+    }
+    if (!query_->exec())
+        ThrowQueryError(*query_);
+
+    const QSqlRecord record = query_->record();
+    if (run.definition && !run.definition->columns.empty()) {
+        for (const ReportColumn& column : run.definition->columns) {
+            const int field = record.indexOf(column.field);
+            if (field < 0)
+                throw EDatabaseError(AnsiString::FromQString(
+                    QStringLiteral("A coluna %1 da definição %2 não está no resultado da consulta.")
+                        .arg(column.field, run.definition->file)));
+            columns_.push_back(column);
+            fieldOfColumn_.push_back(field);
+        }
+    } else {
+        // Without a definition the query's own fields are the columns, as the query names them.
+        for (int i = 0; i < record.count(); ++i) {
+            ReportColumn column;
+            column.field = record.fieldName(i);
+            column.heading = column.field;
+            column.width = std::max(12, static_cast<int>(column.field.size()));
+            columns_.push_back(column);
+            fieldOfColumn_.push_back(i);
+        }
+    }
+}
+
+ReportPass::~ReportPass() = default;
+
+bool ReportPass::Next(ReportRow& row)
+{
+    if (!query_)
+        return false;
+    if (!query_->next()) {
+        if (query_->lastError().isValid())
+            ThrowQueryError(*query_);
+        // A query whose connection was closed under it stops without an error of its own.
+        if (!query_->isActive())
+            throw EDatabaseError("A leitura do relatório foi interrompida: a conexão com a base de dados foi fechada.");
+        query_.reset();
+        return false;
+    }
+    row.resize(columns_.size());
+    for (size_t c = 0; c < columns_.size(); ++c)
+        row[c] = query_->value(fieldOfColumn_[c]);
+    ++rowsRead_;
+    return true;
+}
+
+ReportTotals::ReportTotals(const std::vector<ReportColumn>& columns) : columns_(columns)
+{
+    for (const ReportColumn& c : columns_)
+        sums_.push_back(c.total && IsNumeric(c) ? std::optional(ReportDecimal{}) : std::nullopt);
+}
+
+void ReportTotals::Add(const ReportRow& row)
+{
+    ++rows_;
+    for (size_t c = 0; c < sums_.size() && c < row.size(); ++c)
+        if (sums_[c])
+            if (const std::optional<ReportDecimal> d = ReportDecimal::From(row[c]))
+                *sums_[c] += *d;
+}
+
+bool ReportTotals::HasTotals() const
+{
+    for (const auto& s : sums_)
+        if (s)
+            return true;
+    return false;
+}
+
+QString ReportTotals::Text(size_t column) const
+{
+    if (column >= sums_.size() || !sums_[column])
+        return {};
+    return sums_[column]->Format(ShownDecimals(columns_[column], *sums_[column]), true);
+}
+
+ReportRowCache::ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows,
+                               int maxBlocks)
+    : open_(std::move(open)), blockRows_(std::max(1, blockRows)), maxBlocks_(std::max(2, maxBlocks)), totals_(columns)
+{
+}
+
+void ReportRowCache::Adopt(std::unique_ptr<ReportPass> pass)
+{
+    pass_ = std::move(pass);
+    passRow_ = 0;
+    ++passes_;
+}
+
+void ReportRowCache::ReleasePass()
+{
+    pass_.reset();
+    passRow_ = 0;
+}
+
+qint64 ReportRowCache::HeldRows() const
+{
+    qint64 n = 0;
+    for (const auto& [index, rows] : blocks_)
+        n += static_cast<qint64>(rows.size());
+    return n;
+}
+
+void ReportRowCache::Keep(qint64 block, std::vector<ReportRow> rows)
+{
+    recent_.remove(block);
+    recent_.push_front(block);
+    blocks_[block] = std::move(rows);
+    while (static_cast<int>(blocks_.size()) > maxBlocks_) {
+        blocks_.erase(recent_.back());
+        recent_.pop_back();
+    }
+}
+
+const std::vector<ReportRow>* ReportRowCache::Block(qint64 block)
+{
+    if (block < 0 || (rowCount_ && block * blockRows_ >= *rowCount_))
+        return nullptr;
+    if (auto it = blocks_.find(block); it != blocks_.end()) {
+        recent_.remove(block);
+        recent_.push_front(block);
+        return &it->second;
+    }
+    if (!pass_ || block * blockRows_ < passRow_) {
+        pass_.reset();
+        pass_ = open_();
+        passRow_ = 0;
+        ++passes_;
+    }
+    // Blocks read on the way to the one asked for; the last of them are kept, so that paging
+    // back from a far page does not run the query again at every page.
+    const size_t trail = static_cast<size_t>(maxBlocks_ / 2);
+    std::deque<std::pair<qint64, std::vector<ReportRow>>> passed;
+    std::vector<ReportRow> target;
+    bool found = false;
+    try {
+        ReportRow row;
+        while (!found) {
+            const qint64 current = passRow_ / blockRows_;
+            std::vector<ReportRow> rows;
+            rows.reserve(static_cast<size_t>(blockRows_));
+            bool end = false;
+            for (int i = 0; i < blockRows_; ++i) {
+                if (!pass_->Next(row)) {
+                    end = true;
+                    break;
+                }
+                if (passRow_ >= seenRows_) {
+                    totals_.Add(row);
+                    ++seenRows_;
+                }
+                ++passRow_;
+                rows.push_back(row);
+                if (progress_ && passRow_ % 1000 == 0 && current < block && !progress_(passRow_))
+                    throw EReportCancelled();
+            }
+            if (current == block) {
+                target = std::move(rows);
+                found = !target.empty();
+            } else if (!rows.empty()) {
+                passed.emplace_back(current, std::move(rows));
+                if (passed.size() > trail)
+                    passed.pop_front();
+            }
+            if (end) {
+                rowCount_ = passRow_;
+                // Everything has been read: the open statement would only hold the
+                // database's snapshot (and, in SQLite, a lock that keeps writers out).
+                pass_.reset();
+                passRow_ = 0;
+                break;
+            }
+        }
+    } catch (...) {
+        // A pass stopped inside a block cannot go on from a block boundary; the next read
+        // starts a new one.
+        pass_.reset();
+        passRow_ = 0;
+        throw;
+    }
+    for (auto& [index, rows] : passed)
+        Keep(index, std::move(rows));
+    if (!found)
+        return nullptr;
+    Keep(block, std::move(target));
+    return &blocks_[block];
+}
+
+std::vector<ReportRow> ReportRowCache::Rows(qint64 first, int count)
+{
+    std::vector<ReportRow> out;
+    qint64 r = std::max<qint64>(0, first);
+    while (static_cast<int>(out.size()) < count) {
+        const std::vector<ReportRow>* block = Block(r / blockRows_);
+        const size_t offset = static_cast<size_t>(r % blockRows_);
+        if (!block || offset >= block->size())
+            break;
+        for (size_t i = offset; i < block->size() && static_cast<int>(out.size()) < count; ++i, ++r)
+            out.push_back((*block)[i]);
+    }
+    return out;
+}
+
+bool ReportRowCache::HasRow(qint64 index)
+{
+    if (index < 0)
+        return false;
+    if (rowCount_)
+        return index < *rowCount_;
+    const std::vector<ReportRow>* block = Block(index / blockRows_);
+    return block && static_cast<size_t>(index % blockRows_) < block->size();
+}
+
+void ReportRowCache::ReadToEnd()
+{
+    if (rowCount_)
+        return;
+    // A block past any result: the read stops at the end, keeping the last blocks it passed.
+    const qint64 far = std::numeric_limits<qint64>::max() / blockRows_ - 1;
+    Block(far);
+}
+
+ReportSession::ReportSession(ReportRun run) : run_(std::move(run))
+{
+    auto pass = OpenPass();
+    columns_ = pass->Columns();
+    cache_ = std::make_unique<ReportRowCache>([this] { return OpenPass(); }, columns_);
+    cache_->Adopt(std::move(pass));
+}
+
+std::unique_ptr<ReportPass> ReportSession::OpenPass() const
+{
+    return std::make_unique<ReportPass>(run_);
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The report engine: runs a report's query read only and streams its rows to the preview,
+// the printer and the exporters, without ever holding the whole result.
+//
+// A run is fixed when it starts (ReportRun: definition, statement, parameter values, the
+// time of the run), so the preview and every export made from it show the same report even
+// when the screen's filters change afterwards. Each consumer reads the result in one
+// forward-only pass (ReportPass); the preview pages through it with a ReportRowCache, which
+// keeps a bounded number of 50-row blocks and, for a block it no longer holds behind the
+// cursor, runs the query again and skips forward. The order of the rows must therefore be
+// total (every definition ends its ORDER BY with a key), or a page seen twice may differ.
+
+#include "Db.h"
+#include "ReportCatalog.h"
+#include "report/ReportFormat.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+
+// Raised when the user cancels a long read; the operation stops with nothing left behind.
+class EReportCancelled : public Exception {
+public:
+    EReportCancelled() : Exception("Operação cancelada pelo usuário.") {}
+};
+
+// Progress of a long pass: called every so many rows with the rows read; returning false
+// cancels the pass.
+using ReportProgress = std::function<bool(qint64 rows)>;
+
+struct ReportParameter {
+    std::string name;
+    std::optional<QString> value;  // nothing: null
+};
+
+// One run of a report, copied out of the runner when it starts.
+struct ReportRun {
+    QString title;
+    QString sql;  // as the runner ran it, with :NAME parameters
+    std::vector<ReportParameter> parameters;
+    std::optional<ReportDefinition> definition;  // none: the query's own columns are shown
+    QDateTime ranAt;
+
+    static ReportRun From(const QString& title, const QString& sql, const TParams& params,
+                          const std::optional<ReportDefinition>& definition);
+    bool Landscape() const;
+};
+
+using ReportRow = std::vector<QVariant>;  // values in the order of the report's columns
+
+// One forward-only pass over the query's result, on the read-only connection of the data
+// module, with the parameters bound by position in the order they appear in the text.
+class ReportPass {
+public:
+    // Opens the query; throws EDatabaseError with the engine's message.
+    explicit ReportPass(const ReportRun& run);
+    ~ReportPass();
+    ReportPass(const ReportPass&) = delete;
+    ReportPass& operator=(const ReportPass&) = delete;
+
+    // The report's columns: the definition's, or one text column per field of the query.
+    const std::vector<ReportColumn>& Columns() const { return columns_; }
+    // The next row into `row`; false at the end. Throws EDatabaseError on a failure,
+    // including a connection lost in the middle, which must not pass for a short result.
+    bool Next(ReportRow& row);
+    qint64 RowsRead() const { return rowsRead_; }
+
+private:
+    std::unique_ptr<QSqlQuery> query_;
+    std::vector<ReportColumn> columns_;
+    std::vector<int> fieldOfColumn_;
+    qint64 rowsRead_ = 0;
+};
+
+// Row count and the sums of the columns marked total.
+class ReportTotals {
+public:
+    explicit ReportTotals(const std::vector<ReportColumn>& columns);
+    void Add(const ReportRow& row);
+    qint64 Rows() const { return rows_; }
+    bool HasTotals() const;
+    // The total of a column as the footer shows it; empty for a column without a total.
+    QString Text(size_t column) const;
+
+private:
+    std::vector<ReportColumn> columns_;
+    std::vector<std::optional<ReportDecimal>> sums_;
+    qint64 rows_ = 0;
+};
+
+// The preview's window on the result: blocks of `blockRows` rows, at most `maxBlocks` held,
+// least recently used given up first. Rows are read forward from one open pass; a block
+// before the pass's position that is no longer held costs a new pass from the start. While
+// it skips forward the cache keeps the last blocks it passed, so that paging back from a far
+// page finds them. Every row is counted and totalled the first time it is read, so the row
+// count and the totals are known as soon as one pass has reached the end.
+class ReportRowCache {
+public:
+    using PassFactory = std::function<std::unique_ptr<ReportPass>()>;
+    ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows = 50,
+                   int maxBlocks = 32);
+
+    // The rows [first, first + count) that exist: fewer, or none, at the end.
+    std::vector<ReportRow> Rows(qint64 first, int count);
+    bool HasRow(qint64 index);
+    // Reads to the end, so that the row count and the totals are known.
+    void ReadToEnd();
+
+    std::optional<qint64> RowCount() const { return rowCount_; }
+    const ReportTotals& Totals() const { return totals_; }
+    qint64 HeldRows() const;
+    int HeldBlocks() const { return static_cast<int>(blocks_.size()); }
+    int Passes() const { return passes_; }
+    int BlockRows() const { return blockRows_; }
+    int MaxBlocks() const { return maxBlocks_; }
+
+    // Called while a read passes rows it does not keep; returning false cancels the read
+    // (EReportCancelled), leaving the cache as it was plus what it read.
+    void SetProgress(ReportProgress progress) { progress_ = std::move(progress); }
+    // Hands the pass that produced the columns to the cache, so the first page costs no
+    // second run of the query.
+    void Adopt(std::unique_ptr<ReportPass> pass);
+    // Closes the open pass, keeping the blocks held: an idle preview should not keep a
+    // statement open on the database. The next read past the held blocks starts a new pass.
+    void ReleasePass();
+
+private:
+    const std::vector<ReportRow>* Block(qint64 block);
+    void Keep(qint64 block, std::vector<ReportRow> rows);
+
+    PassFactory open_;
+    int blockRows_;
+    int maxBlocks_;
+    std::unique_ptr<ReportPass> pass_;
+    qint64 passRow_ = 0;    // the next row the pass delivers
+    qint64 seenRows_ = 0;   // rows counted and totalled so far
+    std::optional<qint64> rowCount_;
+    ReportTotals totals_;
+    std::map<qint64, std::vector<ReportRow>> blocks_;
+    std::list<qint64> recent_;  // most recent first
+    ReportProgress progress_;
+    int passes_ = 0;
+};
+
+// A run ready to be shown: its first pass is open and its columns known.
+class ReportSession {
+public:
+    explicit ReportSession(ReportRun run);
+    const ReportRun& Run() const { return run_; }
+    const std::vector<ReportColumn>& Columns() const { return columns_; }
+    ReportRowCache& Cache() { return *cache_; }
+    const ReportRowCache& Cache() const { return *cache_; }
+    // A new pass of its own for an export, independent of the preview's position.
+    std::unique_ptr<ReportPass> OpenPass() const;
+
+private:
+    ReportRun run_;
+    std::vector<ReportColumn> columns_;
+    std::unique_ptr<ReportRowCache> cache_;
+};

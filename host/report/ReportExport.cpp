@@ -1,0 +1,329 @@
+#include "report/ReportExport.h"
+#include "Forms.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+void Report(const ReportProgress& progress, qint64 rows)
+{
+    if (progress && !progress(rows))
+        throw EReportCancelled();
+}
+
+QPageLayout PageLayoutOf(const ReportLayout& layout)
+{
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       layout.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+void OpenForWriting(QSaveFile& file, const QString& path)
+{
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(AnsiString::FromQString(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
+}
+
+void Commit(QSaveFile& file, const QString& path)
+{
+    if (!file.commit())
+        throw Exception(AnsiString::FromQString(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
+}
+
+QString SuggestedName(const ReportSession& session, const QString& suffix)
+{
+    QString base = session.Run().title.normalized(QString::NormalizationForm_D);
+    base.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")));
+    base = base.simplified().replace(' ', '_');
+    if (base.isEmpty())
+        base = QStringLiteral("relatorio");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder).filePath(base + '.' + suffix);
+}
+
+QString AskFile(QWidget* parent, const ReportSession& session, const QString& caption, const QString& suffix,
+                const QString& filter)
+{
+    QString path = QFileDialog::getSaveFileName(parent, caption, SuggestedName(session, suffix), filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += '.' + suffix;
+    return path;
+}
+
+std::optional<qint64> KnownRows(const ReportSession& session)
+{
+    return session.Cache().RowCount();
+}
+
+QString RowsText(qint64 rows)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(rows);
+}
+}  // namespace
+
+qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress)
+{
+    const std::vector<ReportColumn>& columns = pass.Columns();
+    QByteArray chunk("\xEF\xBB\xBF");
+    auto line = [&](const auto& cellText) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (c)
+                chunk += ';';
+            chunk += CsvField(cellText(c)).toUtf8();
+        }
+        chunk += "\r\n";
+    };
+    auto flush = [&] {
+        if (out.write(chunk) != chunk.size())
+            throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
+        chunk.clear();
+    };
+    line([&](size_t c) { return columns[c].heading; });
+    ReportRow row;
+    qint64 rows = 0;
+    while (pass.Next(row)) {
+        line([&](size_t c) { return FormatCsvCell(columns[c], row[c]); });
+        if (++rows % kReportProgressStep == 0) {
+            flush();
+            Report(progress, rows);
+        }
+    }
+    flush();
+    Report(progress, rows);
+    return rows;
+}
+
+int PaintReport(const ReportSession& session, const ReportLayout& layout, QPagedPaintDevice& device,
+                QPainter& painter, const ReportProgress& progress)
+{
+    const QRectF target(0, 0, device.width(), device.height());
+    auto paint = [&](const ReportLayout::Content& content) {
+        painter.save();
+        ReportLayout::MapPage(painter, target, layout.PageSize());
+        layout.Paint(painter, content);
+        painter.restore();
+    };
+    auto pass = session.OpenPass();
+    ReportTotals totals(session.Columns());
+    ReportRow row;
+    bool more = pass->Next(row);
+    if (!more) {
+        ReportLayout::Content empty;
+        empty.noRows = true;
+        paint(empty);
+        return 1;
+    }
+    std::vector<ReportRow> rows;
+    qint64 read = 0;
+    for (int page = 0;; ++page) {
+        rows.clear();
+        const size_t capacity = static_cast<size_t>(layout.RowsOnPage(page));
+        while (more && rows.size() < capacity) {
+            totals.Add(row);
+            rows.push_back(row);
+            more = pass->Next(row);
+            if (++read % kReportProgressStep == 0)
+                Report(progress, read);
+        }
+        ReportLayout::Content content;
+        content.page = page;
+        content.rows = &rows;
+        const bool last = !more;
+        if (last && layout.FooterFits(page, static_cast<int>(rows.size())))
+            content.footer = &totals;
+        paint(content);
+        if (last) {
+            if (content.footer)
+                return page + 1;
+            // The last page is full: the totals take a page of their own.
+            device.newPage();
+            ReportLayout::Content footerPage;
+            footerPage.page = page + 1;
+            footerPage.footer = &totals;
+            paint(footerPage);
+            return page + 2;
+        }
+        device.newPage();
+    }
+}
+
+qint64 SaveCsv(const ReportSession& session, const QString& path, const ReportProgress& progress)
+{
+    QSaveFile file(path);
+    OpenForWriting(file, path);
+    auto pass = session.OpenPass();
+    const qint64 rows = WriteCsv(*pass, file, progress);
+    Commit(file, path);
+    return rows;
+}
+
+int SavePdf(const ReportSession& session, const ReportLayout& layout, const QString& path,
+            const ReportProgress& progress)
+{
+    QSaveFile file(path);
+    OpenForWriting(file, path);
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setPageLayout(PageLayoutOf(layout));
+        writer.setTitle(session.Run().title);
+        writer.setCreator(QStringLiteral("KWZ"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gerar o PDF %1.").arg(path)));
+        try {
+            pages = PaintReport(session, layout, writer, painter, progress);
+        } catch (...) {
+            // The unfinished document goes with the temporary file, which is not committed.
+            painter.end();
+            throw;
+        }
+        painter.end();
+    }
+    Commit(file, path);
+    return pages;
+}
+
+int PrintReport(const ReportSession& session, const ReportLayout& layout, QPrinter& printer,
+                const ReportProgress& progress)
+{
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Exception("Não foi possível iniciar a impressão.");
+    try {
+        const int pages = PaintReport(session, layout, printer, painter, progress);
+        painter.end();
+        return pages;
+    } catch (...) {
+        // The spooler drops the pages already sent.
+        printer.abort();
+        painter.end();
+        throw;
+    }
+}
+
+void PrintInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(PageLayoutOf(layout));
+    printer.setFullPage(true);
+    printer.setDocName(session.Run().title);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("kwzReportPrintDialog"));
+    dialog.setWindowTitle(QStringLiteral("Imprimir"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ReportProgressDialog progress(parent, QStringLiteral("Imprimindo"), KnownRows(session));
+    try {
+        PrintReport(session, layout, printer, progress.Sink());
+    } catch (const EReportCancelled&) {
+        ShowReportMessage(parent, QStringLiteral("Impressão cancelada: as páginas enviadas foram descartadas."));
+    }
+}
+
+void SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
+{
+    const QString path = AskFile(parent, session, QStringLiteral("Salvar PDF"), QStringLiteral("pdf"),
+                                 QStringLiteral("Documentos PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    ReportProgressDialog progress(parent, QStringLiteral("Gerando o PDF"), KnownRows(session));
+    try {
+        SavePdf(session, layout, path, progress.Sink());
+    } catch (const EReportCancelled&) {
+        ShowReportMessage(parent, QStringLiteral("Geração do PDF cancelada: nenhum arquivo foi gravado."));
+    }
+}
+
+void SaveCsvInteractive(const ReportSession& session, QWidget* parent)
+{
+    const QString path = AskFile(parent, session, QStringLiteral("Salvar CSV"), QStringLiteral("csv"),
+                                 QStringLiteral("Planilhas CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    ReportProgressDialog progress(parent, QStringLiteral("Gravando o CSV"), KnownRows(session));
+    try {
+        SaveCsv(session, path, progress.Sink());
+    } catch (const EReportCancelled&) {
+        ShowReportMessage(parent, QStringLiteral("Exportação para CSV cancelada: nenhum arquivo foi gravado."));
+    }
+}
+
+struct ReportProgressDialog::Impl {
+    QWidget* parent = nullptr;
+    QString label;
+    std::optional<qint64> total;
+    QElapsedTimer clock;
+    std::unique_ptr<QProgressDialog> dialog;
+};
+
+ReportProgressDialog::ReportProgressDialog(QWidget* parent, QString label, std::optional<qint64> total)
+    : d_(std::make_unique<Impl>())
+{
+    d_->parent = parent;
+    d_->label = std::move(label);
+    d_->total = total;
+    d_->clock.start();
+}
+
+ReportProgressDialog::~ReportProgressDialog() = default;
+
+ReportProgress ReportProgressDialog::Sink()
+{
+    return [this](qint64 rows) { return Step(rows); };
+}
+
+bool ReportProgressDialog::Step(qint64 rows)
+{
+    // A short run finishes before anyone could press Cancel; the dialog would only flash.
+    if (!d_->dialog && d_->clock.elapsed() < 400)
+        return true;
+    if (!d_->dialog) {
+        d_->dialog = std::make_unique<QProgressDialog>(d_->parent);
+        d_->dialog->setObjectName(QStringLiteral("kwzReportProgress"));
+        d_->dialog->setWindowTitle(QStringLiteral("Relatório"));
+        d_->dialog->setCancelButtonText(QStringLiteral("Cancelar"));
+        d_->dialog->setWindowModality(Qt::ApplicationModal);
+        d_->dialog->setMinimumDuration(0);
+        d_->dialog->setAutoClose(false);
+        d_->dialog->setAutoReset(false);
+        // The bar's range is an int; a count beyond it is shown as a share.
+        d_->dialog->setRange(0, d_->total ? 1000 : 0);
+        d_->dialog->show();
+    }
+    d_->dialog->setLabelText(QStringLiteral("%1: %2 registros%3")
+                                 .arg(d_->label, RowsText(rows),
+                                      d_->total ? QStringLiteral(" de %1").arg(RowsText(*d_->total)) : QString()));
+    if (d_->total && *d_->total > 0)
+        d_->dialog->setValue(static_cast<int>(std::min<qint64>(1000, rows * 1000 / *d_->total)));
+    QApplication::processEvents();
+    return !d_->dialog->wasCanceled();
+}
+
+void ShowReportMessage(QWidget* parent, const QString& text)
+{
+    if (Application && Application->MessageHook) {
+        Application->MessageHook(AnsiString::FromQString(text));
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, Application ? Application->Title().ToQString() : QStringLiteral("KWZ"),
+                    text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("kwzMessage"));
+    box.exec();
+}

@@ -1,0 +1,225 @@
+#include "report/ReportFormat.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+constexpr __int128 Pow10(int n)
+{
+    __int128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// Digits, an optional sign and one optional "." with digits after it; the form in which
+// every engine returns a NUMERIC as text.
+std::optional<ReportDecimal> ParseDecimalText(const QString& raw)
+{
+    const QString text = raw.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    __int128 whole = 0;
+    int wholeDigits = 0;
+    while (i < text.size() && text[i].isDigit()) {
+        whole = whole * 10 + text[i++].digitValue();
+        if (++wholeDigits > 30)
+            return std::nullopt;
+    }
+    __int128 fraction = 0;
+    int fractionDigits = 0;
+    bool roundUp = false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i].isDigit()) {
+            if (fractionDigits < ReportDecimal::kScale) {
+                fraction = fraction * 10 + text[i].digitValue();
+                ++fractionDigits;
+            } else if (fractionDigits == ReportDecimal::kScale) {
+                roundUp = text[i].digitValue() >= 5;
+                ++fractionDigits;
+            }
+            ++i;
+        }
+    }
+    if (i != text.size() || (wholeDigits == 0 && fractionDigits == 0))
+        return std::nullopt;
+    ReportDecimal d;
+    const int kept = std::min(fractionDigits, ReportDecimal::kScale);
+    d.units = whole * Pow10(ReportDecimal::kScale) + fraction * Pow10(ReportDecimal::kScale - kept) + (roundUp ? 1 : 0);
+    if (negative)
+        d.units = -d.units;
+    // "12.50" was written with two decimals, but a plain number shows what it holds: 12,5.
+    int shown = kept;
+    __int128 f = fraction;
+    while (shown > 0 && f % 10 == 0) {
+        f /= 10;
+        --shown;
+    }
+    d.decimals = shown;
+    return d;
+}
+
+QString DigitsOf(__int128 n)
+{
+    if (n == 0)
+        return QStringLiteral("0");
+    QString s;
+    while (n > 0) {
+        s.prepend(QChar('0' + static_cast<int>(n % 10)));
+        n /= 10;
+    }
+    return s;
+}
+
+bool IsoDate(const QString& text, QString* out)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([ T].*)?$"));
+    const QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch())
+        return false;
+    *out = m.captured(3) + '/' + m.captured(2) + '/' + m.captured(1);
+    return true;
+}
+
+QString NumberText(const ReportColumn& column, const QVariant& value, bool groupThousands)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    const std::optional<ReportDecimal> d = ReportDecimal::From(value);
+    if (!d)
+        return value.toString();
+    return d->Format(ShownDecimals(column, *d), groupThousands);
+}
+}  // namespace
+
+std::optional<ReportDecimal> ReportDecimal::From(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long: {
+        ReportDecimal d;
+        d.units = static_cast<__int128>(value.toLongLong()) * Pow10(kScale);
+        return d;
+    }
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong: {
+        ReportDecimal d;
+        d.units = static_cast<__int128>(value.toULongLong()) * Pow10(kScale);
+        return d;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double v = value.toDouble();
+        if (!std::isfinite(v))
+            return std::nullopt;
+        // A NUMERIC(15,2) read as a double is its decimal value to within far less than a
+        // millionth; the text at six places takes that value back exactly.
+        return ParseDecimalText(QString::number(v, 'f', kScale));
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return ParseDecimalText(value.toString());
+    default:
+        return std::nullopt;
+    }
+}
+
+ReportDecimal& ReportDecimal::operator+=(const ReportDecimal& other)
+{
+    units += other.units;
+    decimals = std::max(decimals, other.decimals);
+    return *this;
+}
+
+QString ReportDecimal::Format(int places, bool groupThousands) const
+{
+    places = std::clamp(places, 0, kScale);
+    const __int128 step = Pow10(kScale - places);
+    const bool negative = units < 0;
+    __int128 magnitude = negative ? -units : units;
+    magnitude = (magnitude + step / 2) / step;  // half away from zero
+    const __int128 factor = Pow10(places);
+    QString whole = DigitsOf(magnitude / factor);
+    if (groupThousands)
+        for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
+            whole.insert(pos, '.');
+    QString text = (negative && magnitude != 0) ? QStringLiteral("-") + whole : whole;
+    if (places > 0)
+        text += ',' + DigitsOf(magnitude % factor).rightJustified(places, '0');
+    return text;
+}
+
+int ShownDecimals(const ReportColumn& column, const ReportDecimal& value)
+{
+    if (column.kind == ReportColumn::Kind::Money)
+        return 2;
+    return column.decimals >= 0 ? column.decimals : value.decimals;
+}
+
+bool IsNumeric(const ReportColumn& column)
+{
+    return column.kind == ReportColumn::Kind::Number || column.kind == ReportColumn::Kind::Money;
+}
+
+QString FormatMoney(const QVariant& value)
+{
+    ReportColumn money;
+    money.kind = ReportColumn::Kind::Money;
+    return NumberText(money, value, true);
+}
+
+QString FormatDate(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+    QString shown;
+    return IsoDate(value.toString(), &shown) ? shown : value.toString();
+}
+
+QString FormatCell(const ReportColumn& column, const QVariant& value)
+{
+    switch (column.kind) {
+    case ReportColumn::Kind::Money:
+        return NumberText(column, value, true);
+    case ReportColumn::Kind::Number:
+        // Codes and document numbers ("11001") read wrong with a thousands point; a column
+        // that wants one asks for fixed decimals (number:3).
+        return NumberText(column, value, column.decimals >= 0);
+    case ReportColumn::Kind::Date:
+        return FormatDate(value);
+    case ReportColumn::Kind::Text:
+        break;
+    }
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString FormatCsvCell(const ReportColumn& column, const QVariant& value)
+{
+    if (IsNumeric(column))
+        return NumberText(column, value, false);
+    return FormatCell(column, value);
+}
+
+QString CsvField(const QString& text)
+{
+    if (!text.contains(';') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return '"' + quoted + '"';
+}

@@ -1,0 +1,48 @@
+#pragma once
+// How a report shows its values: Brazilian number forms ("1.234,56"), dates as dd/mm/yyyy,
+// and the exact decimal sums behind the totals.
+//
+// Values come from the database as whatever the driver gives (an integer, a double, a
+// decimal text, a date); every form here starts from a ReportDecimal so that a total of a
+// million amounts of money adds cents, not binary fractions.
+
+#include "ReportCatalog.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// A decimal number held exactly in millionths. 128 bits leave room for sums of a million
+// rows of any amount the columns can hold.
+struct ReportDecimal {
+    static constexpr int kScale = 6;
+    __int128 units = 0;  // value * 10^6
+    int decimals = 0;    // decimals the value was written with (at most kScale)
+
+    // Integers, doubles and decimal texts ("1234.5", "-0.25"); nothing for null, for a text
+    // that is not a number and for a double that is not finite.
+    static std::optional<ReportDecimal> From(const QVariant& value);
+    ReportDecimal& operator+=(const ReportDecimal& other);
+    // Rounded half away from zero to `decimals` places; "." groups thousands when asked,
+    // "," separates the decimals.
+    QString Format(int decimals, bool groupThousands) const;
+};
+
+// Which decimals a column shows: money always 2, number:N always N, a plain number the
+// value's own.
+int ShownDecimals(const ReportColumn& column, const ReportDecimal& value);
+
+// "1.234,56"; the empty text for null; a text that is not a number as it stands.
+QString FormatMoney(const QVariant& value);
+// Text of a cell on the page: numbers and money in Brazilian form, ISO dates as dd/mm/yyyy.
+QString FormatCell(const ReportColumn& column, const QVariant& value);
+// Text of a cell in a CSV file: as on the page, but without thousands separators, which
+// spreadsheets would read as part of the number.
+QString FormatCsvCell(const ReportColumn& column, const QVariant& value);
+// "2026-11-30" (also followed by a time) or a date value as "30/11/2026"; anything else as it stands.
+QString FormatDate(const QVariant& value);
+// A CSV field for ";"-separated files: quoted when it holds ";", a quote or a line break,
+// with quotes doubled.
+QString CsvField(const QString& text);
+// True for number and money columns, which align to the right and may carry a total.
+bool IsNumeric(const ReportColumn& column);

@@ -1,0 +1,227 @@
+#include "report/ReportLayout.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QRectF>
+#include <cmath>
+
+namespace {
+constexpr double kU = ReportLayout::kUnitsPerPoint;
+// A4 in points.
+constexpr double kA4Short = 595.28;
+constexpr double kA4Long = 841.89;
+constexpr double kMarginPoints = 34.0;  // 12 mm
+constexpr double kCellPadding = 2.0 * kU;
+constexpr double kFilterGap = 10.0 * kU;
+
+QFont MakeFont(double points, bool bold)
+{
+    QFont f;
+    f.setPixelSize(static_cast<int>(std::lround(points * kU)));
+    f.setBold(bold);
+    // Metrics taken here must hold on every device, so no hinting to a screen's pixel grid.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QString RowCountText(qint64 rows)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(rows);
+}
+}  // namespace
+
+ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>& columns)
+    : title_(run.title), ranAt_(run.ranAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+      filters_(DescribeFilters(run.parameters)), columns_(columns), landscape_(run.Landscape())
+{
+    page_ = landscape_ ? QSizeF(kA4Long * kU, kA4Short * kU) : QSizeF(kA4Short * kU, kA4Long * kU);
+    margin_ = kMarginPoints * kU;
+    titleFont_ = MakeFont(12, true);
+    bodyFont_ = MakeFont(8, false);
+    headingFont_ = MakeFont(8, true);
+    smallFont_ = MakeFont(7, false);
+    titleLine_ = QFontMetricsF(titleFont_).height() * 1.3;
+    bodyLine_ = QFontMetricsF(bodyFont_).height() * 1.25;
+    smallLine_ = QFontMetricsF(smallFont_).height() * 1.2;
+
+    const double usable = page_.width() - 2 * margin_;
+    // Columns take their width in characters of the body font; a set wider than the page
+    // is narrowed in proportion, so every column stays on the page.
+    const double charWidth = QFontMetricsF(bodyFont_).averageCharWidth();
+    double natural = 0;
+    for (const ReportColumn& c : columns_)
+        natural += c.width * charWidth + 2 * kCellPadding;
+    const double scale = natural > usable ? usable / natural : 1.0;
+    double x = margin_;
+    for (const ReportColumn& c : columns_) {
+        const double w = (c.width * charWidth + 2 * kCellPadding) * scale;
+        boxes_.push_back({x, w});
+        x += w;
+    }
+
+    // The filters flow as "Label: value" items, wrapped at the page's width.
+    const QFontMetricsF small(smallFont_);
+    std::vector<QString> line;
+    double lineWidth = 0;
+    for (const ReportFilterText& f : filters_) {
+        const QString item = f.label + QStringLiteral(": ") + f.value;
+        const double w = std::min(small.horizontalAdvance(item), usable);
+        if (!line.empty() && lineWidth + kFilterGap + w > usable) {
+            filterLines_.push_back(std::move(line));
+            line.clear();
+            lineWidth = 0;
+        }
+        lineWidth += (line.empty() ? 0 : kFilterGap) + w;
+        line.push_back(item);
+    }
+    if (!line.empty())
+        filterLines_.push_back(std::move(line));
+
+    const double body = page_.height() - 2 * margin_;
+    rowsFirst_ = std::max(1, static_cast<int>((body - HeaderHeight(0)) / bodyLine_));
+    rowsOther_ = std::max(1, static_cast<int>((body - HeaderHeight(1)) / bodyLine_));
+}
+
+double ReportLayout::HeaderHeight(int page) const
+{
+    double h = titleLine_ + smallLine_;
+    if (page == 0 && !filterLines_.empty())
+        h += smallLine_ * static_cast<double>(filterLines_.size()) + smallLine_ * 0.5;
+    // Gap, column headings and their rule.
+    return h + smallLine_ * 0.5 + bodyLine_ * 1.2;
+}
+
+qint64 ReportLayout::FirstRowOfPage(int page) const
+{
+    return page <= 0 ? 0 : rowsFirst_ + static_cast<qint64>(page - 1) * rowsOther_;
+}
+
+int ReportLayout::PageOfRow(qint64 row) const
+{
+    return row < rowsFirst_ ? 0 : 1 + static_cast<int>((row - rowsFirst_) / rowsOther_);
+}
+
+bool ReportLayout::FooterFits(int page, int rows) const
+{
+    const double footer = bodyLine_ * 2.6;
+    return HeaderHeight(page) + rows * bodyLine_ + footer <= page_.height() - 2 * margin_;
+}
+
+int ReportLayout::PageCount(qint64 rows) const
+{
+    if (rows <= 0)
+        return 1;
+    const int last = PageOfRow(rows - 1);
+    const int onLast = static_cast<int>(rows - FirstRowOfPage(last));
+    return FooterFits(last, onLast) ? last + 1 : last + 2;
+}
+
+void ReportLayout::MapPage(QPainter& painter, const QRectF& target, const QSizeF& page)
+{
+    const double s = std::min(target.width() / page.width(), target.height() / page.height());
+    painter.translate(target.left() + (target.width() - page.width() * s) / 2,
+                      target.top() + (target.height() - page.height() * s) / 2);
+    painter.scale(s, s);
+}
+
+void ReportLayout::PaintCell(QPainter& painter, size_t column, const QString& text, double y, const QFont& font) const
+{
+    const ColumnBox& box = boxes_[column];
+    const QRectF cell(box.left + kCellPadding, y, box.width - 2 * kCellPadding, bodyLine_);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, cell.width());
+    const Qt::Alignment align = (IsNumeric(columns_[column]) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    painter.drawText(cell, align | Qt::TextSingleLine, shown);
+}
+
+void ReportLayout::PaintHeader(QPainter& painter, const Content& content, double* y) const
+{
+    const double left = margin_;
+    const double width = page_.width() - 2 * margin_;
+    painter.setFont(titleFont_);
+    const QString pageText = QStringLiteral("Página %1").arg(content.page + 1);
+    const double pageWidth = QFontMetricsF(smallFont_).horizontalAdvance(pageText) + kFilterGap;
+    painter.drawText(QRectF(left, *y, width - pageWidth, titleLine_), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(titleFont_).elidedText(title_, Qt::ElideRight, width - pageWidth));
+    painter.setFont(smallFont_);
+    painter.drawText(QRectF(left, *y, width, titleLine_), Qt::AlignRight | Qt::AlignVCenter, pageText);
+    *y += titleLine_;
+    painter.drawText(QRectF(left, *y, width, smallLine_), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Emitido em %1").arg(ranAt_));
+    *y += smallLine_;
+    if (content.page == 0 && !filterLines_.empty()) {
+        const QFontMetricsF small(smallFont_);
+        for (const std::vector<QString>& line : filterLines_) {
+            double x = left;
+            for (const QString& item : line) {
+                const QString shown = small.elidedText(item, Qt::ElideRight, width);
+                painter.drawText(QRectF(x, *y, width - (x - left), smallLine_), Qt::AlignLeft | Qt::AlignVCenter, shown);
+                x += small.horizontalAdvance(shown) + kFilterGap;
+            }
+            *y += smallLine_;
+        }
+        *y += smallLine_ * 0.5;
+    }
+    *y += smallLine_ * 0.5;
+    for (size_t c = 0; c < columns_.size(); ++c)
+        PaintCell(painter, c, columns_[c].heading, *y, headingFont_);
+    *y += bodyLine_ * 1.1;
+    painter.setPen(QPen(Qt::black, 0.6 * kU));
+    painter.drawLine(QPointF(left, *y), QPointF(left + width, *y));
+    *y += bodyLine_ * 0.1;
+}
+
+void ReportLayout::PaintFooter(QPainter& painter, const ReportTotals& totals, double y) const
+{
+    const double left = margin_;
+    const double width = page_.width() - 2 * margin_;
+    y += bodyLine_ * 0.3;
+    painter.setPen(QPen(Qt::black, 0.6 * kU));
+    painter.drawLine(QPointF(left, y), QPointF(left + width, y));
+    painter.setFont(headingFont_);
+    if (totals.HasTotals()) {
+        // The label goes in the first column that carries no total.
+        bool labelled = false;
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const QString total = totals.Text(c);
+            if (!total.isEmpty())
+                PaintCell(painter, c, total, y, headingFont_);
+            else if (!labelled) {
+                PaintCell(painter, c, QStringLiteral("Totais"), y, headingFont_);
+                labelled = true;
+            }
+        }
+        y += bodyLine_;
+    }
+    painter.drawText(QRectF(left + kCellPadding, y, width, bodyLine_), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Total de registros: %1").arg(RowCountText(totals.Rows())));
+}
+
+void ReportLayout::Paint(QPainter& painter, const Content& content) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::black);
+    double y = margin_;
+    PaintHeader(painter, content, &y);
+    painter.setPen(Qt::black);
+    if (content.noRows) {
+        painter.setFont(bodyFont_);
+        painter.drawText(QRectF(margin_, y + bodyLine_ * 0.5, page_.width() - 2 * margin_, bodyLine_),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Nenhum registro encontrado."));
+        painter.restore();
+        return;
+    }
+    painter.setFont(bodyFont_);
+    if (content.rows) {
+        for (const ReportRow& row : *content.rows) {
+            for (size_t c = 0; c < columns_.size() && c < row.size(); ++c)
+                PaintCell(painter, c, FormatCell(columns_[c], row[c]), y, bodyFont_);
+            y += bodyLine_;
+        }
+    }
+    if (content.footer)
+        PaintFooter(painter, *content.footer, y);
+    painter.restore();
+}

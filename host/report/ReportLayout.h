@@ -1,0 +1,75 @@
+#pragma once
+// The page of a report: one layout for the preview, the printer and the PDF file.
+//
+// Everything is laid out on an A4 page in tenths of a point, and a device only scales that
+// page to its own pixels (MapPage), so the preview shows the lines, the rows per page and
+// the page breaks that paper gets. Fonts are sized in those units (pixel sizes), not in
+// points, because a point size would be scaled a second time by the device's resolution.
+//
+// Every page carries the title, the time of the run and the page number (without "of N":
+// a streamed print knows the count only at its end); the first page also lists the filters. The footer (row count and the totals of the columns marked total)
+// follows the last row, on a page of its own when the last page has no room left for it.
+
+#include "report/ReportEngine.h"
+#include "report/ReportFilters.h"
+
+#include <QFont>
+#include <QSizeF>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QRectF;
+
+class ReportLayout {
+public:
+    static constexpr double kUnitsPerPoint = 10.0;
+
+    ReportLayout(const ReportRun& run, const std::vector<ReportColumn>& columns);
+
+    QSizeF PageSize() const { return page_; }
+    bool Landscape() const { return landscape_; }
+    int RowsOnPage(int page) const { return page == 0 ? rowsFirst_ : rowsOther_; }
+    qint64 FirstRowOfPage(int page) const;
+    int PageOfRow(qint64 row) const;
+    // Pages of a result of that many rows, the footer's own page included when needed.
+    int PageCount(qint64 rows) const;
+    // Whether the footer fits below that many rows on that page.
+    bool FooterFits(int page, int rows) const;
+
+    struct Content {
+        int page = 0;
+        const std::vector<ReportRow>* rows = nullptr;
+        const ReportTotals* footer = nullptr;        // set on the page that carries the footer
+        bool noRows = false;                         // the result is empty
+    };
+    // Paints one page in layout units; the painter is already mapped to the page.
+    void Paint(QPainter& painter, const Content& content) const;
+    // Scales and moves the painter so that the page fills `target` (device pixels), keeping
+    // its proportions, centred.
+    static void MapPage(QPainter& painter, const QRectF& target, const QSizeF& page);
+
+private:
+    struct ColumnBox {
+        double left = 0;
+        double width = 0;
+    };
+    double HeaderHeight(int page) const;
+    void PaintHeader(QPainter& painter, const Content& content, double* y) const;
+    void PaintFooter(QPainter& painter, const ReportTotals& totals, double y) const;
+    void PaintCell(QPainter& painter, size_t column, const QString& text, double y, const QFont& font) const;
+
+    QString title_;
+    QString ranAt_;
+    std::vector<ReportFilterText> filters_;
+    std::vector<ReportColumn> columns_;
+    std::vector<ColumnBox> boxes_;
+    bool landscape_ = true;
+    QSizeF page_;
+    double margin_ = 0;
+    QFont titleFont_, bodyFont_, headingFont_, smallFont_;
+    double bodyLine_ = 0, smallLine_ = 0, titleLine_ = 0;
+    std::vector<std::vector<QString>> filterLines_;  // filter items as wrapped into lines
+    int rowsFirst_ = 1;
+    int rowsOther_ = 1;
+};

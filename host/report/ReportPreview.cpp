@@ -1,0 +1,270 @@
+#include "report/ReportPreview.h"
+#include "report/ReportExport.h"
+#include "Controls.h"
+#include "Forms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+// An idle preview gives its open statement back after this long; paging on then starts a
+// new pass, which skips to the page.
+constexpr int kIdleReleaseMs = 60 * 1000;
+constexpr int kNoCountYet = 999999;
+}  // namespace
+
+ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), layout_(session_->Run(), session_->Columns())
+{
+    setObjectName(QStringLiteral("kwzReportPreview"));
+    setWindowTitle(session_->Run().title);
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbrReportPreview"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    first_ = AddAction("actFirstPage", QStringLiteral("Primeira"), QKeySequence(Qt::CTRL | Qt::Key_Home), &ReportPreview::FirstPage);
+    previous_ = AddAction("actPreviousPage", QStringLiteral("Anterior"), QKeySequence(Qt::Key_PageUp), &ReportPreview::PreviousPage);
+    next_ = AddAction("actNextPage", QStringLiteral("Próxima"), QKeySequence(Qt::Key_PageDown), &ReportPreview::NextPage);
+    last_ = AddAction("actLastPage", QStringLiteral("Última"), QKeySequence(Qt::CTRL | Qt::Key_End), &ReportPreview::LastPage);
+    bar->addAction(first_);
+    bar->addAction(previous_);
+    pageBox_ = new QSpinBox(bar);
+    pageBox_->setObjectName(QStringLiteral("spnPage"));
+    pageBox_->setKeyboardTracking(false);
+    pageBox_->setRange(1, kNoCountYet);
+    pageCount_ = new QLabel(bar);
+    pageCount_->setObjectName(QStringLiteral("lblPageCount"));
+    bar->addWidget(new QLabel(QStringLiteral(" Página "), bar));
+    bar->addWidget(pageBox_);
+    bar->addWidget(pageCount_);
+    bar->addAction(next_);
+    bar->addAction(last_);
+    bar->addSeparator();
+    bar->addAction(AddAction("actPrint", QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::Print));
+    bar->addAction(AddAction("actSavePdf", QStringLiteral("Salvar PDF"), QKeySequence(), &ReportPreview::SavePdf));
+    bar->addAction(AddAction("actSaveCsv", QStringLiteral("Salvar CSV"), QKeySequence(), &ReportPreview::SaveCsv));
+    bar->addSeparator();
+    bar->addAction(AddAction("actClose", QStringLiteral("Fechar"), QKeySequence(Qt::Key_Escape), &ReportPreview::CloseWindow));
+    status_ = new QLabel(bar);
+    status_->setObjectName(QStringLiteral("lblStatus"));
+    bar->addSeparator();
+    bar->addWidget(status_);
+
+    view_ = new ReportPageView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(view_, 1);
+
+    connect(pageBox_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!updating_)
+            SafeDispatch([&] { Navigate([this, value] { Show(value - 1); }); });
+    });
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setInterval(kIdleReleaseMs);
+    connect(idle_, &QTimer::timeout, this, [this] { session_->Cache().ReleasePass(); });
+
+    // The first page is read here, from the pass that the run opened: a failure shows now,
+    // before the window does.
+    Show(0);
+    setFocusProxy(view_);
+}
+
+ReportPreview::~ReportPreview() = default;
+
+ReportPreview* ReportPreview::Open(std::unique_ptr<ReportSession> session)
+{
+    auto* preview = new ReportPreview(std::move(session));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    if (QMdiArea* area = Application ? Application->MdiArea() : nullptr) {
+        QMdiSubWindow* window = area->addSubWindow(preview);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(preview->windowTitle());
+        window->resize(std::min(area->width(), 1000), std::min(area->height(), 760));
+        window->show();
+        area->setActiveSubWindow(window);
+    } else {
+        preview->resize(1000, 760);
+        preview->show();
+        preview->activateWindow();
+    }
+    preview->view_->setFocus();
+    return preview;
+}
+
+QAction* ReportPreview::AddAction(const char* name, const QString& text, const QKeySequence& key,
+                                  void (ReportPreview::*slot)())
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        // Two previews side by side in the MDI area each answer their own keys.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    connect(action, &QAction::triggered, this, [this, slot] { SafeDispatch([&] { (this->*slot)(); }); });
+    addAction(action);
+    return action;
+}
+
+std::optional<int> ReportPreview::PageCount() const
+{
+    const std::optional<qint64> rows = session_->Cache().RowCount();
+    return rows ? std::optional(layout_.PageCount(*rows)) : std::nullopt;
+}
+
+QString ReportPreview::StatusText() const
+{
+    return status_->text();
+}
+
+void ReportPreview::Navigate(const std::function<void()>& move)
+{
+    status_->clear();
+    ReportProgressDialog progress(this, QStringLiteral("Lendo o relatório"), std::nullopt);
+    session_->Cache().SetProgress(progress.Sink());
+    try {
+        move();
+    } catch (const EReportCancelled&) {
+        status_->setText(QStringLiteral("Leitura interrompida; a página mostrada não mudou."));
+    } catch (...) {
+        session_->Cache().SetProgress({});
+        UpdateControls();
+        throw;
+    }
+    session_->Cache().SetProgress({});
+    UpdateControls();
+}
+
+void ReportPreview::Show(int page)
+{
+    ReportRowCache& cache = session_->Cache();
+    page = std::max(0, page);
+    if (const std::optional<int> pages = PageCount())
+        page = std::min(page, *pages - 1);
+    const int capacity = layout_.RowsOnPage(page);
+    std::vector<ReportRow> rows = cache.Rows(layout_.FirstRowOfPage(page), capacity);
+    // One row past the page tells whether this is the last one, which carries the totals.
+    if (!cache.RowCount() && static_cast<int>(rows.size()) == capacity)
+        cache.HasRow(layout_.FirstRowOfPage(page) + capacity);
+    if (const std::optional<int> pages = PageCount(); pages && page >= *pages) {
+        page = *pages - 1;
+        rows = cache.Rows(layout_.FirstRowOfPage(page), layout_.RowsOnPage(page));
+    }
+    page_ = page;
+    rows_ = std::move(rows);
+    content_ = {};
+    content_.page = page_;
+    content_.rows = &rows_;
+    if (const std::optional<int> pages = PageCount(); pages && page_ == *pages - 1)
+        content_.footer = &cache.Totals();
+    content_.noRows = cache.RowCount() && *cache.RowCount() == 0;
+    idle_->start();
+    UpdateControls();
+    view_->update();
+}
+
+void ReportPreview::UpdateControls()
+{
+    const std::optional<int> pages = PageCount();
+    updating_ = true;
+    pageBox_->setRange(1, pages ? *pages : kNoCountYet);
+    pageBox_->setValue(page_ + 1);
+    updating_ = false;
+    pageCount_->setText(pages ? QStringLiteral(" de %1 ").arg(*pages) : QStringLiteral(" de ? "));
+    first_->setEnabled(page_ > 0);
+    previous_->setEnabled(page_ > 0);
+    next_->setEnabled(!pages || page_ + 1 < *pages);
+    last_->setEnabled(!pages || page_ + 1 < *pages);
+}
+
+void ReportPreview::FirstPage()
+{
+    Navigate([this] { Show(0); });
+}
+
+void ReportPreview::PreviousPage()
+{
+    if (page_ > 0)
+        Navigate([this] { Show(page_ - 1); });
+}
+
+void ReportPreview::NextPage()
+{
+    const std::optional<int> pages = PageCount();
+    if (!pages || page_ + 1 < *pages)
+        Navigate([this] { Show(page_ + 1); });
+}
+
+void ReportPreview::LastPage()
+{
+    Navigate([this] {
+        session_->Cache().ReadToEnd();
+        Show(*PageCount() - 1);
+    });
+}
+
+void ReportPreview::GoToPage(int page)
+{
+    Navigate([this, page] { Show(page); });
+}
+
+void ReportPreview::Print()
+{
+    PrintInteractive(*session_, layout_, this);
+}
+
+void ReportPreview::SavePdf()
+{
+    SavePdfInteractive(*session_, layout_, this);
+}
+
+void ReportPreview::SaveCsv()
+{
+    SaveCsvInteractive(*session_, this);
+}
+
+void ReportPreview::CloseWindow()
+{
+    if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        window->close();
+    else
+        close();
+}
+
+ReportPageView::ReportPageView(ReportPreview* preview) : QWidget(preview), preview_(preview)
+{
+    setObjectName(QStringLiteral("kwzReportPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(320, 240);
+}
+
+QSize ReportPageView::sizeHint() const
+{
+    return {980, 700};
+}
+
+void ReportPageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    const QSizeF page = preview_->Layout().PageSize();
+    const QRectF area = QRectF(rect()).adjusted(12, 12, -12, -12);
+    const double s = std::min(area.width() / page.width(), area.height() / page.height());
+    const QRectF sheet(area.left() + (area.width() - page.width() * s) / 2,
+                       area.top() + (area.height() - page.height() * s) / 2, page.width() * s, page.height() * s);
+    painter.fillRect(sheet.translated(3, 3), QColor(0x40, 0x40, 0x40));
+    painter.fillRect(sheet, Qt::white);
+    ReportLayout::MapPage(painter, sheet, page);
+    preview_->Layout().Paint(painter, preview_->Content());
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The preview of a report run: its pages one at a time, as they will be printed, with a
+// tool bar to page through them, print, save as PDF or CSV and close.
+//
+// It opens as an MDI child of the client's main window, or as a window of its own when
+// there is no MDI area, and lives on after the screen that asked for it: it holds the run
+// (definition, statement, parameter values) and reads rows only as its pages need them.
+// The page count is shown once the result has been read to the end, which "last page"
+// does; until then the preview does not read ahead of the page shown.
+
+#include "report/ReportEngine.h"
+#include "report/ReportLayout.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QSpinBox;
+class QTimer;
+class ReportPageView;
+
+class ReportPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportPreview(std::unique_ptr<ReportSession> session, QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    // Shows a new preview of the session in the MDI area, or as a top-level window.
+    static ReportPreview* Open(std::unique_ptr<ReportSession> session);
+
+    int CurrentPage() const { return page_; }  // 0-based
+    std::optional<int> PageCount() const;
+    const ReportLayout& Layout() const { return layout_; }
+    ReportSession& Session() { return *session_; }
+    const ReportLayout::Content& Content() const { return content_; }
+    // The status line: empty, or why the last move did not happen.
+    QString StatusText() const;
+
+    void FirstPage();
+    void PreviousPage();
+    void NextPage();
+    void LastPage();
+    // Moves to a page (0-based); past the end it stops at the last page.
+    void GoToPage(int page);
+    void Print();
+    void SavePdf();
+    void SaveCsv();
+    void CloseWindow();
+
+private:
+    void Show(int page);
+    void Navigate(const std::function<void()>& move);
+    void UpdateControls();
+    QAction* AddAction(const char* name, const QString& text, const QKeySequence& key, void (ReportPreview::*slot)());
+
+    std::unique_ptr<ReportSession> session_;
+    ReportLayout layout_;
+    int page_ = 0;
+    std::vector<ReportRow> rows_;
+    ReportLayout::Content content_;
+    ReportPageView* view_ = nullptr;
+    QSpinBox* pageBox_ = nullptr;
+    QLabel* pageCount_ = nullptr;
+    QLabel* status_ = nullptr;
+    QAction* first_ = nullptr;
+    QAction* previous_ = nullptr;
+    QAction* next_ = nullptr;
+    QAction* last_ = nullptr;
+    QTimer* idle_ = nullptr;
+    bool updating_ = false;
+};
+
+// The page itself, painted with the printer's layout and scaled to the widget.
+class ReportPageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportPageView(ReportPreview* preview);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ReportPreview* preview_;
+};

@@ -1,0 +1,53 @@
+#include "report/ReportRunner.h"
+#include "report/ReportExport.h"
+#include "report/ReportPreview.h"
+#include "Forms.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+namespace {
+QString TitleOf(const TReportDesignerDialog& dialog)
+{
+    if (dialog.Definition && !dialog.Definition->title.isEmpty())
+        return dialog.Definition->title;
+    if (const auto* form = dynamic_cast<const TForm*>(dialog.Owner()); form && !form->Caption().IsEmpty())
+        return form->Caption().ToQString();
+    if (!dialog.ReportCode.IsEmpty())
+        return QStringLiteral("Relatório %1").arg(dialog.ReportCode.ToQString());
+    return QStringLiteral("Relatório");
+}
+
+// The wait cursor while the query runs to its first row, given back on any way out.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QWidget* DialogParent(const TReportDesignerDialog& dialog)
+{
+    if (const auto* form = dynamic_cast<const TForm*>(dialog.Owner()))
+        return form->WindowWidget();
+    return QApplication::activeWindow();
+}
+}  // namespace
+
+void RunReportEngine(TReportDesignerDialog& dialog, const AnsiString& sql, TParams& params,
+                     TReportDesignerDialog::Action action)
+{
+    ReportRun run = ReportRun::From(TitleOf(dialog), sql.ToQString(), params, dialog.Definition);
+    std::unique_ptr<ReportSession> session;
+    {
+        BusyCursor busy;
+        session = std::make_unique<ReportSession>(std::move(run));
+        if (action == TReportDesignerDialog::Action::Preview) {
+            ReportPreview::Open(std::move(session));
+            return;
+        }
+    }
+    const ReportLayout layout(session->Run(), session->Columns());
+    PrintInteractive(*session, layout, DialogParent(dialog));
+}

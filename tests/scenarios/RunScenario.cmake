@@ -1,0 +1,82 @@
+# Runs one scenario file at test time (cmake -P), for add_scenario.
+#
+# Makes a fresh SQLite database from the SQL files (the client's own --make-db, so CI needs
+# no sqlite3 program), then runs the client on it with the scenario and checks its exit
+# code, and its output when an expected output file is given. The client runs with private
+# settings and data folders, so that nobody's own settings file changes a test.
+#
+# Inputs (-D): CLIENT, SCENARIO, SQL_FILES, WORK_DIR, REPORTS, CLIENT_ARGS, EXPECT_OUTPUT,
+# EXPECT_EXIT. Lists are passed with "|" between their items.
+#
+# A scenario file may add arguments of its own on a comment line at its top:
+#   # args: --processing-date 2026-01-31 --branch 02
+# They come after the defaults, and the client takes the last value of an option.
+
+foreach(required CLIENT SCENARIO SQL_FILES WORK_DIR)
+  if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
+    message(FATAL_ERROR "RunScenario.cmake: ${required} is not set")
+  endif()
+endforeach()
+if(NOT DEFINED EXPECT_EXIT OR "${EXPECT_EXIT}" STREQUAL "")
+  set(EXPECT_EXIT 0)
+endif()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}/config" "${WORK_DIR}/data")
+set(ENV{XDG_CONFIG_HOME} "${WORK_DIR}/config")
+set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
+unset(ENV{KWZ_DB_PASSWORD})
+
+set(database "${WORK_DIR}/scenario.sqlite")
+string(REPLACE "|" ";" sql_files "${SQL_FILES}")
+set(make_db_args)
+foreach(sql IN LISTS sql_files)
+  list(APPEND make_db_args --sql "${sql}")
+endforeach()
+execute_process(COMMAND "${CLIENT}" --make-db "${database}" ${make_db_args}
+                RESULT_VARIABLE make_db_result ERROR_VARIABLE make_db_error)
+if(NOT make_db_result EQUAL 0)
+  message(FATAL_ERROR "could not make the test database: ${make_db_error}")
+endif()
+
+# Arguments of the file's own, from "# args:" lines before its first step.
+set(file_args)
+file(STRINGS "${SCENARIO}" head LIMIT_COUNT 20 ENCODING UTF-8)
+foreach(line IN LISTS head)
+  if(line MATCHES "^[ \t]*#[ \t]*args:(.*)$")
+    separate_arguments(more UNIX_COMMAND "${CMAKE_MATCH_1}")
+    list(APPEND file_args ${more})
+  elseif(NOT line MATCHES "^[ \t]*(#.*)?$")
+    break()
+  endif()
+endforeach()
+
+string(REPLACE "|" ";" client_args "${CLIENT_ARGS}")
+set(reports_args)
+if(DEFINED REPORTS AND NOT "${REPORTS}" STREQUAL "")
+  set(reports_args --reports "${REPORTS}")
+endif()
+execute_process(
+  COMMAND "${CLIENT}" -platform offscreen --scenario "${SCENARIO}" --database "${database}"
+          --processing-date 2026-12-18 --branch 01 ${reports_args} ${client_args} ${file_args}
+  WORKING_DIRECTORY "${WORK_DIR}"
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors)
+message("${output}")
+if(NOT errors STREQUAL "")
+  message("stderr:\n${errors}")
+endif()
+
+if(DEFINED EXPECT_OUTPUT AND NOT "${EXPECT_OUTPUT}" STREQUAL "")
+  # The client names the file as it was given; the expected output names it bare.
+  get_filename_component(bare "${SCENARIO}" NAME)
+  string(REPLACE "${SCENARIO}:" "${bare}:" shown "${output}")
+  file(READ "${EXPECT_OUTPUT}" expected)
+  if(NOT shown STREQUAL expected)
+    message(FATAL_ERROR "the output differs from ${EXPECT_OUTPUT}\n--- expected\n${expected}--- got\n${shown}")
+  endif()
+endif()
+if(NOT result STREQUAL "${EXPECT_EXIT}")
+  message(FATAL_ERROR "kwz-client exited with ${result}, expected ${EXPECT_EXIT}")
+endif()
