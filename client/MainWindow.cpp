@@ -83,6 +83,8 @@ void MainWindow::ShowAtStart()
 
 void MainWindow::Activate()
 {
-    raise();
+    // The offscreen platform has no stacking order and says so on every raise().
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise();
     activateWindow();
 }

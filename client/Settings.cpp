@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace {
 
 struct Options {
@@ -45,7 +47,10 @@ struct Options {
 void Configure(QCommandLineParser& parser, const Options& o)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral("KWZ - Cliente: carrega os pacotes de telas de relatório."));
+    parser.setApplicationDescription(
+        QStringLiteral("KWZ - Cliente: carrega os pacotes de telas de relatório.\n"
+                       "A senha da base de dados vem da variável KWZ_DB_PASSWORD ou de [database] password\n"
+                       "no arquivo de configuração, legível só pelo dono (chmod 600); nunca da linha de comando."));
     parser.addHelpOption();
     for (const QCommandLineOption* option : {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open, &o.scenario,
                                              &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql})

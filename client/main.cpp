@@ -104,13 +104,14 @@ int main(int argc, char** argv)
 {
     if (HasOption(argc, argv, "make-db"))
         return MakeDatabase(argc, argv);
-    const auto runtimeDir = EnsureRuntimeDir();
-    QApplication qapp(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
-    if (HasOption(argc, argv, "help") || HasOption(argc, argv, "h")) {
+    if (HasOption(argc, argv, "help") || HasOption(argc, argv, "help-all") || HasOption(argc, argv, "h")) {
+        QCoreApplication app(argc, argv);
         std::fputs(qPrintable(UsageText()), stdout);
         return 0;
     }
+    const auto runtimeDir = EnsureRuntimeDir();
+    QApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
     // Scenario runs are unattended: nobody would answer a message box.
     const bool unattended = HasOption(argc, argv, "scenario");
 

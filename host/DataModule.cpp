@@ -116,7 +116,7 @@ void TDtmDBGeral::OpenConnection()
         db.setUserName(settings_.user);
         db.setPassword(settings_.password);
         // Every transaction of the session is read only, enforced by the server.
-        db.setConnectOptions(QStringLiteral("connect_timeout=5;options=-c default_transaction_read_only=on"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;options='-c default_transaction_read_only=on'"));
         break;
     case DatabaseSettings::Engine::Firebird:
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
@@ -130,6 +130,7 @@ void TDtmDBGeral::OpenConnection()
     }
     if (!db.open()) {
         const QString why = db.lastError().text();
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
         reconnect_ = true;
         QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);

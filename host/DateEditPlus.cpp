@@ -24,7 +24,7 @@ TDateEditPlus::TDateEditPlus(TComponent* owner) : TMaskEdit(owner), button_(new 
     button_->setObjectName(QStringLiteral("calendarButton"));
     button_->setIcon(Editor()->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     button_->setToolTip(QStringLiteral("Calendário"));
-    Editor()->setTextMargins(0, 0, 18, 0);
+    Editor()->setTextMargins(0, 0, 15, 0);
     QObject::connect(button_, &QToolButton::clicked, button_, [this] { PickFromCalendar(); });
     QObject::connect(Editor(), &MaskLineEdit::maskedTextChanged, Editor(), [this] { UpdateLook(); });
     class Resizer : public QObject {
@@ -34,7 +34,7 @@ TDateEditPlus::TDateEditPlus(TComponent* owner) : TMaskEdit(owner), button_(new 
         {
             if (e->type() == QEvent::Resize) {
                 auto* w = static_cast<QWidget*>(o);
-                b_->setGeometry(w->width() - 18, 1, 17, w->height() - 2);
+                b_->setGeometry(w->width() - 16, 1, 15, w->height() - 2);
             }
             return false;
         }

@@ -99,9 +99,20 @@ TForm::TForm(TComponent* owner) : TWinControl(owner)
 {
     auto* w = new QWidget;
     SetWidget(w);
+    w->setFont(FormFont());
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     TControl::SetVisible(false);
     Application->RegisterForm(this);
+}
+
+// Form files place controls in pixels for an 8-point sans-serif font of 13-pixel lines; an
+// Arial-metric font at that pixel size keeps every caption inside the room it was given.
+QFont TForm::FormFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
 }
 
 TForm::~TForm()

@@ -10,6 +10,7 @@
 #include "Controls.h"
 #include "Exceptions.h"
 
+#include <QFont>
 #include <any>
 #include <functional>
 #include <map>
@@ -72,6 +73,7 @@ public:
 
     QWidget* ClientWidget() const override;
     QWidget* WindowWidget() const;
+    static QFont FormFont();
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
 
 protected:

@@ -274,8 +274,21 @@ void TGroupBox::SetCaption(const AnsiString& caption)
 
 void TGroupBox::SetCaptionBold(bool bold)
 {
-    // A style sheet's font does not pass on to the children, unlike QWidget::setFont.
-    box_->setStyleSheet(bold ? QStringLiteral("QGroupBox { font-weight: bold; }") : QString());
+    QFont font = box_->font();
+    font.setBold(bold);
+    box_->setFont(font);
+}
+
+void TGroupBox::ChildDeclared(TComponent* child)
+{
+    TWinControl::ChildDeclared(child);
+    // The caption's bold is the group's own: what it holds keeps the regular face unless
+    // its own file lines say otherwise.
+    if (auto* control = dynamic_cast<TControl*>(child); control && control->Widget()) {
+        QFont font = box_->font();
+        font.setBold(false);
+        control->Widget()->setFont(font);
+    }
 }
 
 std::optional<AnsiString> TGroupBox::PropertyText(const std::string& prop) const

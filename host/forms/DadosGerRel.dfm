@@ -10,13 +10,6 @@ object frmDadosGerRel: TfrmDadosGerRel
   TextHeight = 13
   Visible = True
   OnClose = FormClose
-  object lblCodTela: TLabel
-    Left = 572
-    Top = 0
-    Width = 64
-    Height = 13
-    Caption = ''
-  end
   object grbDadosRel: TGroupBox
     Left = 0
     Top = 0
@@ -58,6 +51,13 @@ object frmDadosGerRel: TfrmDadosGerRel
         TabOrder = 0
       end
     end
+  end
+  object lblCodTela: TLabel
+    Left = 572
+    Top = 2
+    Width = 64
+    Height = 13
+    Caption = ''
   end
   object panMenu: TPanel
     Left = 0

@@ -139,7 +139,7 @@ QString ReportTotals::Text(size_t column) const
 {
     if (column >= sums_.size() || !sums_[column])
         return {};
-    return sums_[column]->Format(ShownDecimals(columns_[column], *sums_[column]), true);
+    return sums_[column]->Format(ShownDecimals(columns_[column], *sums_[column]), GroupsThousands(columns_[column]));
 }
 
 ReportRowCache::ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows,

@@ -11,6 +11,7 @@
 // total (every definition ends its ORDER BY with a key), or a page seen twice may differ.
 
 #include "Db.h"
+#include "Exceptions.h"
 #include "ReportCatalog.h"
 #include "report/ReportFormat.h"
 

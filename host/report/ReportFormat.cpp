@@ -167,6 +167,14 @@ int ShownDecimals(const ReportColumn& column, const ReportDecimal& value)
     return column.decimals >= 0 ? column.decimals : value.decimals;
 }
 
+bool GroupsThousands(const ReportColumn& column)
+{
+    // Codes and document numbers ("11001") read wrong with a thousands point; a number
+    // column that wants one asks for fixed decimals (number:3).
+    return column.kind == ReportColumn::Kind::Money ||
+           (column.kind == ReportColumn::Kind::Number && column.decimals >= 0);
+}
+
 bool IsNumeric(const ReportColumn& column)
 {
     return column.kind == ReportColumn::Kind::Number || column.kind == ReportColumn::Kind::Money;
@@ -195,11 +203,8 @@ QString FormatCell(const ReportColumn& column, const QVariant& value)
 {
     switch (column.kind) {
     case ReportColumn::Kind::Money:
-        return NumberText(column, value, true);
     case ReportColumn::Kind::Number:
-        // Codes and document numbers ("11001") read wrong with a thousands point; a column
-        // that wants one asks for fixed decimals (number:3).
-        return NumberText(column, value, column.decimals >= 0);
+        return NumberText(column, value, GroupsThousands(column));
     case ReportColumn::Kind::Date:
         return FormatDate(value);
     case ReportColumn::Kind::Text:

@@ -44,5 +44,8 @@ QString FormatDate(const QVariant& value);
 // A CSV field for ";"-separated files: quoted when it holds ";", a quote or a line break,
 // with quotes doubled.
 QString CsvField(const QString& text);
+// Money and fixed-decimal numbers group thousands; a plain number (a document number, a
+// code) does not. Cells and totals of a column agree.
+bool GroupsThousands(const ReportColumn& column);
 // True for number and money columns, which align to the right and may carry a total.
 bool IsNumeric(const ReportColumn& column);

@@ -46,16 +46,34 @@ ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>
     smallLine_ = QFontMetricsF(smallFont_).height() * 1.2;
 
     const double usable = page_.width() - 2 * margin_;
-    // Columns take their width in characters of the body font; a set wider than the page
-    // is narrowed in proportion, so every column stays on the page.
-    const double charWidth = QFontMetricsF(bodyFont_).averageCharWidth();
-    double natural = 0;
-    for (const ReportColumn& c : columns_)
-        natural += c.width * charWidth + 2 * kCellPadding;
-    const double scale = natural > usable ? usable / natural : 1.0;
-    double x = margin_;
+    // Columns take their width in characters of the body font (digits for numbers and
+    // dates, which are wider than the average letter), never less than their heading. A set
+    // wider than the page narrows its text columns first: a cut name still reads, a cut
+    // amount or date does not.
+    const QFontMetricsF bodyMetrics(bodyFont_);
+    const QFontMetricsF heading(headingFont_);
+    const double letter = bodyMetrics.averageCharWidth();
+    const double digit = bodyMetrics.horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
+    std::vector<double> natural;
+    double fixed = 0, flexible = 0;
     for (const ReportColumn& c : columns_) {
-        const double w = (c.width * charWidth + 2 * kCellPadding) * scale;
+        const bool rigid = IsNumeric(c) || c.kind == ReportColumn::Kind::Date;
+        const double w = std::max(c.width * (rigid ? digit : letter), heading.horizontalAdvance(c.heading)) +
+                         2 * kCellPadding;
+        natural.push_back(w);
+        (rigid ? fixed : flexible) += w;
+    }
+    double textScale = 1.0, allScale = 1.0;
+    if (fixed + flexible > usable) {
+        if (fixed < usable * 0.8)
+            textScale = (usable - fixed) / flexible;
+        else
+            allScale = usable / (fixed + flexible);
+    }
+    double x = margin_;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const bool rigid = IsNumeric(columns_[i]) || columns_[i].kind == ReportColumn::Kind::Date;
+        const double w = natural[i] * allScale * (rigid ? 1.0 : textScale);
         boxes_.push_back({x, w});
         x += w;
     }
@@ -181,14 +199,22 @@ void ReportLayout::PaintFooter(QPainter& painter, const ReportTotals& totals, do
     painter.setFont(headingFont_);
     if (totals.HasTotals()) {
         // The label goes in the first column that carries no total.
+        // A total may be longer than the column's values; it takes the room of the columns
+        // to its left up to the previous total, rather than being cut.
         bool labelled = false;
+        double free = left;
         for (size_t c = 0; c < columns_.size(); ++c) {
             const QString total = totals.Text(c);
-            if (!total.isEmpty())
-                PaintCell(painter, c, total, y, headingFont_);
-            else if (!labelled) {
+            const ColumnBox& box = boxes_[c];
+            if (!total.isEmpty()) {
+                const QRectF cell(free + kCellPadding, y, box.left + box.width - free - 2 * kCellPadding, bodyLine_);
+                painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 QFontMetricsF(headingFont_).elidedText(total, Qt::ElideLeft, cell.width()));
+                free = box.left + box.width;
+            } else if (!labelled) {
                 PaintCell(painter, c, QStringLiteral("Totais"), y, headingFont_);
                 labelled = true;
+                free = box.left + box.width;
             }
         }
         y += bodyLine_;

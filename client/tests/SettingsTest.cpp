@@ -1,0 +1,193 @@
+#include "Password.h"
+#include "Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QDate kToday(2026, 12, 18);
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    // A settings file with the given content and permissions.
+    QString WriteFile(const QString& content, QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
+                                                                                   QFileDevice::WriteOwner)
+    {
+        const QString path = dir_.filePath(QStringLiteral("kwz-client.ini"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(content.toUtf8());
+        file.close();
+        file.setPermissions(permissions);
+        return path;
+    }
+
+    SettingsInput Input(QStringList args, const QString& settingsFile = {})
+    {
+        args.prepend(QStringLiteral("kwz-client"));
+        return {args, settingsFile.isEmpty() ? dir_.filePath(QStringLiteral("none.ini")) : settingsFile, environment_,
+                kToday, QStringLiteral("/opt/kwz/reports")};
+    }
+
+    // The message of the SettingsError that loading gives; nothing when it loads.
+    std::optional<QString> ErrorOf(const SettingsInput& input)
+    {
+        try {
+            LoadSettings(input);
+        } catch (const SettingsError& e) {
+            return e.Message();
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir dir_;
+    QProcessEnvironment environment_;
+};
+
+TEST_F(SettingsFixture, DefaultsWithoutCommandLineOrFile)
+{
+    const ClientSettings s = LoadSettings(Input({}));
+
+    EXPECT_TRUE(s.database.isEmpty());
+    EXPECT_EQ(s.branch, "01");
+    EXPECT_EQ(s.processingDate, kToday);
+    EXPECT_EQ(s.reportsFolder, "/opt/kwz/reports");
+    EXPECT_TRUE(s.password.isEmpty());
+    EXPECT_TRUE(s.settingsFile.isEmpty());
+}
+
+TEST_F(SettingsFixture, TheFileServesWhatTheCommandLineLeavesOut)
+{
+    const QString file = WriteFile(QStringLiteral("[database]\nurl=firebird://sysdba@srv/kwz.fdb\n"
+                                                  "[client]\nbranch=03\nprocessing-date=2026-01-31\nreports=/srv/rel\n"));
+
+    const ClientSettings s = LoadSettings(Input({QStringLiteral("--branch"), QStringLiteral("02")}, file));
+
+    EXPECT_EQ(s.database, "firebird://sysdba@srv/kwz.fdb");
+    EXPECT_EQ(s.branch, "02");
+    EXPECT_EQ(s.processingDate, QDate(2026, 1, 31));
+    EXPECT_EQ(s.reportsFolder, "/srv/rel");
+    EXPECT_EQ(s.settingsFile, file);
+}
+
+TEST_F(SettingsFixture, TheCommandLineWinsOverTheFile)
+{
+    const QString file = WriteFile(QStringLiteral("[database]\nurl=a.sqlite\n[client]\nprocessing-date=2026-01-31\n"));
+
+    const ClientSettings s = LoadSettings(Input({QStringLiteral("--database"), QStringLiteral("b.sqlite"),
+                                                 QStringLiteral("--processing-date"), QStringLiteral("2026-03-01")},
+                                                file));
+
+    EXPECT_EQ(s.database, "b.sqlite");
+    EXPECT_EQ(s.processingDate, QDate(2026, 3, 1));
+}
+
+// A test runner passes its defaults first and a scenario's own arguments after them.
+TEST_F(SettingsFixture, TheLastOfARepeatedOptionWins)
+{
+    const ClientSettings s = LoadSettings(Input({QStringLiteral("--processing-date"), QStringLiteral("2026-12-18"),
+                                                 QStringLiteral("--branch"), QStringLiteral("01"),
+                                                 QStringLiteral("--processing-date"), QStringLiteral("2026-01-31"),
+                                                 QStringLiteral("--branch=02")}));
+
+    EXPECT_EQ(s.processingDate, QDate(2026, 1, 31));
+    EXPECT_EQ(s.branch, "02");
+}
+
+TEST_F(SettingsFixture, QtsOwnPlatformOptionIsAccepted)
+{
+    const ClientSettings s = LoadSettings(Input({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                                 QStringLiteral("--scenario"), QStringLiteral("a.scn")}));
+
+    EXPECT_EQ(s.scenarioFile, "a.scn");
+}
+
+class BadDate : public SettingsFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadDate, IsRefusedNamingTheText)
+{
+    const auto error = ErrorOf(Input({QStringLiteral("--processing-date"), QString::fromLatin1(GetParam())}));
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QString::fromLatin1(GetParam()))) << error->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, BadDate,
+                         ::testing::Values("2026-02-30", "2026-1-5", "18/12/2026", "2026-12-18T00:00", "amanha", ""));
+
+TEST_F(SettingsFixture, AnExplicitSettingsFileMustExist)
+{
+    const auto error = ErrorOf(Input({QStringLiteral("--settings"), dir_.filePath(QStringLiteral("missing.ini"))}));
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("missing.ini")));
+}
+
+TEST_F(SettingsFixture, UnknownOptionsAndStrayArgumentsAreRefused)
+{
+    EXPECT_TRUE(ErrorOf(Input({QStringLiteral("--databse"), QStringLiteral("x")})).has_value());
+    EXPECT_TRUE(ErrorOf(Input({QStringLiteral("stray")})).has_value());
+    EXPECT_TRUE(ErrorOf(Input({QStringLiteral("--branch"), QStringLiteral("  ")})).has_value());
+}
+
+TEST_F(SettingsFixture, APasswordOnTheCommandLineIsRefusedWithoutRepeatingIt)
+{
+    for (const QStringList& args : {QStringList{QStringLiteral("--password"), QStringLiteral("s3cr3t-value")},
+                                    QStringList{QStringLiteral("--password=s3cr3t-value")},
+                                    QStringList{QStringLiteral("-db-password"), QStringLiteral("s3cr3t-value")}}) {
+        const auto error = ErrorOf(Input(args));
+        ASSERT_TRUE(error.has_value()) << args.join(' ').toStdString();
+        EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value")));
+        EXPECT_TRUE(error->contains(QStringLiteral("KWZ_DB_PASSWORD")));
+    }
+}
+
+TEST_F(SettingsFixture, ThePasswordOfAPrivateFileIsTaken)
+{
+    const QString file = WriteFile(QStringLiteral("[database]\nurl=postgresql://kwz@db/kwz\npassword=s3cr3t-value\n"));
+
+    EXPECT_EQ(LoadSettings(Input({}, file)).password, "s3cr3t-value");
+}
+
+TEST_F(SettingsFixture, TheEnvironmentWinsOverTheFile)
+{
+    const QString file = WriteFile(QStringLiteral("[database]\npassword=from-file\n"));
+    environment_.insert(QStringLiteral("KWZ_DB_PASSWORD"), QStringLiteral("from-env"));
+
+    EXPECT_EQ(LoadSettings(Input({}, file)).password, "from-env");
+}
+
+class SharedFile : public SettingsFixture, public ::testing::WithParamInterface<QFileDevice::Permission> {};
+
+// Readable by others leaks the password; writable by others lets them send it elsewhere.
+TEST_P(SharedFile, WithAPasswordIsRefusedWithoutRepeatingIt)
+{
+    const QString file = WriteFile(QStringLiteral("[database]\npassword=s3cr3t-value\n"),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | GetParam());
+    environment_.insert(QStringLiteral("KWZ_DB_PASSWORD"), QStringLiteral("from-env"));
+
+    const auto error = ErrorOf(Input({}, file));
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(file));
+    EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Permissions, SharedFile,
+                         ::testing::Values(QFileDevice::ReadGroup, QFileDevice::ReadOther, QFileDevice::WriteGroup,
+                                           QFileDevice::WriteOther));
+
+TEST_F(SettingsFixture, ASharedFileWithoutPasswordIsFine)
+{
+    const QString file = WriteFile(QStringLiteral("[client]\nbranch=04\n"),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ReadOther);
+
+    EXPECT_EQ(LoadSettings(Input({}, file)).branch, "04");
+}
+
+}  // namespace

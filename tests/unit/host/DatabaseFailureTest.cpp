@@ -1,0 +1,87 @@
+// A database failure inside a field's check: the database's own message shows once, the
+// focus stays in the field, the client goes on, and the next check works once the database
+// is back.
+
+#include "Consiste.h"
+#include "DataModule.h"
+#include "Forms.h"
+#include "PackageInterface.h"
+#include "StdCtrls.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+void RunSql(QSqlDatabase& db, const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QString& statement : QString::fromUtf8(f.readAll()).split(QStringLiteral(";\n"))) {
+        QString s = statement.trimmed();
+        while (s.startsWith(QStringLiteral("--")))
+            s = s.mid(s.indexOf('\n') + 1).trimmed();
+        if (!s.isEmpty())
+            ASSERT_TRUE(QSqlQuery(db).exec(s)) << s.toStdString();
+    }
+}
+
+TEST(DatabaseFailure, ALockedDatabaseKeepsTheUserInTheFieldAndRecovers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.sqlite");
+    {
+        QSqlDatabase w = QSqlDatabase::addDatabase("QSQLITE", "writer");
+        w.setDatabaseName(path);
+        ASSERT_TRUE(w.open());
+        RunSql(w, KWZ_SOURCE_DIR "/db/schema-sqlite.sql");
+        ASSERT_TRUE(QSqlQuery(w).exec("INSERT INTO EMPRESA VALUES ('01', 'Exemplo', 'Transportes Exemplo Ltda')"));
+    }
+    DatabaseSettings settings;
+    settings.path = path;
+    TDtmDBGeral dataModule(settings);
+    dataModule.Connect();
+    void* module = dlopen(KWZ_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    reinterpret_cast<PackageProc>(dlsym(module, "Initialize"))();
+    Varnika::Configure("01", QDate(2026, 12, 18));
+    reinterpret_cast<PackageProc>(dlsym(module, "IniProc"))();
+    TForm* form = nullptr;
+    for (TForm* f : Application->Forms())
+        if (f->ClassName() == "TfrmRelatorioCTe" && !f->IsReleasing())
+            form = f;
+    ASSERT_NE(form, nullptr);
+    std::vector<std::string> messages;
+    Application->MessageHook = [&](const AnsiString& m) { messages.push_back(m.ToUtf8()); };
+
+    auto* company = dynamic_cast<TMaskEdit*>(form->FindComponent("medCdEmpresa"));
+    auto* name = dynamic_cast<TEdit*>(form->FindComponent("edtNmEmpresa"));
+    ASSERT_NE(company, nullptr);
+    QSqlDatabase writer = QSqlDatabase::database("writer");
+    ASSERT_TRUE(QSqlQuery(writer).exec("BEGIN EXCLUSIVE"));
+    QTest::keyClicks(company->FocusWidget(), "1");
+    QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("locked"), std::string::npos) << messages[0];
+    EXPECT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
+    EXPECT_EQ(company->Text().Bytes(), "01");
+
+    ASSERT_TRUE(QSqlQuery(writer).exec("COMMIT"));
+    QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(name->Text().Bytes(), "Transportes Exemplo Ltda");
+    EXPECT_EQ(form->ActiveControl()->Name(), "medInscrEstad");
+
+    Application->MessageHook = nullptr;
+    form->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    reinterpret_cast<PackageProc>(dlsym(module, "Finalize"))();
+    writer.close();
+}
+
+}  // namespace

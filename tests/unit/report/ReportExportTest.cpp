@@ -1,0 +1,177 @@
+// The exporters: the CSV's bytes, the PDF's pages against the preview's page count, and a
+// cancelled export that must leave the folder as it was.
+
+#include "ReportTestDb.h"
+#include "report/ReportExport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kSeries = QStringLiteral(
+    "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
+    "SELECT i AS N, i * 1.5 AS V, 'nome ' || i AS NOME FROM s ORDER BY i");
+
+ReportDefinition SeriesDefinition()
+{
+    return MakeDefinition({Column("N", ReportColumn::Kind::Number), Column("V", ReportColumn::Kind::Money, true),
+                           Column("NOME")});
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST(CsvExport, TwoRowsWithBomSemicolonsDecimalCommaAndQuotes)
+{
+    ReportTestDatabase db({});
+    ReportDefinition def = MakeDefinition({Column("NOME"), Column("VALOR", ReportColumn::Kind::Money, true),
+                                           Column("DATA", ReportColumn::Kind::Date)});
+    def.columns[0].heading = QStringLiteral("Remetente");
+    ReportRun run = MakeRun(QStringLiteral("SELECT 'Alfa; Beta' AS NOME, 1234.5 AS VALOR, '2026-11-30' AS DATA, 1 AS K "
+                                           "UNION ALL SELECT 'Gama \"G\" Ltda', 10, '2026-01-02', 2 ORDER BY K"),
+                            {}, def);
+    ReportPass pass(run);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+
+    EXPECT_EQ(WriteCsv(pass, out), 2);
+
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") +
+                                "Remetente;Valor;Data\r\n"
+                                "\"Alfa; Beta\";1234,50;30/11/2026\r\n"
+                                "\"Gama \"\"G\"\" Ltda\";10,00;02/01/2026\r\n";
+    EXPECT_EQ(out.data().toStdString(), expected.toStdString());
+}
+
+TEST(CsvExport, AccentsAreWrittenAsUtf8)
+{
+    ReportTestDatabase db({});
+    ReportPass pass(MakeRun(QStringLiteral("SELECT 'São Paulo' AS MUNICIPIO"), {}));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    WriteCsv(pass, out);
+    EXPECT_EQ(out.data().toStdString(), "\xEF\xBB\xBFMUNICIPIO\r\nS\xC3\xA3o Paulo\r\n");
+}
+
+TEST(CsvExport, CancelledLeavesNoFileAndKeepsAnOldOne)
+{
+    ReportTestDatabase db({});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("relatorio.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("anterior");
+    }
+    ReportSession session(MakeRun(kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
+
+    EXPECT_THROW(SaveCsv(session, path, [](qint64 rows) { return rows < 1000; }), EReportCancelled);
+
+    EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("relatorio.csv")});
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll().toStdString(), "anterior");
+}
+
+TEST(CsvExport, CompletedReplacesTheFile)
+{
+    ReportTestDatabase db({});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("relatorio.csv"));
+    ReportSession session(MakeRun(kSeries, {{"P_N", "1000"}}, SeriesDefinition()));
+    qint64 lastProgress = 0;
+
+    EXPECT_EQ(SaveCsv(session, path, [&](qint64 rows) { lastProgress = rows; return true; }), 1000);
+
+    EXPECT_EQ(lastProgress, 1000);
+    EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("relatorio.csv")});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1002);  // headings, 1000 rows, and the empty text after the last CRLF
+    EXPECT_EQ(lines[1000].toStdString(), "1000;1500,00;nome 1000\r");
+}
+
+TEST(PdfExport, CancelledLeavesTheFolderEmpty)
+{
+    ReportTestDatabase db({});
+    QTemporaryDir folder;
+    ReportSession session(MakeRun(kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
+    const ReportLayout layout(session.Run(), session.Columns());
+
+    EXPECT_THROW(SavePdf(session, layout, folder.filePath(QStringLiteral("r.pdf")),
+                         [](qint64 rows) { return rows < 2000; }),
+                 EReportCancelled);
+
+    EXPECT_TRUE(FilesIn(folder.path()).isEmpty());
+}
+
+TEST(PdfExport, WritesAPdfFile)
+{
+    ReportTestDatabase db({});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("r.pdf"));
+    ReportSession session(MakeRun(kSeries, {{"P_N", "300"}}, SeriesDefinition()));
+    const ReportLayout layout(session.Run(), session.Columns());
+
+    const int pages = SavePdf(session, layout, path);
+
+    EXPECT_EQ(pages, layout.PageCount(300));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+}
+
+// The preview announces layout.PageCount(n) pages; the printout must have exactly those,
+// also where the footer spills onto a page of its own.
+class PrintedPages : public ::testing::TestWithParam<int> {};
+
+TEST_P(PrintedPages, MatchThePreviewsPageCount)
+{
+    ReportTestDatabase db({});
+    ReportSession probe(MakeRun(kSeries, {{"P_N", "1"}}, SeriesDefinition()));
+    const ReportLayout layout(probe.Run(), probe.Columns());
+    const int first = layout.RowsOnPage(0);
+    const int other = layout.RowsOnPage(1);
+    const int cases[] = {1, first - 1, first, first + 1, first + other, first + other + 1, 0};
+    const int rows = cases[GetParam()];
+    const QString sql = rows == 0 ? QStringLiteral("SELECT 1 AS N, 1.0 AS V, 'x' AS NOME WHERE 0 = CAST(:P_N AS INTEGER) + 1")
+                                  : kSeries;
+    ReportSession session(MakeRun(sql, {{"P_N", QString::number(rows)}}, SeriesDefinition()));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+    QPainter painter(&writer);
+
+    const int pages = PaintReport(session, layout, writer, painter);
+
+    painter.end();
+    EXPECT_EQ(pages, layout.PageCount(rows)) << rows << " rows";
+    EXPECT_EQ(buffer.data().count("/Type /Page\n") + buffer.data().count("/Type /Page\r"), pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowCounts, PrintedPages, ::testing::Range(0, 7));
+
+TEST(ReportLayoutTest, TheFooterTakesAPageOfItsOwnWhenTheLastPageIsFull)
+{
+    ReportTestDatabase db({});
+    ReportSession session(MakeRun(kSeries, {{"P_N", "1"}}, SeriesDefinition()));
+    const ReportLayout layout(session.Run(), session.Columns());
+    const int first = layout.RowsOnPage(0);
+    EXPECT_GT(first, 20);
+    EXPECT_LT(layout.RowsOnPage(0), layout.RowsOnPage(1) + 1);
+    EXPECT_EQ(layout.PageCount(0), 1);
+    EXPECT_EQ(layout.PageCount(1), 1);
+    EXPECT_FALSE(layout.FooterFits(0, first));
+    EXPECT_EQ(layout.PageCount(first), 2);
+    EXPECT_EQ(layout.FirstRowOfPage(1), first);
+    EXPECT_EQ(layout.PageOfRow(first), 1);
+    EXPECT_EQ(layout.PageOfRow(first - 1), 0);
+}
+}  // namespace

@@ -1,0 +1,152 @@
+// The forms in which a report shows its values, and the exact sums behind its totals.
+
+#include "report/ReportEngine.h"
+#include "report/ReportFilters.h"
+#include "report/ReportFormat.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+namespace {
+ReportColumn Kind(ReportColumn::Kind kind, int decimals = -1)
+{
+    ReportColumn c;
+    c.kind = kind;
+    c.decimals = decimals;
+    return c;
+}
+
+struct CellCase {
+    const char* name;
+    ReportColumn column;
+    QVariant value;
+    const char* page;
+    const char* csv;
+};
+
+class CellForm : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(CellForm, ShowsTheValueInBrazilianForm)
+{
+    const CellCase& c = GetParam();
+    EXPECT_EQ(FormatCell(c.column, c.value).toStdString(), c.page);
+    EXPECT_EQ(FormatCsvCell(c.column, c.value).toStdString(), c.csv);
+}
+
+const auto kMoney = ReportColumn::Kind::Money;
+const auto kNumber = ReportColumn::Kind::Number;
+const auto kDate = ReportColumn::Kind::Date;
+const auto kText = ReportColumn::Kind::Text;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CellForm,
+    ::testing::Values(
+        CellCase{"money_double", Kind(kMoney), QVariant(1234.56), "1.234,56", "1234,56"},
+        CellCase{"money_integer_stored", Kind(kMoney), QVariant(qlonglong(1500)), "1.500,00", "1500,00"},
+        CellCase{"money_millions", Kind(kMoney), QVariant(1234567.8), "1.234.567,80", "1234567,80"},
+        CellCase{"money_negative", Kind(kMoney), QVariant(-1234.5), "-1.234,50", "-1234,50"},
+        CellCase{"money_below_thousand", Kind(kMoney), QVariant(999.99), "999,99", "999,99"},
+        CellCase{"money_zero", Kind(kMoney), QVariant(0.0), "0,00", "0,00"},
+        CellCase{"money_half_cent_rounds_away", Kind(kMoney), QVariant(QStringLiteral("1234.565")), "1.234,57", "1234,57"},
+        CellCase{"money_negative_half_cent", Kind(kMoney), QVariant(QStringLiteral("-0.005")), "-0,01", "-0,01"},
+        CellCase{"money_tiny_negative_is_zero", Kind(kMoney), QVariant(-0.004), "0,00", "0,00"},
+        CellCase{"money_binary_fraction", Kind(kMoney), QVariant(0.1 + 0.2), "0,30", "0,30"},
+        // 1.005 is 1.00499999999999989... in binary; printf("%.2f") would show 1,00.
+        CellCase{"money_half_cent_double", Kind(kMoney), QVariant(1.005), "1,01", "1,01"},
+        CellCase{"money_decimal_text", Kind(kMoney), QVariant(QStringLiteral("60766.07")), "60.766,07", "60766,07"},
+        CellCase{"money_null", Kind(kMoney), QVariant(QMetaType(QMetaType::Double)), "", ""},
+        CellCase{"money_not_a_number", Kind(kMoney), QVariant(QStringLiteral("n/d")), "n/d", "n/d"},
+        CellCase{"document_number_has_no_point", Kind(kNumber), QVariant(qlonglong(11001)), "11001", "11001"},
+        CellCase{"plain_number_keeps_its_decimals", Kind(kNumber), QVariant(12.5), "12,5", "12,5"},
+        CellCase{"plain_number_text_trailing_zero", Kind(kNumber), QVariant(QStringLiteral("12.50")), "12,5", "12,5"},
+        CellCase{"fixed_decimals_group", Kind(kNumber, 3), QVariant(1234.5), "1.234,500", "1234,500"},
+        CellCase{"fixed_decimals_round", Kind(kNumber, 3), QVariant(QStringLiteral("0.0005")), "0,001", "0,001"},
+        CellCase{"iso_date", Kind(kDate), QVariant(QStringLiteral("2026-11-30")), "30/11/2026", "30/11/2026"},
+        CellCase{"iso_date_with_time", Kind(kDate), QVariant(QStringLiteral("2026-01-02 10:00:00")), "02/01/2026", "02/01/2026"},
+        CellCase{"date_value", Kind(kDate), QVariant(QDate(2026, 5, 1)), "01/05/2026", "01/05/2026"},
+        CellCase{"date_not_iso_as_is", Kind(kDate), QVariant(QStringLiteral("30/11/2026")), "30/11/2026", "30/11/2026"},
+        CellCase{"text_as_is", Kind(kText), QVariant(QStringLiteral("São José")), "São José", "São José"},
+        CellCase{"text_null_is_empty", Kind(kText), QVariant(QMetaType(QMetaType::QString)), "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormatMoney, GroupsThousandsWithPointAndUsesDecimalComma)
+{
+    EXPECT_EQ(FormatMoney(QVariant(1234.56)).toStdString(), "1.234,56");
+    EXPECT_EQ(FormatMoney(QVariant(qlonglong(1000000))).toStdString(), "1.000.000,00");
+    EXPECT_EQ(FormatMoney(QVariant(0.5)).toStdString(), "0,50");
+}
+
+struct CsvCase {
+    const char* text;
+    const char* field;
+};
+
+class CsvQuoting : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvQuoting, QuotesOnlyWhatASpreadsheetWouldSplit)
+{
+    EXPECT_EQ(CsvField(QString::fromUtf8(GetParam().text)).toStdString(), GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CsvQuoting,
+                         ::testing::Values(CsvCase{"plain", "plain"}, CsvCase{"a;b", "\"a;b\""},
+                                           CsvCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                           CsvCase{"two\nlines", "\"two\nlines\""}, CsvCase{"1.234,56", "1.234,56"},
+                                           CsvCase{"", ""}));
+
+TEST(ReportTotals, AddsCentsExactlyWhereDoublesWouldDrift)
+{
+    std::vector<ReportColumn> columns = {Kind(kMoney), Kind(kNumber, 3), Kind(kText)};
+    columns[0].total = true;
+    columns[1].total = true;
+    ReportTotals totals(columns);
+    // Summed as doubles, a million amounts of 1234567.89 come to 1234567889999.60.
+    for (int i = 0; i < 1000000; ++i)
+        totals.Add({QVariant(1234567.89), QVariant(0.001), QVariant(QStringLiteral("x"))});
+    EXPECT_EQ(totals.Rows(), 1000000);
+    EXPECT_EQ(totals.Text(0).toStdString(), "1.234.567.890.000,00");
+    EXPECT_EQ(totals.Text(1).toStdString(), "1.000,000");
+    EXPECT_EQ(totals.Text(2).toStdString(), "");
+}
+
+TEST(ReportTotals, SkipsNullsAndTextsThatAreNotNumbers)
+{
+    std::vector<ReportColumn> columns = {Kind(kMoney)};
+    columns[0].total = true;
+    ReportTotals totals(columns);
+    totals.Add({QVariant(10.25)});
+    totals.Add({QVariant(QMetaType(QMetaType::Double))});
+    totals.Add({QVariant(QStringLiteral("n/d"))});
+    totals.Add({QVariant(QStringLiteral("-0.25"))});
+    EXPECT_EQ(totals.Rows(), 4);
+    EXPECT_EQ(totals.Text(0).toStdString(), "10,00");
+}
+
+TEST(ReportFilters, SpellsOutTheScreensCodedValues)
+{
+    const std::vector<ReportParameter> params = {
+        {"P_CDEMPRESA", QStringLiteral("01")},
+        {"P_IDCADREMETENTE", QStringLiteral("0")},
+        {"P_IDCADTOMADOR", QStringLiteral("2")},
+        {"P_CDPAISINISERV", QStringLiteral("")},
+        {"P_CDTIPOOPER", QStringLiteral("T")},
+        {"P_IDSTATUSCTE", QStringLiteral("_A_T_")},
+        {"P_OUTRO", QStringLiteral("")},
+        {"P_NULO", std::nullopt},
+    };
+    std::vector<std::string> shown;
+    for (const ReportFilterText& f : DescribeFilters(params))
+        shown.push_back((f.label + ": " + f.value).toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Empresa: 01", "Remetente: Cliente", "Tomador: Todos",
+                                               "País de início: (todos)", "Tipos de operação: Todos",
+                                               "Situações: Aceito, Transmitido", "P_OUTRO: (vazio)",
+                                               "P_NULO: (nulo)"}));
+}
+
+TEST(ReportFilters, ListsOperationTypesAsChosen)
+{
+    const auto shown = DescribeFilters({{"P_CDTIPOOPER", QStringLiteral("S01,S05")}});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].value.toStdString(), "S01, S05");
+}
+}  // namespace

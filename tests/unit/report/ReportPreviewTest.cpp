@@ -1,0 +1,245 @@
+// The preview window and the runner's default action: what opens, what it shows, how it
+// pages, and the run without a definition that the scenario runner's test query makes.
+
+#include "ReportTestDb.h"
+#include "Forms.h"
+#include "ReportDesigner.h"
+#include "report/ReportPreview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kSeries = QStringLiteral(
+    "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
+    "SELECT i AS N, i * 1.5 AS V FROM s ORDER BY i");
+
+ReportDefinition SeriesDefinition()
+{
+    return MakeDefinition({Column("N", ReportColumn::Kind::Number), Column("V", ReportColumn::Kind::Money, true)},
+                          QStringLiteral("Série de teste"));
+}
+
+std::vector<ReportPreview*> OpenPreviews()
+{
+    std::vector<ReportPreview*> out;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(w); p && w->objectName() == QStringLiteral("kwzReportPreview"))
+            out.push_back(p);
+    return out;
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (ReportPreview* p : OpenPreviews())
+            delete p;
+        QApplication::processEvents();
+        Application->SetMdiArea(nullptr);
+        Application->MessageHook = nullptr;
+    }
+
+    // The runner as a screen owns it: the parameters come from its BeforeGetQueryParams.
+    ReportPreview* RunPreview(const QString& sql, std::optional<ReportDefinition> definition,
+                              std::map<std::string, AnsiString> values)
+    {
+        TReportDesignerDialog runner(nullptr);
+        runner.ReportCode = "TST";
+        runner.Definition = std::move(definition);
+        runner.BeforeGetQueryParams = [&](TParams* params, bool&) {
+            for (const auto& [name, value] : values)
+                if (ExistParam(params, name))
+                    params->ParamByName(name)->SetAsVariant(value);
+        };
+        EXPECT_EQ(runner.Run(AnsiString::FromQString(sql), TReportDesignerDialog::Action::Preview),
+                  TReportDesignerDialog::Outcome::Ran);
+        const auto previews = OpenPreviews();
+        return previews.size() == 1 ? previews[0] : nullptr;
+    }
+
+    ReportTestDatabase db{{}};
+};
+
+TEST_F(PreviewTest, OpensAsATopLevelWindowTitledWithTheReport)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle().toStdString(), "Série de teste");
+    EXPECT_EQ(preview->CurrentPage(), 0);
+    ASSERT_NE(preview->Content().rows, nullptr);
+    EXPECT_EQ(preview->Content().rows->size(), 10u);
+    // A result that ends on the first page carries its totals there.
+    EXPECT_NE(preview->Content().footer, nullptr);
+    EXPECT_EQ(preview->PageCount(), std::optional<int>(1));
+}
+
+TEST_F(PreviewTest, OpensInTheMdiAreaWhenThereIsOne)
+{
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    Application->SetMdiArea(&area);
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(area.subWindowList()[0]->widget(), preview);
+    EXPECT_EQ(area.subWindowList()[0]->windowTitle().toStdString(), "Série de teste");
+
+    preview->CloseWindow();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_TRUE(OpenPreviews().empty());
+}
+
+TEST_F(PreviewTest, AnEmptyResultSaysSoOnItsOnlyPage)
+{
+    ReportPreview* preview = RunPreview(QStringLiteral("SELECT 1 AS N, 1.0 AS V WHERE CAST(:P_N AS INTEGER) = 0"),
+                                        SeriesDefinition(), {{"P_N", "1"}});
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->Content().noRows);
+    EXPECT_EQ(preview->PageCount(), std::optional<int>(1));
+    preview->NextPage();
+    preview->LastPage();
+    EXPECT_EQ(preview->CurrentPage(), 0);
+    // Painting the page must not touch a row that is not there.
+    const QImage image = preview->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST_F(PreviewTest, PagesForwardBackAndToTheLastPageWithItsTotals)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "1000"}});
+    ASSERT_NE(preview, nullptr);
+    const ReportLayout& layout = preview->Layout();
+    EXPECT_FALSE(preview->PageCount().has_value());
+
+    preview->NextPage();
+    EXPECT_EQ(preview->CurrentPage(), 1);
+    EXPECT_EQ(preview->Content().rows->front()[0].toLongLong(), layout.FirstRowOfPage(1) + 1);
+
+    preview->LastPage();
+    const int pages = layout.PageCount(1000);
+    EXPECT_EQ(preview->PageCount(), std::optional<int>(pages));
+    EXPECT_EQ(preview->CurrentPage(), pages - 1);
+    ASSERT_NE(preview->Content().footer, nullptr);
+    EXPECT_EQ(preview->Content().footer->Rows(), 1000);
+    EXPECT_EQ(preview->Content().footer->Text(1).toStdString(), "750.750,00");
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("lblPageCount"))->text().trimmed().toStdString(),
+              QStringLiteral("de %1").arg(pages).toStdString());
+
+    preview->PreviousPage();
+    EXPECT_EQ(preview->CurrentPage(), pages - 2);
+    EXPECT_EQ(preview->Content().footer, nullptr);
+
+    preview->GoToPage(10000);
+    EXPECT_EQ(preview->CurrentPage(), pages - 1);
+    preview->FirstPage();
+    EXPECT_EQ(preview->Content().rows->front()[0].toLongLong(), 1);
+}
+
+TEST_F(PreviewTest, TypingAPageNumberGoesThere)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "1000"}});
+    ASSERT_NE(preview, nullptr);
+    auto* box = preview->findChild<QSpinBox*>(QStringLiteral("spnPage"));
+    ASSERT_NE(box, nullptr);
+    box->setValue(3);
+    EXPECT_EQ(preview->CurrentPage(), 2);
+    EXPECT_EQ(preview->Content().rows->front()[0].toLongLong(), preview->Layout().FirstRowOfPage(2) + 1);
+}
+
+TEST_F(PreviewTest, KeysPageAndEscapeCloses)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "1000"}});
+    ASSERT_NE(preview, nullptr);
+    preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+    QWidget* page = preview->findChild<QWidget*>(QStringLiteral("kwzReportPage"));
+    ASSERT_NE(page, nullptr);
+    page->setFocus();
+
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(preview->CurrentPage(), 1);
+    QTest::keyClick(page, Qt::Key_PageDown);
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_EQ(preview->CurrentPage(), 1);
+
+    QPointer<ReportPreview> alive(preview);
+    QTest::keyClick(page, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(PreviewTest, WithoutADefinitionShowsTheQuerysOwnColumns)
+{
+    // The scenario runner's test query: one row of the parameters' values.
+    ReportPreview* preview = RunPreview(
+        QStringLiteral("SELECT CAST(:P_CDEMPRESA AS VARCHAR(255)) AS P_CDEMPRESA, CAST(:P_IDSTATUSCTE AS VARCHAR(255)) AS P_IDSTATUSCTE"),
+        std::nullopt, {{"P_CDEMPRESA", "01"}, {"P_IDSTATUSCTE", "_A_"}});
+    ASSERT_NE(preview, nullptr);
+    const auto& columns = preview->Session().Columns();
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].heading.toStdString(), "P_CDEMPRESA");
+    EXPECT_EQ(columns[1].heading.toStdString(), "P_IDSTATUSCTE");
+    ASSERT_EQ(preview->Content().rows->size(), 1u);
+    EXPECT_EQ((*preview->Content().rows)[0][0].toString().toStdString(), "01");
+    EXPECT_EQ((*preview->Content().rows)[0][1].toString().toStdString(), "_A_");
+    EXPECT_EQ(preview->windowTitle().toStdString(), "Relatório TST");
+    // The filters of the run as the header lists them.
+    const auto& params = preview->Session().Run().parameters;
+    ASSERT_EQ(params.size(), 2u);
+    EXPECT_EQ(params[0].value, std::optional<QString>(QStringLiteral("01")));
+}
+
+TEST_F(PreviewTest, AQueryThatFailsShowsTheDatabasesMessageAndNoWindow)
+{
+    std::vector<std::string> messages;
+    Application->MessageHook = [&](const AnsiString& text) { messages.push_back(text.ToUtf8()); };
+    ReportPreview* preview = RunPreview(QStringLiteral("SELECT * FROM TABELA_QUE_NAO_EXISTE"), std::nullopt, {});
+    EXPECT_EQ(preview, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("TABELA_QUE_NAO_EXISTE"), std::string::npos) << messages[0];
+}
+
+TEST_F(PreviewTest, ThePrintActionOpensThePrintDialogAndNoPreview)
+{
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QPrintDialog*>(w)) {
+                dialogSeen = dialog->objectName() == QStringLiteral("kwzReportPrintDialog");
+                dialog->reject();
+            }
+    });
+    TReportDesignerDialog runner(nullptr);
+    runner.Definition = SeriesDefinition();
+    runner.BeforeGetQueryParams = [](TParams* params, bool&) { params->ParamByName("P_N")->SetAsVariant("5"); };
+    runner.Run(AnsiString::FromQString(kSeries), TReportDesignerDialog::Action::Print);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(OpenPreviews().empty());
+}
+
+TEST_F(PreviewTest, AStoppedRunOpensNothing)
+{
+    TReportDesignerDialog runner(nullptr);
+    runner.Definition = SeriesDefinition();
+    std::vector<std::string> messages;
+    Application->MessageHook = [&](const AnsiString& text) { messages.push_back(text.ToUtf8()); };
+    runner.BeforeGetQueryParams = [](TParams*, bool&) { throw EAbort(); };
+    EXPECT_EQ(runner.Run(AnsiString::FromQString(kSeries), TReportDesignerDialog::Action::Preview),
+              TReportDesignerDialog::Outcome::Stopped);
+    EXPECT_TRUE(OpenPreviews().empty());
+    EXPECT_TRUE(messages.empty());
+}
+}  // namespace
