@@ -143,6 +143,8 @@ int PaintReport(const ReportSession& session, const ReportLayout& layout, QPaged
         content.page = page;
         content.rows = &rows;
         const bool last = !more;
+        if (last)
+            Report(progress, read);
         if (last && layout.FooterFits(page, static_cast<int>(rows.size())))
             content.footer = &totals;
         paint(content);

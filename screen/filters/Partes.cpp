@@ -92,10 +92,19 @@ void TfrmRelatorioCTe::PartyLookupOpened(TADOIBQuery* list)
     list->Open();
 }
 
+// The field keeps its mask where it can: a field left after a check carries the display mask
+// of the party found then, and a chosen number that this mask cannot hold (a CNPJ under a CPF
+// mask) would lose its last digits, so that the report step would check another number. The
+// mask then comes off, as when the field is entered, and the field holds the number as stored.
 void TfrmRelatorioCTe::PartyLookupChosen(PartyField& party, TADOIBQuery* list, const char* numberField,
                                          const char* nameField)
 {
-    party.field->SetText(list->FieldByName(numberField)->AsString());
+    const AnsiString number = list->FieldByName(numberField)->AsString();
+    party.field->SetText(number);
+    if (party.field->Text() != number) {
+        SetWithoutChange(party, "");
+        party.field->SetText(number);
+    }
     party.nameBox->SetText(list->FieldByName(nameField)->AsString());
 }
 

@@ -60,6 +60,59 @@ void Line(const char* what, double value, const char* unit)
     std::printf("%-52s %12.1f %s\n", what, value, unit);
     std::fflush(stdout);
 }
+
+// The preview of a run: its first page, 200 pages forward, the last page, 20 back, a jump
+// to the middle; then a CSV of the whole result.
+void BenchPreview(const char* label, ReportRun run, const QString& csv)
+{
+    std::printf("== %s\n", label);
+    QElapsedTimer clock;
+    clock.start();
+    auto* preview = new ReportPreview(std::make_unique<ReportSession>(std::move(run)));
+    preview->resize(1200, 850);
+    preview->show();
+    preview->grab();
+    Line("first page shown (query, 1st page, paint)", clock.nsecsElapsed() / 1e6, "ms");
+    Line("VmRSS after the first page", RssKiB() / 1024.0, "MiB");
+
+    clock.restart();
+    for (int i = 0; i < 200; ++i) {
+        preview->NextPage();
+        preview->grab();
+    }
+    Line("200 pages forward, each painted: per page", clock.nsecsElapsed() / 1e6 / 200, "ms");
+    Line("VmRSS after 200 pages", RssKiB() / 1024.0, "MiB");
+
+    clock.restart();
+    preview->LastPage();
+    preview->grab();
+    Line("last page (reads to the end)", clock.nsecsElapsed() / 1e6, "ms");
+    Line("rows in the result", *preview->Session().Cache().RowCount(), "rows");
+    Line("pages in the result", *preview->PageCount(), "pages");
+    Line("rows held by the cache", preview->Session().Cache().HeldRows(), "rows");
+    Line("VmRSS on the last page", RssKiB() / 1024.0, "MiB");
+
+    clock.restart();
+    for (int i = 0; i < 20; ++i) {
+        preview->PreviousPage();
+        preview->grab();
+    }
+    Line("20 pages back from the end: per page", clock.nsecsElapsed() / 1e6 / 20, "ms");
+    clock.restart();
+    preview->GoToPage(*preview->PageCount() / 2);
+    preview->grab();
+    Line("jump to the middle page (new pass, skip)", clock.nsecsElapsed() / 1e6, "ms");
+    Line("passes run by the preview", preview->Session().Cache().Passes(), "passes");
+    Line("VmRSS after paging", RssKiB() / 1024.0, "MiB");
+
+    clock.restart();
+    const qint64 rows = SaveCsv(preview->Session(), csv);
+    Line("CSV of the whole result", clock.nsecsElapsed() / 1e6, "ms");
+    Line("  rows", rows, "rows");
+    Line("  file size", QFileInfo(csv).size() / 1048576.0, "MiB");
+    Line("VmRSS after the CSV", RssKiB() / 1024.0, "MiB");
+    delete preview;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,60 +134,26 @@ int main(int argc, char** argv)
     const ReportDefinition def =
         ReportCatalog::Read(QStringLiteral(KWZ_SOURCE_DIR "/reports/KWZ360-conhecimentos.kwzrpt"));
 
-    Line("VmRSS before the run", RssKiB() / 1024.0, "MiB");
-    QElapsedTimer clock;
-    clock.start();
-    auto* preview = new ReportPreview(
-        std::make_unique<ReportSession>(Run(def, company, registration, "01/05/2026", "31/12/2026")));
-    preview->resize(1200, 850);
-    preview->show();
-    preview->grab();
-    Line("first page shown (query, 1st page, paint)", clock.nsecsElapsed() / 1e6, "ms");
-    Line("VmRSS after the first page", RssKiB() / 1024.0, "MiB");
-
-    clock.restart();
-    for (int i = 0; i < 200; ++i) {
-        preview->NextPage();
-        preview->grab();
-    }
-    Line("200 pages forward, each painted: per page", clock.nsecsElapsed() / 1e6 / 200, "ms");
-    Line("VmRSS after 200 pages", RssKiB() / 1024.0, "MiB");
-
-    clock.restart();
-    preview->LastPage();
-    preview->grab();
-    Line("last page (reads to the end)", clock.nsecsElapsed() / 1e6, "ms");
-    const qint64 rows = *preview->Session().Cache().RowCount();
-    Line("rows in the result", rows, "rows");
-    Line("pages in the result", *preview->PageCount(), "pages");
-    Line("rows held by the cache", preview->Session().Cache().HeldRows(), "rows");
-    Line("VmRSS on the last page", RssKiB() / 1024.0, "MiB");
-
-    clock.restart();
-    for (int i = 0; i < 20; ++i) {
-        preview->PreviousPage();
-        preview->grab();
-    }
-    Line("20 pages back from the end: per page", clock.nsecsElapsed() / 1e6 / 20, "ms");
-    clock.restart();
-    preview->GoToPage(*preview->PageCount() / 2);
-    preview->grab();
-    Line("jump to the middle page (new pass, skip)", clock.nsecsElapsed() / 1e6, "ms");
-    Line("passes run by the preview", preview->Session().Cache().Passes(), "passes");
-    Line("VmRSS after paging", RssKiB() / 1024.0, "MiB");
-
+    Line("VmRSS before any run", RssKiB() / 1024.0, "MiB");
     QTemporaryDir out;
-    clock.restart();
-    const qint64 csvRows = SaveCsv(preview->Session(), out.filePath(QStringLiteral("r.csv")));
-    Line("CSV of the whole result", clock.nsecsElapsed() / 1e6, "ms");
-    Line("  rows / MiB", csvRows, "rows");
-    Line("  file size", QFileInfo(out.filePath(QStringLiteral("r.csv"))).size() / 1048576.0, "MiB");
-    delete preview;
+    BenchPreview("one establishment, May to December",
+                 Run(def, company, registration, "01/05/2026", "31/12/2026"), out.filePath(QStringLiteral("r.csv")));
+
+    // Every document of the table: the KWZ360 columns without its filters, in key order.
+    ReportDefinition whole = def;
+    whole.sql = def.sql.left(def.sql.indexOf(QStringLiteral("\n WHERE "))) +
+                QStringLiteral("\n ORDER BY C.CDEMPRESA, C.CDINSCESTA, C.SERIECONHEC, C.NRCONHEC");
+    whole.sqlByEngine.clear();
+    ReportRun all = Run(whole, company, registration, "", "");
+    all.parameters.clear();
+    BenchPreview("the whole table", all, out.filePath(QStringLiteral("all.csv")));
 
     // About 10,000 rows: 20 days of the establishment.
+    std::printf("== PDF of 20 days\n");
     ReportSession pdfSession(Run(def, company, registration, "01/05/2026", "20/05/2026"));
     const ReportLayout layout(pdfSession.Run(), pdfSession.Columns());
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     qint64 pdfRows = 0;
     const int pages = SavePdf(pdfSession, layout, out.filePath(QStringLiteral("r.pdf")), [&](qint64 n) {
         pdfRows = n;
