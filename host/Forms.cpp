@@ -117,6 +117,12 @@ QFont TForm::FormFont()
 
 TForm::~TForm()
 {
+    if (QObject* reaper = reaper_) {
+        // Freed by its owner before the deferred deletion came: the reaper must not free it again.
+        reaper_ = nullptr;
+        QObject::disconnect(reaper, nullptr, nullptr, nullptr);
+        delete reaper;
+    }
     releasing_ = true;
     activeControl_ = nullptr;
     if (Application)
@@ -297,7 +303,14 @@ void TForm::Release()
         return;
     releasing_ = true;
     WindowWidget()->hide();
-    QTimer::singleShot(0, qApp, [this] { delete this; });
+    // Freed through Qt's deferred deletion, so that whoever waits for pending deletions
+    // (the end of the event, the client's shutdown) sees the form gone.
+    reaper_ = new QObject;
+    QObject::connect(reaper_, &QObject::destroyed, [this] {
+        reaper_ = nullptr;
+        delete this;
+    });
+    reaper_->deleteLater();
 }
 
 void TForm::SetActiveControl(TWinControl* control)

@@ -98,6 +98,7 @@ private:
     TWindowState pendingState_ = TWindowState::wsNormal;
     std::map<std::string, std::any> handlers_;
     QObject* windowFilter_ = nullptr;
+    QObject* reaper_ = nullptr;
 };
 
 template <class T>

@@ -3,6 +3,10 @@
 
 #include "PackageInterface.h"
 #include "../screen/Cli_kwz36000.h"
+#include "ModuleList.h"
+
+#include <dlfcn.h>
+#include <string>
 
 namespace {
 const char* const kUnits[] = {"Pkg_kwz36000", "Cli_kwz36000", nullptr};
@@ -31,3 +35,23 @@ KWZ_EXPORT const PackageInfo* GetPackageInfoTable()
     return &kInfo;
 }
 }
+
+// Module registration: on attach the module finds its resource module and joins the
+// runtime's list of modules; on detach it leaves the list.
+namespace {
+std::string OwnPath()
+{
+    Dl_info info{};
+    return dladdr(reinterpret_cast<void*>(&OwnPath), &info) && info.dli_fname ? info.dli_fname : "kwz36000.so";
+}
+
+__attribute__((constructor)) void AttachModule()
+{
+    ModuleList::Register(OwnPath());
+}
+
+__attribute__((destructor)) void DetachModule()
+{
+    ModuleList::Unregister(OwnPath());
+}
+}  // namespace

@@ -197,7 +197,7 @@ const std::vector<ReportRow>* ReportRowCache::Block(qint64 block)
     }
     // Blocks read on the way to the one asked for; the last of them are kept, so that paging
     // back from a far page does not run the query again at every page.
-    const size_t trail = static_cast<size_t>(maxBlocks_ / 2);
+    const size_t trail = static_cast<size_t>(std::max(1, maxBlocks_ - 8));
     std::deque<std::pair<qint64, std::vector<ReportRow>>> passed;
     std::vector<ReportRow> target;
     bool found = false;

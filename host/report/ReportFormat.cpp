@@ -124,7 +124,26 @@ std::optional<ReportDecimal> ReportDecimal::From(const QVariant& value)
         if (!std::isfinite(v))
             return std::nullopt;
         // A NUMERIC(15,2) read as a double is its decimal value to within far less than a
-        // millionth; the text at six places takes that value back exactly.
+        // millionth, so rounding to millionths takes that value back exactly. Below 10^9 the
+        // product's error stays far under half a millionth and it can be rounded directly,
+        // which a total over a million rows needs to be quick; larger values go through the
+        // decimal text.
+        if (std::fabs(v) < 1.0e9) {
+            ReportDecimal d;
+            d.units = static_cast<__int128>(std::llround(v * 1e6));
+            long long fraction = static_cast<long long>(d.units % 1000000);
+            if (fraction < 0)
+                fraction = -fraction;
+            d.decimals = kScale;
+            if (fraction == 0)
+                d.decimals = 0;
+            else
+                while (fraction % 10 == 0) {
+                    fraction /= 10;
+                    --d.decimals;
+                }
+            return d;
+        }
         return ParseDecimalText(QString::number(v, 'f', kScale));
     }
     case QMetaType::QString:

@@ -5,6 +5,7 @@
 #include "Consiste.h"
 #include "DadosGerRel.h"
 #include "DataModule.h"
+#include "ModuleList.h"
 #include "PackageInterface.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,29 @@ TEST_F(ScreenForm, OpensWithItsFrameAndDefaults)
     EXPECT_EQ(Prop(form, "medCdEmpresa", "Color"), "clInfoBk");
     EXPECT_EQ(Prop(form, "medTodosReme", "Text"), "Todos");
     EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(ScreenForm, AFailedCreationRestoresTheCursorAndPassesTheFailureOn)
+{
+    // Without the shared data module the form file cannot bind its queries: creation fails.
+    delete dataModule;
+    dataModule = nullptr;
+    EXPECT_THROW(Open(), EFormLoadError);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(*static_cast<bool*>(dlsym(module, "boStCriado")), false);
+    // The next call tries again, and succeeds once the module is back.
+    dataModule = new TDtmDBGeral(DatabaseSettings{});
+    EXPECT_NE(Open(), nullptr);
+    EXPECT_EQ(*static_cast<bool*>(dlsym(module, "boStCriado")), true);
+}
+
+TEST_F(ScreenForm, TheModuleJoinsTheListOfModulesWithItselfAsResourceModule)
+{
+    const auto& modules = ModuleList::Modules();
+    auto it = std::find_if(modules.begin(), modules.end(),
+                           [](const LoadedModule& m) { return m.path.find("kwz36000") != std::string::npos; });
+    ASSERT_NE(it, modules.end());
+    EXPECT_EQ(it->resourcePath, it->path);
 }
 
 }  // namespace

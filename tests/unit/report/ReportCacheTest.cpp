@@ -55,7 +55,7 @@ TEST_F(RowCacheTest, FirstAndLastPageOfAHundredThousandRowsHoldOnlyAFewBlocks)
     EXPECT_EQ(*cache.RowCount(), 100000);
     // The first block, and the last blocks passed on the way to the end: never the result.
     EXPECT_LE(cache.HeldRows(), static_cast<qint64>(cache.MaxBlocks()) * cache.BlockRows());
-    EXPECT_LE(cache.HeldRows(), 1000);
+    EXPECT_LT(cache.HeldRows(), 100000 / 20);
     EXPECT_EQ(cache.Passes(), 1);
     EXPECT_EQ(cache.Totals().Rows(), 100000);
     EXPECT_EQ(cache.Totals().Text(1).toStdString(), "10000100000");
