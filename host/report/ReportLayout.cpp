@@ -48,32 +48,35 @@ ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>
     const double usable = page_.width() - 2 * margin_;
     // Columns take their width in characters of the body font (digits for numbers and
     // dates, which are wider than the average letter), never less than their heading. A set
-    // wider than the page narrows its text columns first: a cut name still reads, a cut
-    // amount or date does not.
+    // wider than the page narrows its long text columns first: a cut name still reads, a cut
+    // amount, date, code or status does not.
     const QFontMetricsF bodyMetrics(bodyFont_);
     const QFontMetricsF heading(headingFont_);
     const double letter = bodyMetrics.averageCharWidth();
     const double digit = bodyMetrics.horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
     std::vector<double> natural;
     double fixed = 0, flexible = 0;
+    auto rigid = [](const ReportColumn& c) {
+        return IsNumeric(c) || c.kind == ReportColumn::Kind::Date || c.width <= 12;
+    };
     for (const ReportColumn& c : columns_) {
-        const bool rigid = IsNumeric(c) || c.kind == ReportColumn::Kind::Date;
-        const double w = std::max(c.width * (rigid ? digit : letter), heading.horizontalAdvance(c.heading)) +
+        const bool fixedWidth = rigid(c);
+        const bool digits = IsNumeric(c) || c.kind == ReportColumn::Kind::Date;
+        const double w = std::max(c.width * (digits ? digit : letter), heading.horizontalAdvance(c.heading)) +
                          2 * kCellPadding;
         natural.push_back(w);
-        (rigid ? fixed : flexible) += w;
+        (fixedWidth ? fixed : flexible) += w;
     }
     double textScale = 1.0, allScale = 1.0;
     if (fixed + flexible > usable) {
-        if (fixed < usable * 0.8)
+        if (fixed < usable * 0.8 && flexible > 0)
             textScale = (usable - fixed) / flexible;
         else
             allScale = usable / (fixed + flexible);
     }
     double x = margin_;
     for (size_t i = 0; i < columns_.size(); ++i) {
-        const bool rigid = IsNumeric(columns_[i]) || columns_[i].kind == ReportColumn::Kind::Date;
-        const double w = natural[i] * allScale * (rigid ? 1.0 : textScale);
+        const double w = natural[i] * allScale * (rigid(columns_[i]) ? 1.0 : textScale);
         boxes_.push_back({x, w});
         x += w;
     }

@@ -1,13 +1,18 @@
+// The main() of every GoogleTest program of the project: widgets need a QApplication before
+// any exists, the offscreen platform lets the tests run without a display, and a private
+// runtime folder keeps Qt from falling back to a shared one. The component library's
+// application object is there as in the client, unless a program makes its own
+// (KWZ_TEST_OWN_APPLICATION), because failures and messages go through it.
+
+#ifndef KWZ_TEST_OWN_APPLICATION
 #include "Forms.h"
+#endif
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
-// The list is a widget, so a QApplication comes first; the offscreen platform lets the
-// tests run without a display. The component library's application object is there too,
-// because the list reports its failures through it, as in the client.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -16,7 +21,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     QApplication app(argc, argv);
+#ifndef KWZ_TEST_OWN_APPLICATION
     TApplication application;
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
