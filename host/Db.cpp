@@ -2,6 +2,8 @@
 #include "DataModule.h"
 #include "Exceptions.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -191,9 +193,18 @@ void TADOIBQuery::Close()
     current_ = -1;
 }
 
+namespace {
+// A query over a large register can take a noticeable moment: the user sees the wait cursor.
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
 void TADOIBQuery::Open()
 {
     Close();
+    const BusyCursor busy;
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
     QSqlDatabase db = dtmDBGeral->Database();

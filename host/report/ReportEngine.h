@@ -155,6 +155,9 @@ private:
 class ReportSession {
 public:
     explicit ReportSession(ReportRun run);
+    // The cache opens its passes through this session: it stays where it was made.
+    ReportSession(const ReportSession&) = delete;
+    ReportSession& operator=(const ReportSession&) = delete;
     const ReportRun& Run() const { return run_; }
     const std::vector<ReportColumn>& Columns() const { return columns_; }
     ReportRowCache& Cache() { return *cache_; }
