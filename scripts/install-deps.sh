@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need. As root it installs
 # them; otherwise it names the one command to run and stops when something is missing.
+#   scripts/install-deps.sh [--servers] [package...]
+# --servers adds the PostgreSQL 15 and Firebird 3 servers (packages-servers.txt) that the
+# tests on those engines need; the embedded SQLite engine needs none.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t packages < <(grep -v '^\s*#' "$here/packages.txt" | grep -v '^\s*$')
+lists=("$here/packages.txt")
+if [ "${1:-}" = "--servers" ]; then lists+=("$here/packages-servers.txt"); shift; fi
+mapfile -t packages < <(cat "${lists[@]}" | grep -v '^\s*#' | grep -v '^\s*$')
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 
 missing=()

@@ -201,24 +201,39 @@ void ReportLayout::PaintFooter(QPainter& painter, const ReportTotals& totals, do
     painter.drawLine(QPointF(left, y), QPointF(left + width, y));
     painter.setFont(headingFont_);
     if (totals.HasTotals()) {
-        // The label goes in the first column that carries no total.
-        // A total may be longer than the column's values; it takes the room of the columns
-        // to its left up to the previous total, rather than being cut.
-        bool labelled = false;
-        double free = left;
+        // Each total stands under its column, taking the room to its left up to the previous
+        // total when it is longer than the column's values. When one still does not fit, the
+        // totals are listed on the line with their headings instead: a cut amount would lie.
+        const QFontMetricsF metrics(headingFont_);
+        struct Placed {
+            size_t column;
+            QRectF cell;
+            QString text;
+        };
+        const QString label = QStringLiteral("Totais");
+        std::vector<Placed> placed;
+        bool fits = true;
+        double free = left + metrics.horizontalAdvance(label) + 2 * kCellPadding;
         for (size_t c = 0; c < columns_.size(); ++c) {
             const QString total = totals.Text(c);
             const ColumnBox& box = boxes_[c];
-            if (!total.isEmpty()) {
-                const QRectF cell(free + kCellPadding, y, box.left + box.width - free - 2 * kCellPadding, bodyLine_);
-                painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                                 QFontMetricsF(headingFont_).elidedText(total, Qt::ElideLeft, cell.width()));
-                free = box.left + box.width;
-            } else if (!labelled) {
-                PaintCell(painter, c, QStringLiteral("Totais"), y, headingFont_);
-                labelled = true;
-                free = box.left + box.width;
-            }
+            if (total.isEmpty())
+                continue;
+            const QRectF cell(free + kCellPadding, y, box.left + box.width - free - 2 * kCellPadding, bodyLine_);
+            fits = fits && metrics.horizontalAdvance(total) <= cell.width();
+            placed.push_back({c, cell, total});
+            free = box.left + box.width;
+        }
+        if (fits) {
+            painter.drawText(QRectF(left + kCellPadding, y, width, bodyLine_), Qt::AlignLeft | Qt::AlignVCenter, label);
+            for (const Placed& p : placed)
+                painter.drawText(p.cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, p.text);
+        } else {
+            QStringList items;
+            for (const Placed& p : placed)
+                items << columns_[p.column].heading + QStringLiteral(": ") + p.text;
+            painter.drawText(QRectF(left + kCellPadding, y, width, bodyLine_), Qt::AlignLeft | Qt::AlignVCenter,
+                             label + QStringLiteral(" \u2014 ") + items.join(QStringLiteral("    ")));
         }
         y += bodyLine_;
     }

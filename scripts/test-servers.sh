@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Private PostgreSQL 15 and Firebird 3 servers on the loopback interface, for the tests and
+# the benchmarks. Needs root (each server runs as its own system user) and the packages of
+# `scripts/install-deps.sh --servers`.
+#
+#   scripts/test-servers.sh start DIR              both servers; writes DIR/env
+#   scripts/test-servers.sh stop DIR               both, by the process ids kept in DIR
+#   scripts/test-servers.sh start-postgresql DIR   one server only (the fault tests stop and
+#   scripts/test-servers.sh stop-postgresql DIR    start a server in the middle of a session)
+#   scripts/test-servers.sh start-firebird DIR
+#   scripts/test-servers.sh stop-firebird DIR
+#
+# DIR/env (readable by its owner only) holds the settings that the tests read:
+#   KWZ_TEST_PG_HOST, KWZ_TEST_PG_PORT, KWZ_TEST_PG_ADMIN_USER, KWZ_TEST_PG_ADMIN_PASSWORD,
+#   KWZ_TEST_FB_HOST, KWZ_TEST_FB_PORT, KWZ_TEST_FB_ADMIN_USER, KWZ_TEST_FB_ADMIN_PASSWORD,
+#   KWZ_TEST_FB_DATA_DIR, KWZ_TEST_READER_PASSWORD, and the commands that stop and start
+#   each server (KWZ_TEST_PG_STOP, KWZ_TEST_PG_START, KWZ_TEST_FB_STOP, KWZ_TEST_FB_START).
+# Source it, then set KWZ_TEST_ENGINE=postgresql or firebird before running ctest.
+#
+# PostgreSQL: a cluster of its own (initdb) in DIR/pg on 127.0.0.1, port KWZ_TEST_PG_PORT
+# (54329 unless set), password authentication only; the superuser kwz_admin gets a random
+# password. It runs without fsync: it holds throw-away test databases.
+# Firebird: the system's server binary with a lock folder of its own, on 127.0.0.1:3050
+# (Debian's firebird.conf binds it to localhost; the -p switch would bind every interface,
+# so the port is not changed). SYSDBA's password is the one that the package generated in
+# /etc/firebird/3.0/SYSDBA.password. Databases go to DIR/fb/data, owned by `firebird`.
+# No password is ever printed.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+pg_bin=/usr/lib/postgresql/15/bin
+fb_server=/usr/sbin/firebird
+fb_password_file=/etc/firebird/3.0/SYSDBA.password
+
+die() { echo "test-servers: $*" >&2; exit 1; }
+
+random_password() { head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 24; }
+
+port_open() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+
+wait_port() {
+  local host=$1 port=$2 pid=$3 what=$4 i
+  for i in $(seq 1 100); do
+    port_open "$host" "$port" && return 0
+    kill -0 "$pid" 2>/dev/null || die "$what ended at start; see its log"
+    sleep 0.1
+  done
+  die "$what does not answer on $host:$port"
+}
+
+# Stops a process by its id: a polite signal first, a kill after the given seconds.
+stop_pid() {
+  local pid=$1 signal=$2 seconds=$3 i
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill "-$signal" "$pid" 2>/dev/null || true
+  for i in $(seq 1 $((seconds * 10))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  sleep 0.2
+}
+
+# The id kept must be the server's own, or stopping it by its id would miss it.
+check_pid() {
+  local i
+  for i in $(seq 1 20); do
+    [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$2" ] && return 0
+    sleep 0.05
+  done
+  die "process $1 is not $2"
+}
+
+as_user() { local user=$1; shift; setpriv --reuid "$user" --regid "$user" --init-groups "$@"; }
+
+pg_port() { cat "$dir/pg/port"; }
+
+start_postgresql() {
+  [ -x "$pg_bin/postgres" ] || die "PostgreSQL 15 is not installed (scripts/install-deps.sh --servers)"
+  local port
+  if [ ! -f "$dir/pg/data/PG_VERSION" ]; then
+    port="${KWZ_TEST_PG_PORT:-54329}"
+    port_open 127.0.0.1 "$port" && die "port $port is taken; set KWZ_TEST_PG_PORT"
+    install -d -m 700 -o postgres -g postgres "$dir/pg" "$dir/pg/sock"
+    echo "$port" > "$dir/pg/port"
+    random_password > "$dir/pg/admin.password"
+    chown postgres: "$dir/pg/admin.password"
+    chmod 600 "$dir/pg/admin.password"
+    as_user postgres "$pg_bin/initdb" -D "$dir/pg/data" -U kwz_admin --pwfile="$dir/pg/admin.password" \
+      --auth-host=scram-sha-256 --auth-local=scram-sha-256 -E UTF8 --locale=C >"$dir/pg/initdb.log" 2>&1 \
+      || die "initdb failed; see $dir/pg/initdb.log"
+  fi
+  port="$(pg_port)"
+  if [ -f "$dir/pg/pid" ] && kill -0 "$(cat "$dir/pg/pid")" 2>/dev/null; then return 0; fi
+  # setsid and no inherited output: a test that starts the server again must not wait for it.
+  setsid setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$dir/pg/data" \
+    -h 127.0.0.1 -p "$port" -k "$dir/pg/sock" -c fsync=off -c synchronous_commit=off \
+    -c full_page_writes=off -c max_connections=200 </dev/null >>"$dir/pg/server.log" 2>&1 &
+  echo $! > "$dir/pg/pid"
+  check_pid "$(cat "$dir/pg/pid")" "$pg_bin/postgres"
+  wait_port 127.0.0.1 "$port" "$(cat "$dir/pg/pid")" "PostgreSQL"
+  # Accepting connections on the port comes a moment before the end of recovery.
+  local i
+  for i in $(seq 1 100); do
+    PGPASSWORD="$(cat "$dir/pg/admin.password")" "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$port" -U kwz_admin -d postgres && return 0
+    sleep 0.1
+  done
+  die "PostgreSQL does not accept connections"
+}
+
+stop_postgresql() {
+  [ -f "$dir/pg/pid" ] || return 0
+  # SIGINT is PostgreSQL's fast shutdown: sessions are ended, nothing is left to recover.
+  stop_pid "$(cat "$dir/pg/pid")" INT 20
+  rm -f "$dir/pg/pid"
+}
+
+start_firebird() {
+  [ -x "$fb_server" ] || die "the Firebird 3 server is not installed (scripts/install-deps.sh --servers)"
+  [ -r "$fb_password_file" ] || die "cannot read $fb_password_file (run as root)"
+  if [ -f "$dir/fb/pid" ] && kill -0 "$(cat "$dir/fb/pid")" 2>/dev/null; then return 0; fi
+  port_open 127.0.0.1 3050 && die "port 3050 is taken (another Firebird server?); stop it first"
+  install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data"
+  ( cd "$dir/fb"
+    setsid setpriv --reuid firebird --regid firebird --init-groups "$fb_server" -el "$dir/fb/lock" \
+      </dev/null >>"$dir/fb/server.log" 2>&1 &
+    echo $! > "$dir/fb/pid.new" )
+  mv "$dir/fb/pid.new" "$dir/fb/pid"
+  check_pid "$(cat "$dir/fb/pid")" "$fb_server"
+  wait_port 127.0.0.1 3050 "$(cat "$dir/fb/pid")" "Firebird"
+}
+
+stop_firebird() {
+  [ -f "$dir/fb/pid" ] || return 0
+  stop_pid "$(cat "$dir/fb/pid")" TERM 20
+  rm -f "$dir/fb/pid"
+}
+
+write_env() {
+  local fb_admin_password reader
+  fb_admin_password="$(sed -n 's/^ISC_PASSWORD=//p' "$fb_password_file" | tr -d '"')"
+  [ -f "$dir/reader.password" ] || { random_password > "$dir/reader.password"; chmod 600 "$dir/reader.password"; }
+  reader="$(cat "$dir/reader.password")"
+  umask 077
+  cat > "$dir/env" <<EOF
+export KWZ_TEST_PG_HOST=127.0.0.1
+export KWZ_TEST_PG_PORT=$(pg_port)
+export KWZ_TEST_PG_ADMIN_USER=kwz_admin
+export KWZ_TEST_PG_ADMIN_PASSWORD='$(cat "$dir/pg/admin.password")'
+export KWZ_TEST_PG_STOP='$here/test-servers.sh stop-postgresql $dir'
+export KWZ_TEST_PG_START='$here/test-servers.sh start-postgresql $dir'
+export KWZ_TEST_FB_HOST=127.0.0.1
+export KWZ_TEST_FB_PORT=3050
+export KWZ_TEST_FB_ADMIN_USER=SYSDBA
+export KWZ_TEST_FB_ADMIN_PASSWORD='$fb_admin_password'
+export KWZ_TEST_FB_DATA_DIR=$dir/fb/data
+export KWZ_TEST_FB_STOP='$here/test-servers.sh stop-firebird $dir'
+export KWZ_TEST_FB_START='$here/test-servers.sh start-firebird $dir'
+export KWZ_TEST_READER_PASSWORD='$reader'
+EOF
+}
+
+[ "$#" -eq 2 ] || die "usage: $0 start|stop|start-postgresql|stop-postgresql|start-firebird|stop-firebird DIR"
+[ "$(id -u)" -eq 0 ] || die "run as root: each server runs as its own system user"
+command=$1
+mkdir -p "$2"
+dir="$(cd "$2" && pwd)"
+# The servers' users must reach their folders inside DIR; DIR/env stays private.
+chmod 755 "$dir"
+
+case "$command" in
+  start) start_postgresql; start_firebird; write_env ;;
+  stop) stop_postgresql; stop_firebird ;;
+  start-postgresql) start_postgresql ;;
+  stop-postgresql) stop_postgresql ;;
+  start-firebird) start_firebird ;;
+  stop-firebird) stop_firebird ;;
+  *) die "unknown command $command" ;;
+esac
