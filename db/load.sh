@@ -88,6 +88,8 @@ load_postgresql() {
 
   # The role belongs to the cluster, the grants to this database. The password goes in a
   # psql variable from the environment, so that it is neither on a command line nor echoed.
+  # Role statements run only when there is something to change: tests load many databases
+  # at once, and two sessions that alter the same role at the same time fail.
   local exists
   exists="$(psql -X -A -t -v ON_ERROR_STOP=1 -d "$db" \
               -c "SELECT count(*) FROM pg_roles WHERE rolname = '$role'" 2>&1)" || die "$(scrub "$exists")"
@@ -98,7 +100,7 @@ load_postgresql() {
 \\getenv secret KWZ_LOAD_SECRET
 $( [ "$exists" = 0 ] && echo "CREATE ROLE $role LOGIN;" )
 $( [ -n "$reader_password" ] && echo "ALTER ROLE $role LOGIN PASSWORD :'secret';" )
-ALTER ROLE $role SET default_transaction_read_only = on;
+$( [ -n "$reader_password" ] && echo "ALTER ROLE $role SET default_transaction_read_only = on;" )
 GRANT CONNECT ON DATABASE $db TO $role;
 GRANT USAGE ON SCHEMA public TO $role;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO $role;

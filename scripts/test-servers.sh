@@ -15,6 +15,8 @@
 #   KWZ_TEST_FB_HOST, KWZ_TEST_FB_PORT, KWZ_TEST_FB_ADMIN_USER, KWZ_TEST_FB_ADMIN_PASSWORD,
 #   KWZ_TEST_FB_DATA_DIR, KWZ_TEST_READER_PASSWORD, and the commands that stop and start
 #   each server (KWZ_TEST_PG_STOP, KWZ_TEST_PG_START, KWZ_TEST_FB_STOP, KWZ_TEST_FB_START).
+# `start` also loads the demo database on each server (PostgreSQL kwz_demo, Firebird
+# DIR/fb/data/kwz_demo.fdb), which creates the read-only user KWZ_LEITOR.
 # Source it, then set KWZ_TEST_ENGINE=postgresql or firebird before running ctest.
 #
 # PostgreSQL: a cluster of its own (initdb) in DIR/pg on 127.0.0.1, port KWZ_TEST_PG_PORT
@@ -160,6 +162,19 @@ export KWZ_TEST_READER_PASSWORD='$reader'
 EOF
 }
 
+# The demo database on each server, which also makes the read-only user KWZ_LEITOR with
+# the password of the env file; the tests' own loads then only grant.
+load_demo() {
+  # shellcheck disable=SC1091
+  . "$dir/env"
+  PGHOST=$KWZ_TEST_PG_HOST PGPORT=$KWZ_TEST_PG_PORT PGUSER=$KWZ_TEST_PG_ADMIN_USER PGDATABASE=postgres \
+    PGPASSWORD=$KWZ_TEST_PG_ADMIN_PASSWORD KWZ_READER_PASSWORD=$KWZ_TEST_READER_PASSWORD \
+    "$here/../db/load.sh" postgresql kwz_demo
+  KWZ_FB_HOST=$KWZ_TEST_FB_HOST KWZ_FB_PORT=$KWZ_TEST_FB_PORT ISC_USER=$KWZ_TEST_FB_ADMIN_USER \
+    ISC_PASSWORD=$KWZ_TEST_FB_ADMIN_PASSWORD KWZ_READER_PASSWORD=$KWZ_TEST_READER_PASSWORD \
+    "$here/../db/load.sh" firebird "$KWZ_TEST_FB_DATA_DIR/kwz_demo.fdb"
+}
+
 [ "$#" -eq 2 ] || die "usage: $0 start|stop|start-postgresql|stop-postgresql|start-firebird|stop-firebird DIR"
 [ "$(id -u)" -eq 0 ] || die "run as root: each server runs as its own system user"
 command=$1
@@ -169,7 +184,7 @@ dir="$(cd "$2" && pwd)"
 chmod 755 "$dir"
 
 case "$command" in
-  start) start_postgresql; start_firebird; write_env ;;
+  start) start_postgresql; start_firebird; write_env; load_demo ;;
   stop) stop_postgresql; stop_firebird ;;
   start-postgresql) start_postgresql ;;
   stop-postgresql) stop_postgresql ;;

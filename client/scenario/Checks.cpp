@@ -10,6 +10,8 @@
 #include "Forms.h"
 #include "LookupList.h"
 #include "ReportDesigner.h"
+#include "report/ReportFormat.h"
+#include "report/ReportPreview.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -252,6 +254,43 @@ StepResult CheckCursor(const ScenarioStep& step)
     return CompareWord(got, step.text);
 }
 
+StepResult NoPreview()
+{
+    return StepResult::CannotRun(QStringLiteral("no report preview open"));
+}
+
+// The row count is known once the result has been read to the end, as the preview's last
+// page does.
+StepResult CheckPreviewRows(const ScenarioStep& step)
+{
+    ReportPreview* preview = ReportPreview::Latest();
+    if (!preview)
+        return NoPreview();
+    ReportRowCache& cache = preview->Session().Cache();
+    cache.ReadToEnd();
+    return CompareWord(QString::number(cache.RowCount().value_or(0)), QString::number(step.number));
+}
+
+StepResult CheckPreviewCell(const ScenarioStep& step)
+{
+    ReportPreview* preview = ReportPreview::Latest();
+    if (!preview)
+        return NoPreview();
+    ReportSession& session = preview->Session();
+    const auto& columns = session.Columns();
+    int column = -1;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].heading == step.name)
+            column = static_cast<int>(c);
+    if (column < 0)
+        return StepResult::CannotRun(QStringLiteral("no preview column %1").arg(step.name));
+    const std::vector<ReportRow> rows = session.Cache().Rows(step.number - 1, 1);
+    if (rows.empty())
+        return StepResult::Failed(Quoted(step.text), QStringLiteral("no row %1").arg(step.number));
+    const QString shown = FormatCell(columns[static_cast<size_t>(column)], rows[0][static_cast<size_t>(column)]);
+    return shown == step.text ? StepResult::Passed() : StepResult::Failed(Quoted(step.text), Quoted(shown));
+}
+
 }  // namespace
 
 StepResult RunCheck(const ScenarioStep& step, const PackageLoader& loader)
@@ -266,6 +305,8 @@ StepResult RunCheck(const ScenarioStep& step, const PackageLoader& loader)
     case StepKind::ExpectTitle: return CheckTitle(step);
     case StepKind::ExpectParam: return CheckParam(step, loader);
     case StepKind::ExpectReport: return CheckReport(step, loader);
+    case StepKind::ExpectPreviewRows: return CheckPreviewRows(step);
+    case StepKind::ExpectPreviewCell: return CheckPreviewCell(step);
     case StepKind::ExpectVar: return CheckVar(step, loader);
     case StepKind::ExpectWindow: return CheckWindow(step, loader);
     case StepKind::ExpectScreens:

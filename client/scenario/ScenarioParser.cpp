@@ -94,7 +94,14 @@ ScenarioStep ParseAction(const Words& w, int line)
     if (verb == QLatin1String("type"))
         return oneWord(StepKind::Type, "type TEXT");
     if (verb == QLatin1String("shot")) {
-        s = oneWord(StepKind::Shot, "shot FILE.png");
+        // `shot preview FILE.png` pictures the report preview opened last instead.
+        if (argc == 2 && w[1].text == QLatin1String("preview")) {
+            s.kind = StepKind::Shot;
+            s.name = w[1].text;
+            s.text = w[2].text;
+        } else {
+            s = oneWord(StepKind::Shot, "shot FILE.png");
+        }
         if (s.kind == StepKind::Shot && !s.text.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
             return Invalid(line, QStringLiteral("a picture is saved as .png: %1").arg(s.text));
         return s;
@@ -217,6 +224,22 @@ ScenarioStep ParseCheck(const Words& w, int line)
         s.name = w[3].text;
         s.text = w[5].text;
         return s;
+    }
+    // expect preview rows = N, expect preview cell N HEADING = TEXT: the report's result as
+    // the last preview shows it.
+    if (Is(what, "preview")) {
+        if (n == 5 && Is(w[2], "rows") && IsEquals(w[3]) && Number(w[4], 0, &s.number)) {
+            s.kind = StepKind::ExpectPreviewRows;
+            s.text = w[4].text;
+            return s;
+        }
+        if (n == 7 && Is(w[2], "cell") && Number(w[3], 1, &s.number) && IsEquals(w[5])) {
+            s.kind = StepKind::ExpectPreviewCell;
+            s.name = w[4].text;
+            s.text = w[6].text;
+            return s;
+        }
+        return Invalid(line, Usage("expect preview rows = N` or `expect preview cell N HEADING = TEXT"));
     }
     if (Is(what, "param")) {
         if (n == 4 && Is(w[3], "absent")) {

@@ -20,7 +20,7 @@ enum class StepKind {
     Invalid,
     Open, Close, Minimize, Focus, Type, Clear, Key, Click, Select, Pick, Cancel, Report, Declare, Shot,
     ExpectProperty, ExpectFocus, ExpectMessage, ExpectRows, ExpectRow, ExpectCell, ExpectTitle,
-    ExpectParam, ExpectReport, ExpectVar, ExpectWindow, ExpectScreens, ExpectCursor,
+    ExpectParam, ExpectReport, ExpectPreviewRows, ExpectPreviewCell, ExpectVar, ExpectWindow, ExpectScreens, ExpectCursor,
 };
 
 struct ScenarioStep {

@@ -1,4 +1,5 @@
 #include "scenario/ScenarioRunner.h"
+#include "report/ReportPreview.h"
 #include "MainWindow.h"
 #include "PackageLoader.h"
 #include "scenario/Surface.h"
@@ -154,11 +155,20 @@ StepResult AskReport(const PackageLoader& loader)
 
 StepResult Shot(const PackageLoader& loader, const ScenarioStep& step)
 {
-    TForm* form = Surface::Screen(loader);
-    if (!form)
-        return NoScreen();
+    QWidget* window = nullptr;
+    if (step.name == QLatin1String("preview")) {
+        ReportPreview* preview = ReportPreview::Latest();
+        if (!preview)
+            return StepResult::CannotRun(QStringLiteral("no report preview open"));
+        window = preview->parentWidget() ? preview->parentWidget() : preview;
+    } else {
+        TForm* form = Surface::Screen(loader);
+        if (!form)
+            return NoScreen();
+        window = form->WindowWidget();
+    }
     const QString file = QFileInfo(step.text).absoluteFilePath();
-    if (!form->WindowWidget()->grab().save(file, "PNG"))
+    if (!window->grab().save(file, "PNG"))
         return StepResult::CannotRun(QStringLiteral("could not save the picture %1").arg(file));
     return StepResult::Done();
 }

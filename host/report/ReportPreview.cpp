@@ -1,4 +1,6 @@
 #include "report/ReportPreview.h"
+
+#include <algorithm>
 #include "report/ReportExport.h"
 #include "Controls.h"
 #include "Forms.h"
@@ -21,9 +23,23 @@ constexpr int kIdleReleaseMs = 60 * 1000;
 constexpr int kNoCountYet = 999999;
 }  // namespace
 
+namespace {
+std::vector<ReportPreview*>& LatestList()
+{
+    static std::vector<ReportPreview*> list;
+    return list;
+}
+}  // namespace
+
+ReportPreview* ReportPreview::Latest()
+{
+    return LatestList().empty() ? nullptr : LatestList().back();
+}
+
 ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), layout_(session_->Run(), session_->Columns())
 {
+    LatestList().push_back(this);
     setObjectName(QStringLiteral("kwzReportPreview"));
     setWindowTitle(session_->Run().title);
 
@@ -80,7 +96,11 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     setFocusProxy(view_);
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview()
+{
+    auto& list = LatestList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
 
 ReportPreview* ReportPreview::Open(std::unique_ptr<ReportSession> session)
 {

@@ -29,6 +29,8 @@ public:
 
     // Shows a new preview of the session in the MDI area, or as a top-level window.
     static ReportPreview* Open(std::unique_ptr<ReportSession> session);
+    // The preview opened last that is still open, for the scenario runner and tests.
+    static ReportPreview* Latest();
 
     int CurrentPage() const { return page_; }  // 0-based
     std::optional<int> PageCount() const;

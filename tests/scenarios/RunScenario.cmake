@@ -1,18 +1,24 @@
 # Runs one scenario file at test time (cmake -P), for add_scenario.
 #
-# Makes a fresh SQLite database from the SQL files (the client's own --make-db, so CI needs
-# no sqlite3 program), then runs the client on it with the scenario and checks its exit
-# code, and its output when an expected output file is given. The client runs with private
-# settings and data folders, so that nobody's own settings file changes a test.
+# Makes a fresh database of the engine under test from the engine's schema and the fixture
+# files, then runs the client on it with the scenario and checks its exit code, and its
+# output when an expected output file is given. The client runs with private settings and
+# data folders, so that nobody's own settings file changes a test.
 #
-# Inputs (-D): CLIENT, SCENARIO, SQL_FILES, WORK_DIR, REPORTS, CLIENT_ARGS, EXPECT_OUTPUT,
-# EXPECT_EXIT. Lists are passed with "|" between their items.
+# The engine is KWZ_TEST_ENGINE's: sqlite (the default) makes the file with the client's
+# own --make-db, so that the quick path needs no sqlite3 program and no server; postgresql
+# and firebird load a database named after the test on the servers that the env file of
+# scripts/test-servers.sh names (tests/make-test-db.sh), and the client reads it as the
+# read-only user KWZ_LEITOR.
+#
+# Inputs (-D): CLIENT, SCENARIO, NAME, SOURCE_DIR, FIXTURES, WORK_DIR, REPORTS, CLIENT_ARGS,
+# EXPECT_OUTPUT, EXPECT_EXIT. Lists are passed with "|" between their items.
 #
 # A scenario file may add arguments of its own on a comment line at its top:
 #   # args: --processing-date 2026-01-31 --branch 02
 # They come after the defaults, and the client takes the last value of an option.
 
-foreach(required CLIENT SCENARIO SQL_FILES WORK_DIR)
+foreach(required CLIENT SCENARIO NAME SOURCE_DIR WORK_DIR)
   if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
     message(FATAL_ERROR "RunScenario.cmake: ${required} is not set")
   endif()
@@ -27,17 +33,32 @@ set(ENV{XDG_CONFIG_HOME} "${WORK_DIR}/config")
 set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
 unset(ENV{KWZ_DB_PASSWORD})
 
-set(database "${WORK_DIR}/scenario.sqlite")
-string(REPLACE "|" ";" sql_files "${SQL_FILES}")
-set(make_db_args)
-foreach(sql IN LISTS sql_files)
-  list(APPEND make_db_args --sql "${sql}")
-endforeach()
-execute_process(COMMAND "${CLIENT}" --make-db "${database}" ${make_db_args}
-                RESULT_VARIABLE make_db_result ERROR_VARIABLE make_db_error)
-if(NOT make_db_result EQUAL 0)
-  message(FATAL_ERROR "could not make the test database: ${make_db_error}")
+set(engine "$ENV{KWZ_TEST_ENGINE}")
+if(engine STREQUAL "")
+  set(engine sqlite)
 endif()
+string(REPLACE "|" ";" fixtures "${FIXTURES}")
+if(engine STREQUAL "sqlite")
+  set(database "${WORK_DIR}/scenario.sqlite")
+  set(make_db_args --sql "${SOURCE_DIR}/db/schema-sqlite.sql")
+  foreach(sql IN LISTS fixtures)
+    list(APPEND make_db_args --sql "${sql}")
+  endforeach()
+  execute_process(COMMAND "${CLIENT}" --make-db "${database}" ${make_db_args}
+                  RESULT_VARIABLE make_db_result ERROR_VARIABLE make_db_error)
+else()
+  execute_process(COMMAND bash "${SOURCE_DIR}/tests/make-test-db.sh" "scenario.${NAME}" "${WORK_DIR}" ${fixtures}
+                  RESULT_VARIABLE make_db_result OUTPUT_VARIABLE database ERROR_VARIABLE make_db_error
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(ENV{KWZ_DB_PASSWORD} "$ENV{KWZ_TEST_READER_PASSWORD}")
+endif()
+if(NOT make_db_result EQUAL 0)
+  message(FATAL_ERROR "could not make the ${engine} test database: ${make_db_error}")
+endif()
+# The loaders' own credentials are no business of the client's.
+foreach(secret KWZ_TEST_PG_ADMIN_PASSWORD KWZ_TEST_FB_ADMIN_PASSWORD PGPASSWORD ISC_PASSWORD ISC_USER)
+  unset(ENV{${secret}})
+endforeach()
 
 # Arguments of the file's own, from "# args:" lines before its first step.
 set(file_args)

@@ -164,5 +164,10 @@ int main(int argc, char** argv)
     Line("  pages", pages, "pages");
     Line("  file size", QFileInfo(out.filePath(QStringLiteral("r.pdf"))).size() / 1048576.0, "MiB");
     Line("VmRSS at the end", RssKiB() / 1024.0, "MiB");
+    // KWZ_KEEP_PDF=FILE keeps the PDF, for the user guide's picture of a page.
+    if (const QByteArray keep = qgetenv("KWZ_KEEP_PDF"); !keep.isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(keep));
+        QFile::copy(out.filePath(QStringLiteral("r.pdf")), QString::fromLocal8Bit(keep));
+    }
     return 0;
 }
