@@ -126,6 +126,15 @@ load_firebird() {
   out="$(printf "CONNECT %s;\nDROP DATABASE;\n" "$(sql_quote "$conn")" | fb_isql 2>&1)" || true
   out="$(printf "CREATE DATABASE %s PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1252;\n" "$(sql_quote "$conn")" \
            | fb_isql 2>&1)" || die "could not create $conn: $(scrub "$out")"
+  # Firebird compares texts as padded with blanks ('1 ' = '1'), where SQLite and PostgreSQL
+  # do not; the screen compares typed codes exactly. A default collation without padding,
+  # made before the tables, gives every text column the same comparison as elsewhere.
+  out="$(fb_isql "$conn" 2>&1 <<'EOF'
+CREATE COLLATION WIN1252_NOPAD FOR WIN1252 FROM WIN1252 NO PAD;
+ALTER CHARACTER SET WIN1252 SET DEFAULT COLLATION WIN1252_NOPAD;
+COMMIT;
+EOF
+  )" || die "could not set the default collation of $conn: $(scrub "$out")"
   out="$(fb_isql -i "$here/schema-firebird.sql" "$conn" 2>&1)" || die "the schema load failed: $(scrub "$out")"
   out="$({ data_stream "$@"; echo "COMMIT;"; } | fb_isql "$conn" 2>&1)" \
     || die "the data load into $conn failed: $(scrub "$out")"

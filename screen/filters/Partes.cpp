@@ -101,6 +101,8 @@ void TfrmRelatorioCTe::PartyLookupChosen(PartyField& party, TADOIBQuery* list, c
 {
     const AnsiString number = list->FieldByName(numberField)->AsString();
     party.field->SetText(number);
+    // The field may still carry the display mask of the party found before; a number of
+    // another type would not fit it and lose digits. Only then the mask goes, as on entry.
     if (party.field->Text() != number) {
         SetWithoutChange(party, "");
         party.field->SetText(number);
