@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "Forms.h"
+
 namespace {
 QLabel* StatusLabel(QStatusBar* bar, const QString& name, const QString& text, int stretch)
 {
@@ -47,6 +49,16 @@ MainWindow::MainWindow(const StatusInfo& status, QWidget* parent) : QMainWindow(
     StatusLabel(bar, QStringLiteral("kwzStatusBranch"), QStringLiteral("Filial %1").arg(status.branch), 0);
     StatusLabel(bar, QStringLiteral("kwzStatusDate"), status.processingDate.toString(QStringLiteral("dd/MM/yyyy")), 0);
     StatusLabel(bar, QStringLiteral("kwzStatusDatabase"), status.database, 1);
+    // Work in progress of the screens (reading report definitions) shows on the left; the
+    // line is painted at once, as the work runs before the event loop gets back.
+    if (Application)
+        Application->StatusHook = [bar](const AnsiString& text) {
+            if (text.IsEmpty())
+                bar->clearMessage();
+            else
+                bar->showMessage(text.ToQString());
+            bar->repaint();
+        };
 }
 
 void MainWindow::AddPackage(const LoadedPackage& package)

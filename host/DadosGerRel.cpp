@@ -65,7 +65,10 @@ void TfrmDadosGerRel::BindComponents()
 
 void TfrmDadosGerRel::LoadReportNames()
 {
+    // Reading and checking the definitions is the moment the status line names.
+    Application->ShowStatus(msgPadrao->Msg("VD_TRAD"));
     definitions_ = ReportCatalog::Find(lblCodRel->Caption().ToQString());
+    Application->ShowStatus("");
     std::vector<AnsiString> titles;
     for (const auto& d : definitions_)
         titles.push_back(AnsiString::FromQString(d.title));

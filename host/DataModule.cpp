@@ -125,20 +125,108 @@ void TDtmDBGeral::OpenConnection()
         db.setDatabaseName(settings_.path);
         db.setUserName(settings_.user);
         db.setPassword(settings_.password);
+        // The connection talks UTF-8 whatever this says (Qt's driver sets its own character
+        // set); the server converts from the database's WIN1252.
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         break;
     }
-    if (!db.open()) {
-        const QString why = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName_);
-        reconnect_ = true;
-        QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
-        if (!settings_.password.isEmpty())
-            msg.replace(settings_.password, QStringLiteral("********"));
-        throw EDatabaseError(AnsiString::FromQString(msg));
-    }
+    if (!db.open())
+        Fail(db, db.lastError().text());
+    RefuseWritableSession(db);
     reconnect_ = false;
+}
+
+void TDtmDBGeral::Fail(QSqlDatabase& db, const QString& why)
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+    reconnect_ = true;
+    QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
+    if (!settings_.password.isEmpty())
+        msg.replace(settings_.password, QStringLiteral("********"));
+    throw EDatabaseError(AnsiString::FromQString(msg));
+}
+
+namespace {
+
+// The first value of a one-row query; the error text in *error when it fails.
+QVariant ScalarOf(QSqlDatabase& db, const QString& sql, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql) || !q.next()) {
+        *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("sem resposta a %1").arg(sql);
+        return {};
+    }
+    return q.value(0);
+}
+
+// Why a Firebird user could change the database, or the empty text when it cannot. Grants
+// to the user's role are not looked at: the client connects without a role.
+QString FirebirdWriteRight(QSqlDatabase& db, QString* error)
+{
+    const QVariant owner = ScalarOf(db, QStringLiteral(
+        "SELECT CASE"
+        " WHEN CURRENT_USER = 'SYSDBA' THEN 'SYSDBA'"
+        " WHEN CURRENT_ROLE = 'RDB$ADMIN' THEN 'RDB$ADMIN'"
+        " WHEN EXISTS (SELECT 1 FROM MON$DATABASE WHERE MON$OWNER = CURRENT_USER) THEN 'OWNER'"
+        " WHEN EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$OWNER_NAME = CURRENT_USER"
+        "              AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0) THEN 'TABLES'"
+        " ELSE '' END FROM RDB$DATABASE"), error);
+    if (!error->isEmpty())
+        return {};
+    const QString kind = owner.toString().trimmed();
+    if (kind == QLatin1String("SYSDBA") || kind == QLatin1String("RDB$ADMIN"))
+        return QStringLiteral("o usuário tem os direitos de administrador (%1)").arg(kind);
+    if (kind == QLatin1String("OWNER"))
+        return QStringLiteral("o usuário é o dono da base de dados");
+    if (kind == QLatin1String("TABLES"))
+        return QStringLiteral("o usuário é dono de tabelas da base de dados");
+    // S is SELECT and R is REFERENCES; M (membership of a role) gives nothing without the
+    // role. Every other grant lets the user change something: I, U, D on data, X runs a
+    // procedure with its own rights, G moves a generator, C, L, O change the metadata.
+    const QVariant grant = ScalarOf(db, QStringLiteral(
+        "SELECT COALESCE(MAX(TRIM(RDB$PRIVILEGE) || ' ' || TRIM(RDB$RELATION_NAME)), '')"
+        "  FROM RDB$USER_PRIVILEGES"
+        " WHERE RDB$USER IN (CURRENT_USER, 'PUBLIC')"
+        "   AND RDB$PRIVILEGE NOT IN ('S', 'R', 'M')"), error);
+    if (!error->isEmpty())
+        return {};
+    const QString what = grant.toString().trimmed();
+    if (!what.isEmpty())
+        return QStringLiteral("o usuário (ou PUBLIC) tem o direito %1").arg(what);
+    return {};
+}
+
+}  // namespace
+
+void TDtmDBGeral::RefuseWritableSession(QSqlDatabase& db)
+{
+    QString error;
+    switch (settings_.engine) {
+    case DatabaseSettings::Engine::Sqlite:
+        return;
+    case DatabaseSettings::Engine::PostgreSql: {
+        const QString value = ScalarOf(db, QStringLiteral("SHOW transaction_read_only"), &error).toString();
+        if (!error.isEmpty())
+            Fail(db, error);
+        if (value != QLatin1String("on"))
+            Fail(db, QStringLiteral("a sessão não ficou só de leitura (default_transaction_read_only não foi "
+                                    "aplicado; um pooler de conexões no caminho?)"));
+        return;
+    }
+    case DatabaseSettings::Engine::Firebird: {
+        const QString why = FirebirdWriteRight(db, &error);
+        if (!error.isEmpty())
+            Fail(db, error);
+        if (!why.isEmpty())
+            Fail(db, QStringLiteral("%1, e o cliente só lê a base de dados com um usuário que só tem o direito "
+                                    "SELECT (KWZ_LEITOR, criado por db/load.sh).")
+                         .arg(why));
+        return;
+    }
+    }
 }
 
 QSqlDatabase TDtmDBGeral::Database()

@@ -4,9 +4,17 @@
 // adcGeral is the generic connection (the embedded SQLite engine, or PostgreSQL); dtbGeral
 // with its transaction ibtGeral is the Firebird server. Queries name all three; the module
 // decides from the client's settings which one serves them, so a screen never knows the
-// engine. Every connection is opened read only, enforced by the engine. A connection that
-// failed is opened again at the next use, so a server that comes back is used without a
-// restart. The password is never part of a message.
+// engine. Every connection is read only, enforced by the engine:
+//   - SQLite: the file is opened read-only.
+//   - PostgreSQL: the session's transactions are read only (default_transaction_read_only),
+//     checked after the connection opens, since a pooler in between may drop the option.
+//   - Firebird: Qt's driver starts every transaction read-write and takes no transaction
+//     parameters, so the server's grants do it: the client connects as a user that may only
+//     SELECT (KWZ_LEITOR, made by db/load.sh). The module refuses a connection whose user
+//     could write: the owner of the database or of a table, SYSDBA, RDB$ADMIN, or a user
+//     (or PUBLIC) holding any grant beyond SELECT and REFERENCES.
+// A connection that failed is opened again at the next use, so a server that comes back is
+// used without a restart. The password is never part of a message.
 
 #include "Component.h"
 
@@ -56,6 +64,9 @@ public:
 
 private:
     void OpenConnection();
+    // Throws EDatabaseError, the connection closed, when the session could write.
+    void RefuseWritableSession(QSqlDatabase& db);
+    [[noreturn]] void Fail(QSqlDatabase& db, const QString& why);
     DatabaseSettings settings_;
     QString connectionName_;
     bool reconnect_ = false;

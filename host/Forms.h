@@ -134,6 +134,13 @@ public:
     void ShowErrorMessage(const AnsiString& text);
     // Tests may take the messages instead of a modal box.
     std::function<void(const AnsiString&)> MessageHook;
+    // The client's status line, for texts of work in progress; the empty text clears it.
+    std::function<void(const AnsiString&)> StatusHook;
+    void ShowStatus(const AnsiString& text) const
+    {
+        if (StatusHook)
+            StatusHook(text);
+    }
     // Texts that must never reach the user (a database password); replaced in messages.
     void AddSecret(const QString& secret);
     QString Scrub(const QString& text) const;
