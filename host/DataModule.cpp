@@ -56,7 +56,8 @@ QString DatabaseSettings::Describe() const
     switch (engine) {
     case Engine::Sqlite: return QStringLiteral("SQLite %1").arg(path);
     case Engine::PostgreSql: return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(database);
-    case Engine::Firebird: return QStringLiteral("Firebird %1@%2:%3/%4").arg(user, host).arg(port).arg(path);
+    // Firebird's own notation, host/port:path, which isql and gbak take as they stand.
+    case Engine::Firebird: return QStringLiteral("Firebird %1@%2/%3:%4").arg(user, host).arg(port).arg(path);
     }
     return {};
 }
@@ -242,8 +243,9 @@ QSqlDatabase TDtmDBGeral::Database()
 void TDtmDBGeral::NoteFailure(const QSqlError& error)
 {
     // Any failure may be a lost connection; the next use opens a fresh one. Costly only
-    // after an error, which is rare.
-    if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::UnknownError ||
-        error.type() == QSqlError::StatementError)
+    // after an error, which is rare. Every kind counts: Firebird's driver reports a lost
+    // server as a TransactionError ("Could not start transaction"), PostgreSQL's as a
+    // StatementError.
+    if (error.type() != QSqlError::NoError)
         reconnect_ = true;
 }
