@@ -106,11 +106,9 @@ void TDateEditPlus::PickFromCalendar()
     auto* layout = new QVBoxLayout(&dialog);
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setFirstDayOfWeek(Qt::Sunday);
-    // The week starts on Sunday under the day names the form gives, in Portuguese.
+    // Portuguese day names, the week from Sunday, as the form's NomeSemana lists them.
     calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    if (NomeSemana.size() == 7)
-        calendar->setToolTip(NomeSemana[0].ToQString() + QStringLiteral(" … ") + NomeSemana[6].ToQString());
     if (HasValidDate())
         calendar->setSelectedDate(GetDate());
     layout->addWidget(calendar);
