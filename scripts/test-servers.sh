@@ -16,7 +16,8 @@
 #   KWZ_TEST_FB_DATA_DIR, KWZ_TEST_READER_PASSWORD, and the commands that stop and start
 #   each server (KWZ_TEST_PG_STOP, KWZ_TEST_PG_START, KWZ_TEST_FB_STOP, KWZ_TEST_FB_START).
 # `start` also loads the demo database on each server (PostgreSQL kwz_demo, Firebird
-# DIR/fb/data/kwz_demo.fdb), which creates the read-only user KWZ_LEITOR.
+# DIR/fb/data/kwz_demo.fdb), which creates the read-only user KWZ_LEITOR; their addresses
+# for the client are KWZ_TEST_PG_DEMO and KWZ_TEST_FB_DEMO.
 # Source it, then set KWZ_TEST_ENGINE=postgresql or firebird before running ctest.
 #
 # PostgreSQL: a cluster of its own (initdb) in DIR/pg on 127.0.0.1, port KWZ_TEST_PG_PORT
@@ -148,17 +149,19 @@ write_env() {
 export KWZ_TEST_PG_HOST=127.0.0.1
 export KWZ_TEST_PG_PORT=$(pg_port)
 export KWZ_TEST_PG_ADMIN_USER=kwz_admin
-export KWZ_TEST_PG_ADMIN_PASSWORD='$(cat "$dir/pg/admin.password")'
+export KWZ_TEST_PG_ADMIN_PASSWORD=$(printf '%q' "$(cat "$dir/pg/admin.password")")
 export KWZ_TEST_PG_STOP='$here/test-servers.sh stop-postgresql $dir'
 export KWZ_TEST_PG_START='$here/test-servers.sh start-postgresql $dir'
 export KWZ_TEST_FB_HOST=127.0.0.1
 export KWZ_TEST_FB_PORT=3050
 export KWZ_TEST_FB_ADMIN_USER=SYSDBA
-export KWZ_TEST_FB_ADMIN_PASSWORD='$fb_admin_password'
+export KWZ_TEST_FB_ADMIN_PASSWORD=$(printf '%q' "$fb_admin_password")
 export KWZ_TEST_FB_DATA_DIR=$dir/fb/data
 export KWZ_TEST_FB_STOP='$here/test-servers.sh stop-firebird $dir'
 export KWZ_TEST_FB_START='$here/test-servers.sh start-firebird $dir'
-export KWZ_TEST_READER_PASSWORD='$reader'
+export KWZ_TEST_READER_PASSWORD=$(printf '%q' "$reader")
+export KWZ_TEST_PG_DEMO=postgresql://kwz_leitor@127.0.0.1:$(pg_port)/kwz_demo
+export KWZ_TEST_FB_DEMO=firebird://KWZ_LEITOR@127.0.0.1:3050$dir/fb/data/kwz_demo.fdb
 EOF
 }
 
