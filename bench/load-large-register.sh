@@ -37,8 +37,8 @@ start=$(date +%s%N)
 "$top/db/load.sh" "$engine" "$target"
 case "$engine" in
   postgresql)
-    for spec in "CLIENTE CDCLIENTE $demo_customers" "FORNECEDOR CDFORNECED $demo_suppliers"; do
-      set -- $spec
+    for entry in "CLIENTE CDCLIENTE $demo_customers" "FORNECEDOR CDFORNECED $demo_suppliers"; do
+      set -- $entry
       sqlite3 -bail -csv "$large" "SELECT * FROM $1 WHERE $2 > '$3' ORDER BY $2" \
         | psql -X -q -v ON_ERROR_STOP=1 -d "$target" -c "\\copy $1 FROM STDIN WITH (FORMAT csv)"
     done
@@ -50,8 +50,8 @@ case "$engine" in
     else
       conn="$target"
     fi
-    for spec in "CLIENTE CDCLIENTE $demo_customers" "FORNECEDOR CDFORNECED $demo_suppliers"; do
-      set -- $spec
+    for entry in "CLIENTE CDCLIENTE $demo_customers" "FORNECEDOR CDFORNECED $demo_suppliers"; do
+      set -- $entry
       # sqlite3's insert mode writes one INSERT a line, its texts quoted as SQL wants them.
       sqlite3 -bail "$large" ".mode insert $1" "SELECT * FROM $1 WHERE $2 > '$3' ORDER BY $2" \
         | awk 'BEGIN { print "SET TERM ^ ;" }
