@@ -207,11 +207,32 @@ void TADOIBQuery::Open()
     const BusyCursor busy;
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
+    // PostgreSQL's driver reads a prepared statement's whole result into memory; there the
+    // rows come in pages of a bounded statement around the text, so a list over a large
+    // register costs what is looked at, as on the other engines.
+    paged_ = dtmDBGeral->Database().driverName() == QLatin1String("QPSQL");
+    pageRows_ = 0;
+    ExecutePage(0);
+    const QSqlRecord record = query_->record();
+    columnOfField_.clear();
+    for (TField* f : fields_)
+        columnOfField_.push_back(record.indexOf(f->FieldName.ToQString()));
+    columns_ = record.count();
+    active_ = true;
+    FetchUntil(0);
+    current_ = fetched_ > 0 ? 0 : -1;
+}
+
+void TADOIBQuery::ExecutePage(int offset)
+{
     QSqlDatabase db = dtmDBGeral->Database();
     const ParsedStatement parsed = ParseStatement(SQLText().ToQString());
+    QString sql = parsed.positionalSql;
+    if (paged_)
+        sql = QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(kPageRows).arg(offset);
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
-    if (!q->prepare(parsed.positionalSql)) {
+    if (!q->prepare(sql)) {
         const QString text = q->lastError().text();
         dtmDBGeral->NoteFailure(q->lastError());
         throw EDatabaseError(AnsiString::FromQString(text));
@@ -227,28 +248,28 @@ void TADOIBQuery::Open()
         dtmDBGeral->NoteFailure(q->lastError());
         throw EDatabaseError(AnsiString::FromQString(text));
     }
-    const QSqlRecord record = q->record();
-    columnOfField_.clear();
-    for (TField* f : fields_)
-        columnOfField_.push_back(record.indexOf(f->FieldName.ToQString()));
-    columns_ = record.count();
     query_ = std::move(q);
-    active_ = true;
-    FetchUntil(0);
-    current_ = fetched_ > 0 ? 0 : -1;
+    pageRows_ = 0;
 }
 
 bool TADOIBQuery::FetchUntil(int row)
 {
     while (active_ && !exhausted_ && fetched_ <= row) {
         if (!query_->next()) {
-            exhausted_ = true;
             if (query_->lastError().isValid()) {
+                exhausted_ = true;
                 dtmDBGeral->NoteFailure(query_->lastError());
                 throw EDatabaseError(AnsiString::FromQString(query_->lastError().text()));
             }
+            // A full page may have more behind it; a short one was the last.
+            if (paged_ && pageRows_ == kPageRows) {
+                ExecutePage(fetched_);
+                continue;
+            }
+            exhausted_ = true;
             break;
         }
+        ++pageRows_;
         std::vector<QVariant> values;
         values.reserve(static_cast<size_t>(columns_));
         for (int c = 0; c < columns_; ++c)

@@ -144,6 +144,8 @@ public:
 
 private:
     bool FetchUntil(int row);
+    void ExecutePage(int offset);
+    static constexpr int kPageRows = 200;
 
     std::vector<AnsiString> sql_;
     TParams params_;
@@ -154,6 +156,8 @@ private:
     std::vector<std::vector<QVariant>> rows_;
     std::vector<int> columnOfField_;
     int columns_ = 0;
+    bool paged_ = false;
+    int pageRows_ = 0;
     bool active_ = false;
     bool exhausted_ = false;
     int fetched_ = 0;
