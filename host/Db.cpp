@@ -212,6 +212,7 @@ void TADOIBQuery::Open()
     // register costs what is looked at, as on the other engines.
     paged_ = dtmDBGeral->Database().driverName() == QLatin1String("QPSQL");
     pageRows_ = 0;
+    pageLimit_ = kFirstPageRows;
     ExecutePage(0);
     const QSqlRecord record = query_->record();
     columnOfField_.clear();
@@ -225,11 +226,13 @@ void TADOIBQuery::Open()
 
 void TADOIBQuery::ExecutePage(int offset)
 {
+    // The page before is finished with first: a connection serves one result at a time.
+    query_.reset();
     QSqlDatabase db = dtmDBGeral->Database();
     const ParsedStatement parsed = ParseStatement(SQLText().ToQString());
     QString sql = parsed.positionalSql;
     if (paged_)
-        sql = QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(kPageRows).arg(offset);
+        sql = QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(pageLimit_).arg(offset);
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
@@ -261,8 +264,11 @@ bool TADOIBQuery::FetchUntil(int row)
                 dtmDBGeral->NoteFailure(query_->lastError());
                 throw EDatabaseError(AnsiString::FromQString(query_->lastError().text()));
             }
-            // A full page may have more behind it; a short one was the last.
-            if (paged_ && pageRows_ == kPageRows) {
+            // A full page may have more behind it; a short one was the last. Each page is
+            // twice the one before, so reading a whole result skips about as many rows on
+            // the server as it reads, however long the result.
+            if (paged_ && pageRows_ == pageLimit_) {
+                pageLimit_ *= 2;
                 ExecutePage(fetched_);
                 continue;
             }
