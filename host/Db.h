@@ -145,7 +145,7 @@ public:
 private:
     bool FetchUntil(int row);
     void ExecutePage(int offset);
-    static constexpr int kPageRows = 200;
+    static constexpr int kFirstPageRows = 200;
 
     std::vector<AnsiString> sql_;
     TParams params_;
@@ -158,6 +158,7 @@ private:
     int columns_ = 0;
     bool paged_ = false;
     int pageRows_ = 0;
+    int pageLimit_ = kFirstPageRows;
     bool active_ = false;
     bool exhausted_ = false;
     int fetched_ = 0;
