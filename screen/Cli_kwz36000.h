@@ -182,8 +182,8 @@ private:
     void PartyLookupChosen(PartyField& party, TADOIBQuery* list, const char* numberField, const char* nameField);
     void ValidateParty(PartyField& party, const struct PartyRegister& reg, bool mandatory);
     void SetWithoutChange(PartyField& party, const AnsiString& mask);
-    AnsiString TypeName(TADOIBQuery* list, TField* typeField);
-    AnsiString MaskedNumber(TADOIBQuery* list, TField* typeField, TField* number);
+    AnsiString TypeName(TField* typeField);
+    AnsiString MaskedNumber(TField* typeField, TField* number);
 };
 
 // Runs a validator's body; any failure puts the focus back on the field and goes on.

@@ -5,12 +5,12 @@
 #include "Consiste.h"
 #include "mask/EditMask.h"
 
-AnsiString TfrmRelatorioCTe::TypeName(TADOIBQuery*, TField* typeField)
+AnsiString TfrmRelatorioCTe::TypeName(TField* typeField)
 {
     return msgPadrao->Msg("TIPO_" + typeField->AsString());
 }
 
-AnsiString TfrmRelatorioCTe::MaskedNumber(TADOIBQuery*, TField* typeField, TField* number)
+AnsiString TfrmRelatorioCTe::MaskedNumber(TField* typeField, TField* number)
 {
     const AnsiString mask = Consiste::PictPess(typeField->AsString());
     return AnsiString::FromQString(FormatMaskText(mask.ToQString(), number->AsString().ToQString()));
@@ -19,23 +19,23 @@ AnsiString TfrmRelatorioCTe::MaskedNumber(TADOIBQuery*, TField* typeField, TFiel
 void TfrmRelatorioCTe::qryPesqClienteIDTPIJURCLIEGetText(TField*, AnsiString& text, bool)
 {
     if (!qryPesqCliente->IsEmpty())
-        text = TypeName(qryPesqCliente, qryPesqCliente->FieldByName("IDTPIJURCLIE"));
+        text = TypeName(qryPesqCliente->FieldByName("IDTPIJURCLIE"));
 }
 
 void TfrmRelatorioCTe::qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool)
 {
     if (!qryPesqCliente->IsEmpty())
-        text = MaskedNumber(qryPesqCliente, qryPesqCliente->FieldByName("IDTPIJURCLIE"), sender);
+        text = MaskedNumber(qryPesqCliente->FieldByName("IDTPIJURCLIE"), sender);
 }
 
 void TfrmRelatorioCTe::qryPesqFornecedorIDTPIJURFORNGetText(TField*, AnsiString& text, bool)
 {
     if (!qryPesqFornecedor->IsEmpty())
-        text = TypeName(qryPesqFornecedor, qryPesqFornecedor->FieldByName("IDTPIJURFORN"));
+        text = TypeName(qryPesqFornecedor->FieldByName("IDTPIJURFORN"));
 }
 
 void TfrmRelatorioCTe::qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool)
 {
     if (!qryPesqFornecedor->IsEmpty())
-        text = MaskedNumber(qryPesqFornecedor, qryPesqFornecedor->FieldByName("IDTPIJURFORN"), sender);
+        text = MaskedNumber(qryPesqFornecedor->FieldByName("IDTPIJURFORN"), sender);
 }
