@@ -4,6 +4,7 @@
 // its database; the project's schema file; runs built from parameter lists.
 
 #include "DataModule.h"
+#include "TempSqliteDb.h"
 #include "report/ReportEngine.h"
 
 #include <QFile>
@@ -19,39 +20,7 @@
 #include <utility>
 #include <vector>
 
-class ReportTestDatabase {
-public:
-    explicit ReportTestDatabase(const QStringList& statements)
-    {
-        if (!dir_.isValid())
-            throw std::runtime_error("no temporary folder");
-        path_ = dir_.filePath(QStringLiteral("report.sqlite"));
-        const QString fill = QStringLiteral("report-fill");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fill);
-            db.setDatabaseName(path_);
-            if (!db.open())
-                throw std::runtime_error(db.lastError().text().toStdString());
-            QSqlQuery q(db);
-            for (const QString& statement : statements)
-                if (!statement.trimmed().isEmpty() && !q.exec(statement))
-                    throw std::runtime_error((statement + ": " + q.lastError().text()).toStdString());
-        }
-        QSqlDatabase::removeDatabase(fill);
-        DatabaseSettings settings;
-        settings.engine = DatabaseSettings::Engine::Sqlite;
-        settings.path = path_;
-        module_ = std::make_unique<TDtmDBGeral>(settings);
-        module_->Connect();
-    }
-
-    const QString& Path() const { return path_; }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-    std::unique_ptr<TDtmDBGeral> module_;
-};
+using ReportTestDatabase = TestDatabase;
 
 // The statements of a SQL file of the project, split as its header allows (";" at a line's end).
 inline QStringList ProjectSqlFile(const QString& relative)
