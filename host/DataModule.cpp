@@ -72,6 +72,7 @@ TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TComponent(nullptr)
     ibtGeral = new TConnectionComponent(this);
     ibtGeral->SetName("ibtGeral");
     connectionName_ = QStringLiteral("kwz-%1").arg(reinterpret_cast<quintptr>(this));
+    reportName_ = connectionName_ + QStringLiteral("-report");
     GlobalComponents::Register(this);
     dtmDBGeral = this;
     if (Application)
@@ -83,6 +84,7 @@ TDtmDBGeral::~TDtmDBGeral()
     GlobalComponents::Unregister(this);
     if (dtmDBGeral == this)
         dtmDBGeral = nullptr;
+    CloseReportConnection();
     if (QSqlDatabase::contains(connectionName_)) {
         QSqlDatabase::database(connectionName_, false).close();
         QSqlDatabase::removeDatabase(connectionName_);
@@ -240,12 +242,47 @@ QSqlDatabase TDtmDBGeral::Database()
     return QSqlDatabase::database(connectionName_, false);
 }
 
+void TDtmDBGeral::CloseReportConnection()
+{
+    if (QSqlDatabase::contains(reportName_)) {
+        QSqlDatabase::database(reportName_, false).close();
+        QSqlDatabase::removeDatabase(reportName_);
+    }
+}
+
+QSqlDatabase TDtmDBGeral::ReportDatabase()
+{
+    // The main connection opens first: it carries the checks that the session is read only,
+    // and the clone takes its settings, user and options.
+    Database();
+    if (!reportReconnect_ && QSqlDatabase::contains(reportName_) && QSqlDatabase::database(reportName_, false).isOpen())
+        return QSqlDatabase::database(reportName_, false);
+    CloseReportConnection();
+    QString why;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName_, reportName_);
+        if (db.open()) {
+            reportReconnect_ = false;
+            return db;
+        }
+        why = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(reportName_);
+    reportReconnect_ = true;
+    QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
+    if (!settings_.password.isEmpty())
+        msg.replace(settings_.password, QStringLiteral("********"));
+    throw EDatabaseError(AnsiString::FromQString(msg));
+}
+
 void TDtmDBGeral::NoteFailure(const QSqlError& error)
 {
     // Any failure may be a lost connection; the next use opens a fresh one. Costly only
     // after an error, which is rare. Every kind counts: Firebird's driver reports a lost
     // server as a TransactionError ("Could not start transaction"), PostgreSQL's as a
     // StatementError.
-    if (error.type() != QSqlError::NoError)
+    if (error.type() != QSqlError::NoError) {
         reconnect_ = true;
+        reportReconnect_ = true;
+    }
 }

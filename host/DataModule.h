@@ -55,6 +55,10 @@ public:
     void Connect();
     // The open connection, reopened first when the last use failed.
     QSqlDatabase Database();
+    // A second connection, alike in every setting, for the report runner: a preview reads
+    // its result as the user pages, and the screen's checks must not cut that reading off
+    // (a PostgreSQL connection serves one result at a time).
+    QSqlDatabase ReportDatabase();
     void NoteFailure(const QSqlError& error);
     const DatabaseSettings& Settings() const { return settings_; }
 
@@ -70,6 +74,9 @@ private:
     DatabaseSettings settings_;
     QString connectionName_;
     bool reconnect_ = false;
+    QString reportName_;
+    bool reportReconnect_ = false;
+    void CloseReportConnection();
 };
 
 extern TDtmDBGeral* dtmDBGeral;

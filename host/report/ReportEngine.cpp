@@ -53,7 +53,7 @@ ReportPass::ReportPass(const ReportRun& run)
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
     const ParsedStatement parsed = ParseStatement(run.sql);
-    query_ = std::make_unique<QSqlQuery>(dtmDBGeral->Database());
+    query_ = std::make_unique<QSqlQuery>(dtmDBGeral->ReportDatabase());
     // Forward only: the driver need not keep the rows already read, whatever their number.
     query_->setForwardOnly(true);
     if (!query_->prepare(parsed.positionalSql))
