@@ -284,6 +284,7 @@ public:
     {
         setObjectName(QStringLiteral("kwzLookupList"));
         setWindowTitle(title.ToQString());
+        setFont(TForm::FormFont());
         setModal(true);
 
         search_ = new QLineEdit(this);
@@ -588,7 +589,9 @@ private:
             int chars = f->DisplayWidth;
             if (chars <= 0)
                 chars = f->Size > 0 ? std::min(f->Size, kMaxDefaultChars) : kDefaultChars;
-            int width = std::max(chars * cells.averageCharWidth(), heads.horizontalAdvance(f->Label().ToQString())) + padding;
+            // Codes and numbers are digits, wider than the average character of most fonts.
+            const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
+            int width = std::max(chars * charWidth, heads.horizontalAdvance(f->Label().ToQString())) + padding;
             if (i == 0 && mode_ == Mode::Multiple)
                 width += grid_->style()->pixelMetric(QStyle::PM_IndicatorWidth) + cells.averageCharWidth();
             grid_->setColumnWidth(static_cast<int>(i), width);

@@ -94,8 +94,9 @@ ScenarioStep ParseAction(const Words& w, int line)
     if (verb == QLatin1String("type"))
         return oneWord(StepKind::Type, "type TEXT");
     if (verb == QLatin1String("shot")) {
-        // `shot preview FILE.png` pictures the report preview opened last instead.
-        if (argc == 2 && w[1].text == QLatin1String("preview")) {
+        // `shot preview FILE.png` pictures the report preview opened last instead, and
+        // `shot list FILE.png` the open list.
+        if (argc == 2 && (w[1].text == QLatin1String("preview") || w[1].text == QLatin1String("list"))) {
             s.kind = StepKind::Shot;
             s.name = w[1].text;
             s.text = w[2].text;

@@ -156,7 +156,11 @@ StepResult AskReport(const PackageLoader& loader)
 StepResult Shot(const PackageLoader& loader, const ScenarioStep& step)
 {
     QWidget* window = nullptr;
-    if (step.name == QLatin1String("preview")) {
+    if (step.name == QLatin1String("list")) {
+        window = QApplication::activeModalWidget();
+        if (!window)
+            return StepResult::CannotRun(QStringLiteral("no list open"));
+    } else if (step.name == QLatin1String("preview")) {
         ReportPreview* preview = ReportPreview::Latest();
         if (!preview)
             return StepResult::CannotRun(QStringLiteral("no report preview open"));
