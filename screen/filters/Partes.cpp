@@ -62,11 +62,18 @@ void TfrmRelatorioCTe::PartyFieldChanged(PartyField& party)
 }
 
 // Changing the mask is not a change of the party: the change handler is off meanwhile.
+// A display mask that cannot hold the stored number (a register whose type letter and
+// number disagree) is not put on: the number stays whole, without punctuation.
 void TfrmRelatorioCTe::SetWithoutChange(PartyField& party, const AnsiString& mask)
 {
     party.field->OnChange = nullptr;
     try {
+        const AnsiString number = party.field->Text();
         party.field->SetEditMask(mask);
+        if (party.field->Text() != number) {
+            party.field->SetEditMask("");
+            party.field->SetText(number);
+        }
     } catch (...) {
         party.field->OnChange = party.onChange;
         throw;

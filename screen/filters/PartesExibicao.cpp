@@ -13,7 +13,12 @@ AnsiString TfrmRelatorioCTe::TypeName(TField* typeField)
 AnsiString TfrmRelatorioCTe::MaskedNumber(TField* typeField, TField* number)
 {
     const AnsiString mask = Consiste::PictPess(typeField->AsString());
-    return AnsiString::FromQString(FormatMaskText(mask.ToQString(), number->AsString().ToQString()));
+    const QString stored = number->AsString().ToQString();
+    // A number longer than its type's mask (type and number disagree) shows as stored rather
+    // than cut to the mask.
+    if (stored.size() > EditMask(mask.ToQString()).inputCount())
+        return number->AsString();
+    return AnsiString::FromQString(FormatMaskText(mask.ToQString(), stored));
 }
 
 void TfrmRelatorioCTe::qryPesqClienteIDTPIJURCLIEGetText(TField*, AnsiString& text, bool)
