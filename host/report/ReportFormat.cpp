@@ -236,7 +236,12 @@ QString FormatCsvCell(const ReportColumn& column, const QVariant& value)
 {
     if (IsNumeric(column))
         return NumberText(column, value, false);
-    return FormatCell(column, value);
+    QString text = FormatCell(column, value);
+    // A text that a spreadsheet would take for a formula ("=HYPERLINK(...)" in a party's name)
+    // is opened as text: the apostrophe is the spreadsheets' own mark for that.
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text[0]))
+        text.prepend('\'');
+    return text;
 }
 
 QString CsvField(const QString& text)

@@ -48,6 +48,24 @@ TEST(CsvExport, TwoRowsWithBomSemicolonsDecimalCommaAndQuotes)
     EXPECT_EQ(out.data().toStdString(), expected.toStdString());
 }
 
+TEST(CsvExport, TextsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText)
+{
+    ReportTestDatabase db({});
+    ReportDefinition def = MakeDefinition({Column("NOME"), Column("VALOR", ReportColumn::Kind::Money)});
+    ReportPass pass(MakeRun(QStringLiteral("SELECT '=HYPERLINK(\"http://x\")' AS NOME, -5 AS VALOR, 1 AS K "
+                                           "UNION ALL SELECT '@SUM(A1)', 1, 2 UNION ALL SELECT 'Ana - Filial', 2, 3 "
+                                           "ORDER BY K"),
+                            {}, def));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    WriteCsv(pass, out);
+    // Numbers keep their sign; a text keeps its characters after the apostrophe.
+    EXPECT_EQ(out.data().toStdString(), "\xEF\xBB\xBFNome;Valor\r\n"
+                                        "\"'=HYPERLINK(\"\"http://x\"\")\";-5,00\r\n"
+                                        "'@SUM(A1);1,00\r\n"
+                                        "Ana - Filial;2,00\r\n");
+}
+
 TEST(CsvExport, AccentsAreWrittenAsUtf8)
 {
     ReportTestDatabase db({});
