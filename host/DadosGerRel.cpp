@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeySequence>
+#include <QShortcut>
 
 namespace {
 std::optional<std::vector<std::string>> g_testNames;
@@ -60,7 +62,23 @@ void TfrmDadosGerRel::BindComponents()
     BindComponent(spbFechar, "spbFechar");
     if (rpddPadrao->ReportCode.IsEmpty())
         rpddPadrao->ReportCode = lblCodRel->Caption();
+    // The menu panel's buttons take no focus; keys reach them from any field of the screen,
+    // without leaving the field, as a click does.
+    AddShortcut(QKeySequence(Qt::Key_F9), spbVisualizar);
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), spbImprimir);
     LoadReportNames();
+}
+
+void TfrmDadosGerRel::AddShortcut(const QKeySequence& keys, TSpeedButton* button)
+{
+    auto* shortcut = new QShortcut(keys, Widget());
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, Widget(), [button] {
+        if (button->IsShowingAndEnabled())
+            button->Click();
+    });
+    button->SetHint(AnsiString::FromQString(button->Hint().ToQString() +
+                                            QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText))));
 }
 
 void TfrmDadosGerRel::LoadReportNames()

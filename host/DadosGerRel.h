@@ -16,6 +16,8 @@
 
 #include <optional>
 
+class QKeySequence;
+
 class TfrmDadosGerRel : public TForm {
 public:
     explicit TfrmDadosGerRel(TComponent* owner);
@@ -54,5 +56,6 @@ protected:
     void BindComponents() override;
 
 private:
+    void AddShortcut(const QKeySequence& keys, TSpeedButton* button);
     std::vector<ReportDefinition> definitions_;
 };
