@@ -1,4 +1,5 @@
 #include "DateEditPlus.h"
+#include "Forms.h"
 #include "Consiste.h"
 #include "mask/MaskLineEdit.h"
 
@@ -113,6 +114,6 @@ void TDateEditPlus::PickFromCalendar()
         calendar->setSelectedDate(GetDate());
     layout->addWidget(calendar);
     QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ExecModal(dialog) == QDialog::Accepted)
         SafeDispatch([&] { SetDate(calendar->selectedDate()); });
 }

@@ -70,8 +70,15 @@ private:
         if (!control || !control->IsFocusTarget() || !control->CanFocus())
             return false;
         TForm* form = control->Form();
-        if (!form || form->ActiveControl() == control)
+        if (!form)
             return false;
+        if (form->ActiveControl() == control) {
+            // A click into the field that has the focus brings its window forward (another
+            // window, a report preview, may be the active one).
+            if (QWidget* w = control->FocusWidget(); w && !w->hasFocus())
+                w->setFocus(Qt::MouseFocusReason);
+            return false;
+        }
         // A refused move swallows the click, so it does not land in the other control.
         return !form->UserFocusMove(control);
     }
@@ -495,7 +502,7 @@ void TApplication::ShowErrorMessage(const AnsiString& text)
     QMessageBox box(QMessageBox::Critical, title_.ToQString(), Scrub(text.ToQString()), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("kwzMessage"));
-    box.exec();
+    ExecModal(box);
     if (busy)
         QApplication::restoreOverrideCursor();
 }
@@ -513,6 +520,15 @@ void TApplication::HandleException(std::exception_ptr error)
     } catch (...) {
         ShowErrorMessage("Erro inesperado.");
     }
+}
+
+int ExecModal(QDialog& dialog)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    const int result = dialog.exec();
+    if (previous && previous->isVisible())
+        previous->activateWindow();
+    return result;
 }
 
 void TScreen::SetCursor(int cursor)

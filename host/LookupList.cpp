@@ -667,7 +667,7 @@ std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title)
     TADOIBQuery* query = QueryOf(source);
     const int before = query->RecNo();
     LookupDialog dialog(query, title, LookupDialog::Mode::Single, QApplication::activeWindow());
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = ExecModal(dialog) == QDialog::Accepted;
     const int row = dialog.CurrentRow();
     // The caller's after-lookup handler reads the chosen row from the query; after a cancel
     // the query goes back to where it stood, since painting moved it.
@@ -685,7 +685,7 @@ std::optional<std::vector<int>> ShowSelectionList(TDataSource* source, const Ans
     const int before = query->RecNo();
     LookupDialog dialog(query, title, LookupDialog::Mode::Multiple, QApplication::activeWindow());
     dialog.Model()->SetMarks(marked);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = ExecModal(dialog) == QDialog::Accepted;
     std::optional<std::vector<int>> result;
     if (accepted)
         result = dialog.Model()->MarkedRows();
