@@ -1,5 +1,6 @@
 #include "Forms.h"
 #include "FormLoader.h"
+#include "StdCtrls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,8 +48,37 @@ private:
         return dynamic_cast<TWinControl*>(c);
     }
 
+    // Arrow keys move among the radio buttons of one group and choose the one reached, as
+    // they do on the platform's own radio groups, but through the focus protocol.
+    static bool HandleRadioArrow(TWinControl* control, QKeyEvent* key)
+    {
+        const int k = key->key();
+        const bool forward = k == Qt::Key_Down || k == Qt::Key_Right;
+        if (!forward && k != Qt::Key_Up && k != Qt::Key_Left)
+            return false;
+        if (!dynamic_cast<TRadioButton*>(control) || !control->Parent() || !control->Form())
+            return false;
+        std::vector<TRadioButton*> group;
+        for (TControl* c : control->Parent()->Controls())
+            if (auto* r = dynamic_cast<TRadioButton*>(c); r && r->CanFocus())
+                group.push_back(r);
+        std::stable_sort(group.begin(), group.end(),
+                         [](const TRadioButton* a, const TRadioButton* b) { return a->TabOrder() < b->TabOrder(); });
+        auto it = std::find(group.begin(), group.end(), control);
+        if (group.size() < 2 || it == group.end())
+            return true;
+        const int n = static_cast<int>(group.size());
+        const int index = static_cast<int>(it - group.begin());
+        TRadioButton* target = group[static_cast<size_t>(forward ? (index + 1) % n : (index - 1 + n) % n)];
+        if (control->Form()->UserFocusMove(target))
+            target->Click();
+        return true;
+    }
+
     static bool HandleKey(QObject* object, QKeyEvent* key)
     {
+        if (TWinControl* radio = ControlOf(object); radio && HandleRadioArrow(radio, key))
+            return true;
         const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ControlModifier);
         const bool backtab = key->key() == Qt::Key_Backtab ||
                              (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));

@@ -248,6 +248,11 @@ void TButtonControl::SetChecked(bool checked)
     button_->setChecked(checked);
 }
 
+void TButtonControl::Click()
+{
+    button_->click();
+}
+
 std::optional<AnsiString> TButtonControl::PropertyText(const std::string& prop) const
 {
     if (prop == "Caption")

@@ -127,6 +127,8 @@ public:
     void SetCaption(const AnsiString& caption);
     bool Checked() const;
     void SetChecked(bool checked);
+    // A press of the button, as the user makes it: it checks or toggles and runs OnClick.
+    void Click();
     bool IsFocusTarget() const override { return true; }
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
 
