@@ -5,7 +5,7 @@
 #include "Consiste.h"
 #include "DataModule.h"
 #include "Forms.h"
-#include "PackageInterface.h"
+#include "ScreenModule.h"
 #include "StdCtrls.h"
 
 #include <QFile>
@@ -13,7 +13,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,15 +45,8 @@ TEST(DatabaseFailure, ALockedDatabaseKeepsTheUserInTheFieldAndRecovers)
     settings.path = path;
     TDtmDBGeral dataModule(settings);
     dataModule.Connect();
-    void* module = dlopen(KWZ_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    reinterpret_cast<PackageProc>(dlsym(module, "Initialize"))();
-    Varnika::Configure("01", QDate(2026, 12, 18));
-    reinterpret_cast<PackageProc>(dlsym(module, "IniProc"))();
-    TForm* form = nullptr;
-    for (TForm* f : Application->Forms())
-        if (f->ClassName() == "TfrmRelatorioCTe" && !f->IsReleasing())
-            form = f;
+    ScreenModule screen(KWZ_MODULE);
+    TForm* form = screen.Open();
     ASSERT_NE(form, nullptr);
     std::vector<std::string> messages;
     Application->MessageHook = [&](const AnsiString& m) { messages.push_back(m.ToUtf8()); };
@@ -77,10 +69,6 @@ TEST(DatabaseFailure, ALockedDatabaseKeepsTheUserInTheFieldAndRecovers)
     EXPECT_EQ(name->Text().Bytes(), "Transportes Exemplo Ltda");
     EXPECT_EQ(form->ActiveControl()->Name(), "medInscrEstad");
 
-    Application->MessageHook = nullptr;
-    form->Close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    reinterpret_cast<PackageProc>(dlsym(module, "Finalize"))();
     writer.close();
 }
 

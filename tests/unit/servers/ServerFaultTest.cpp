@@ -11,11 +11,10 @@
 #include "Consiste.h"
 #include "DataModule.h"
 #include "Forms.h"
-#include "PackageInterface.h"
+#include "ScreenModule.h"
 #include "StdCtrls.h"
 
 #include <QTest>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,15 +66,8 @@ TEST(ServerFault, AStoppedServerShowsOneMessageKeepsTheFocusAndIsUsedAgainWhenBa
     TDtmDBGeral dataModule(db.reader);
     Application->AddSecret(db.reader.password);
     dataModule.Connect();
-    void* module = dlopen(KWZ_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    reinterpret_cast<PackageProc>(dlsym(module, "Initialize"))();
-    Varnika::Configure("01", QDate(2026, 12, 18));
-    reinterpret_cast<PackageProc>(dlsym(module, "IniProc"))();
-    TForm* form = nullptr;
-    for (TForm* f : Application->Forms())
-        if (f->ClassName() == "TfrmRelatorioCTe" && !f->IsReleasing())
-            form = f;
+    ScreenModule screen(KWZ_MODULE);
+    TForm* form = screen.Open();
     ASSERT_NE(form, nullptr);
     std::vector<QString> messages;
     Application->MessageHook = [&](const AnsiString& m) { messages.push_back(m.ToQString()); };
@@ -124,10 +116,6 @@ TEST(ServerFault, AStoppedServerShowsOneMessageKeepsTheFocusAndIsUsedAgainWhenBa
     EXPECT_EQ(name->Text(), companyName);
     EXPECT_EQ(form->ActiveControl()->Name(), "medInscrEstad");
 
-    Application->MessageHook = nullptr;
-    form->Close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    reinterpret_cast<PackageProc>(dlsym(module, "Finalize"))();
 }
 
 }  // namespace
