@@ -220,7 +220,10 @@ void TADOIBQuery::Open()
         columnOfField_.push_back(record.indexOf(f->FieldName.ToQString()));
     columns_ = record.count();
     active_ = true;
-    FetchUntil(0);
+    // One row beyond the first: a check's result (one row or none) is then read to its end
+    // and its statement let go at once, rather than held until the next use of the query
+    // (a Firebird transaction held open all day keeps the server from cleaning up).
+    FetchUntil(1);
     current_ = fetched_ > 0 ? 0 : -1;
 }
 
@@ -273,6 +276,8 @@ bool TADOIBQuery::FetchUntil(int row)
                 continue;
             }
             exhausted_ = true;
+            // Every row is here: the statement and its transaction go.
+            query_.reset();
             break;
         }
         ++pageRows_;
