@@ -1,4 +1,5 @@
 #include "Db.h"
+#include "BusyCursor.h"
 #include "DataModule.h"
 #include "Exceptions.h"
 
@@ -193,17 +194,11 @@ void TADOIBQuery::Close()
     current_ = -1;
 }
 
-namespace {
-// A query over a large register can take a noticeable moment: the user sees the wait cursor.
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 void TADOIBQuery::Open()
 {
     Close();
+    // A query over a large register can take a noticeable moment.
     const BusyCursor busy;
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");

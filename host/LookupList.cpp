@@ -1,4 +1,5 @@
 #include "LookupList.h"
+#include "BusyCursor.h"
 #include "Db.h"
 #include "Exceptions.h"
 #include "Forms.h"
@@ -35,15 +36,6 @@ constexpr int kDefaultChars = 15;
 // A field with a large size and no display width would make a column wider than a screen.
 constexpr int kMaxDefaultChars = 40;
 
-// The wait cursor for the moments when the list reads many rows at once (End, a search that
-// runs past what has been read). Nested uses are harmless.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Adapts the query to Qt's views. The model shows only the rows it has announced to the
 // view (rows_); the query may have read more, for example during a search, and the next

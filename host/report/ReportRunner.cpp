@@ -1,4 +1,5 @@
 #include "report/ReportRunner.h"
+#include "BusyCursor.h"
 #include "report/ReportExport.h"
 #include "report/ReportPreview.h"
 #include "Forms.h"
@@ -18,14 +19,6 @@ QString TitleOf(const TReportDesignerDialog& dialog)
     return QStringLiteral("Relatório");
 }
 
-// The wait cursor while the query runs to its first row, given back on any way out.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QWidget* DialogParent(const TReportDesignerDialog& dialog)
 {

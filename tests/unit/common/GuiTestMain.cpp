@@ -4,22 +4,17 @@
 // application object is there as in the client, unless a program makes its own
 // (KWZ_TEST_OWN_APPLICATION), because failures and messages go through it.
 
+#include "GuiEnvironment.h"
 #ifndef KWZ_TEST_OWN_APPLICATION
 #include "Forms.h"
 #endif
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    const GuiEnvironment environment;
     QApplication app(argc, argv);
 #ifndef KWZ_TEST_OWN_APPLICATION
     TApplication application;

@@ -7,6 +7,7 @@
 // list reads every row with End before the search, which separates the cost of reading the
 // query from the cost of searching it.
 
+#include "GuiEnvironment.h"
 #include "LookupList.h"
 #include "LookupTestDb.h"
 #include "Forms.h"
@@ -45,11 +46,7 @@ void Report(const char* what, double ms, int fetched, long rss)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    const GuiEnvironment environment;
     QApplication app(argc, argv);
     TApplication application;
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;

@@ -4,6 +4,7 @@
 //
 //   report_bench DB.sqlite [ESTABLISHMENT_COMPANY ESTABLISHMENT_REGISTRATION]
 
+#include "GuiEnvironment.h"
 #include "DataModule.h"
 #include "Forms.h"
 #include "ReportCatalog.h"
@@ -117,8 +118,7 @@ void BenchPreview(const char* label, ReportRun run, const QString& csv)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const GuiEnvironment environment;
     QApplication app(argc, argv);
     TApplication application;
     if (argc < 2) {

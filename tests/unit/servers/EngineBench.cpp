@@ -9,6 +9,7 @@
 // after one run that is not counted; the table gives the median, the fastest and the
 // slowest run in milliseconds.
 
+#include "GuiEnvironment.h"
 #include "DataModule.h"
 #include "Db.h"
 #include "Forms.h"
@@ -106,11 +107,7 @@ void Row(const char* what, const Timing& t)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    const GuiEnvironment environment;
     QApplication app(argc, argv);
     TApplication application;
     if (argc < 2) {
