@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
 namespace {
 QLabel* StatusLabel(QStatusBar* bar, const QString& name, const QString& text, int stretch)

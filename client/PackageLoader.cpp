@@ -1,5 +1,5 @@
 #include "PackageLoader.h"
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
 #include <QApplication>
 #include <QCoreApplication>

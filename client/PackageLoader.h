@@ -6,8 +6,8 @@
 // is refused with the loader's own words (dlerror) and never half used. At unload the
 // package's open screens are closed and freed first, since their code goes with the module.
 
-#include "AnsiString.h"
-#include "PackageInterface.h"
+#include "toolkit/AnsiString.h"
+#include "runtime/PackageInterface.h"
 
 #include <QString>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "StartupError.h"
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
 #include <QApplication>
 #include <QMessageBox>

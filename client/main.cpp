@@ -12,11 +12,11 @@
 #include "StartupError.h"
 #include "scenario/ScenarioRunner.h"
 
-#include "Consiste.h"
-#include "DataModule.h"
-#include "Exceptions.h"
-#include "Forms.h"
-#include "ReportCatalog.h"
+#include "inhouse/Consiste.h"
+#include "data/DataModule.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Forms.h"
+#include "report/ReportCatalog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
 // Unit Cli_kwz36000: the screen's entry points, its lifecycle and the exported state.
 
 #include "Cli_kwz36000.h"
-#include "ClassRegistry.h"
-#include "Consiste.h"
+#include "formfile/ClassRegistry.h"
+#include "inhouse/Consiste.h"
 
 TfrmRelatorioCTe* frmRelatorioCTe = nullptr;
 bool boStCriado = false;

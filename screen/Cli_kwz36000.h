@@ -6,9 +6,9 @@
 // The handlers and validators live in filters/, one file per filter family, and the report
 // step in report/.
 
-#include "DadosGerRel.h"
-#include "DateEditPlus.h"
-#include "Db.h"
+#include "reportscreen/DadosGerRel.h"
+#include "inhouse/DateEditPlus.h"
+#include "data/Db.h"
 
 #define KWZ_EXPORT __attribute__((visibility("default")))
 

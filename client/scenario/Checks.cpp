@@ -5,11 +5,11 @@
 #include "scenario/TextFormat.h"
 #include "scenario/UserInput.h"
 
-#include "Controls.h"
-#include "DadosGerRel.h"
-#include "Forms.h"
-#include "LookupList.h"
-#include "ReportDesigner.h"
+#include "toolkit/Controls.h"
+#include "reportscreen/DadosGerRel.h"
+#include "toolkit/Forms.h"
+#include "inhouse/LookupList.h"
+#include "report/ReportDesigner.h"
 #include "report/ReportFormat.h"
 #include "report/ReportPreview.h"
 

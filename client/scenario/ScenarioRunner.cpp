@@ -6,11 +6,11 @@
 #include "scenario/TextFormat.h"
 #include "scenario/UserInput.h"
 
-#include "DadosGerRel.h"
-#include "Exceptions.h"
-#include "Forms.h"
-#include "LookupList.h"
-#include "StdCtrls.h"
+#include "reportscreen/DadosGerRel.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Forms.h"
+#include "inhouse/LookupList.h"
+#include "toolkit/StdCtrls.h"
 
 #include <QAbstractButton>
 #include <QApplication>

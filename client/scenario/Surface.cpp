@@ -1,7 +1,7 @@
 #include "scenario/Surface.h"
 #include "PackageLoader.h"
 
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "EditMask.h"
+#include "mask/EditMask.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "MaskLineEdit.h"
+#include "mask/MaskLineEdit.h"
 
 #include <QAction>
 #include <QApplication>

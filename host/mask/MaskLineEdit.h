@@ -31,7 +31,7 @@
 // - setMaxLength and maxLength hide QLineEdit's; set the limit through this class
 //   (or its "maxLength" property), not through a QLineEdit pointer.
 
-#include "EditMask.h"
+#include "mask/EditMask.h"
 
 #include <QClipboard>
 #include <QLineEdit>

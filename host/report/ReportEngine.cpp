@@ -1,6 +1,6 @@
 #include "report/ReportEngine.h"
-#include "DataModule.h"
-#include "Exceptions.h"
+#include "data/DataModule.h"
+#include "toolkit/Exceptions.h"
 
 #include <QSqlError>
 #include <QSqlField>

@@ -10,9 +10,9 @@
 // cursor, runs the query again and skips forward. The order of the rows must therefore be
 // total (every definition ends its ORDER BY with a key), or a page seen twice may differ.
 
-#include "Db.h"
-#include "Exceptions.h"
-#include "ReportCatalog.h"
+#include "data/Db.h"
+#include "toolkit/Exceptions.h"
+#include "report/ReportCatalog.h"
 #include "report/ReportFormat.h"
 
 #include <QDateTime>

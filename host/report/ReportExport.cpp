@@ -1,5 +1,5 @@
 #include "report/ReportExport.h"
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 // decimal text, a date); every form here starts from a ReportDecimal so that a total of a
 // million amounts of money adds cents, not binary fractions.
 
-#include "ReportCatalog.h"
+#include "report/ReportCatalog.h"
 
 #include <QString>
 #include <QVariant>

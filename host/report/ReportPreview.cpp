@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include "report/ReportExport.h"
-#include "Controls.h"
-#include "Forms.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Forms.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "report/ReportRunner.h"
-#include "BusyCursor.h"
+#include "toolkit/BusyCursor.h"
 #include "report/ReportExport.h"
 #include "report/ReportPreview.h"
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
 #include <QApplication>
 #include <QMdiArea>

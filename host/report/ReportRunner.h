@@ -5,7 +5,7 @@
 // The run's title is the chosen definition's; a run without a definition (a test query)
 // takes the caption of the screen that owns the runner and shows the query's own columns.
 
-#include "ReportDesigner.h"
+#include "report/ReportDesigner.h"
 
 void RunReportEngine(TReportDesignerDialog& dialog, const AnsiString& sql, TParams& params,
                      TReportDesignerDialog::Action action);

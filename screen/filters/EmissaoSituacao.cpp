@@ -1,7 +1,7 @@
 // Issue-date and status filters: checked only when the report is asked for.
 
 #include "Cli_kwz36000.h"
-#include "Consiste.h"
+#include "inhouse/Consiste.h"
 
 using Consiste::EmptyString;
 

@@ -1,7 +1,7 @@
 // Company and state-registration filters.
 
 #include "Cli_kwz36000.h"
-#include "Consiste.h"
+#include "inhouse/Consiste.h"
 
 using Consiste::Ajusta;
 using Consiste::EmptyString;

@@ -2,7 +2,7 @@
 // where it ends. Both groups use the same validators, given the group's own fields.
 
 #include "Cli_kwz36000.h"
-#include "Consiste.h"
+#include "inhouse/Consiste.h"
 
 using Consiste::Ajusta;
 using Consiste::EmptyString;

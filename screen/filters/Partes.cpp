@@ -2,7 +2,7 @@
 // or left open. The roles share one design; their handlers only name their role.
 
 #include "Cli_kwz36000.h"
-#include "Consiste.h"
+#include "inhouse/Consiste.h"
 
 using Consiste::EmptyString;
 

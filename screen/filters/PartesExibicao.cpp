@@ -2,7 +2,7 @@
 // registration number laid into the display mask of its own row's type.
 
 #include "Cli_kwz36000.h"
-#include "Consiste.h"
+#include "inhouse/Consiste.h"
 #include "mask/EditMask.h"
 
 AnsiString TfrmRelatorioCTe::TypeName(TField* typeField)

@@ -1,8 +1,8 @@
 // Operation-type filter: every type, or a list of exit types chosen from the register.
 
 #include "Cli_kwz36000.h"
-#include "Consiste.h"
-#include "PesquisaLista.h"
+#include "inhouse/Consiste.h"
+#include "inhouse/PesquisaLista.h"
 
 void TfrmRelatorioCTe::rdgTodosTipoOperClick(TObject*)
 {

@@ -3,7 +3,7 @@
 // any write, so a run either writes nothing or every declared parameter.
 
 #include "Cli_kwz36000.h"
-#include "Consiste.h"
+#include "inhouse/Consiste.h"
 
 #include <string>
 #include <utility>

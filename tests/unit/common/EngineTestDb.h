@@ -7,7 +7,7 @@
 // reads it: as the read-only user, with the reader's password. Its owner's settings are there
 // too, for a test that must write or that shows what the module does with a user who could.
 
-#include "DataModule.h"
+#include "data/DataModule.h"
 
 #include <QString>
 #include <QStringList>

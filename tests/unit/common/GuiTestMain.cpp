@@ -6,7 +6,7 @@
 
 #include "GuiEnvironment.h"
 #ifndef KWZ_TEST_OWN_APPLICATION
-#include "Forms.h"
+#include "toolkit/Forms.h"
 #endif
 
 #include <QApplication>

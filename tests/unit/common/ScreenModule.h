@@ -3,9 +3,9 @@
 // drive the screen through its widgets: Open() calls IniProc and gives the screen that is
 // open; the end closes the screens, frees them and runs the package's Finalize.
 
-#include "Consiste.h"
-#include "Forms.h"
-#include "PackageInterface.h"
+#include "inhouse/Consiste.h"
+#include "toolkit/Forms.h"
+#include "runtime/PackageInterface.h"
 
 #include <QCoreApplication>
 #include <QDate>

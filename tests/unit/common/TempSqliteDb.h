@@ -2,7 +2,7 @@
 // A temporary SQLite database for the tests: filled through a writable connection of its own
 // and then served read-only by the data module, as the client serves its database.
 
-#include "DataModule.h"
+#include "data/DataModule.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

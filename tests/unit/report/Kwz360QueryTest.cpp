@@ -3,7 +3,7 @@
 // order, for parameter lists written the way the screen writes them (27 texts).
 
 #include "ReportTestDb.h"
-#include "ReportCatalog.h"
+#include "report/ReportCatalog.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -2,8 +2,8 @@
 // pages, and the run without a definition that the scenario runner's test query makes.
 
 #include "ReportTestDb.h"
-#include "Forms.h"
-#include "ReportDesigner.h"
+#include "toolkit/Forms.h"
+#include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // connection of its own and then served read-only by the data module, as the client serves
 // its database; the project's schema file; runs built from parameter lists.
 
-#include "DataModule.h"
+#include "data/DataModule.h"
 #include "TempSqliteDb.h"
 #include "report/ReportEngine.h"
 

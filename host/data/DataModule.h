@@ -1,0 +1,82 @@
+#pragma once
+// The shared data module: the client's connections that every query of a screen uses.
+//
+// adcGeral is the generic connection (the embedded SQLite engine, or PostgreSQL); dtbGeral
+// with its transaction ibtGeral is the Firebird server. Queries name all three; the module
+// decides from the client's settings which one serves them, so a screen never knows the
+// engine. Every connection is read only, enforced by the engine:
+//   - SQLite: the file is opened read-only.
+//   - PostgreSQL: the session's transactions are read only (default_transaction_read_only),
+//     checked after the connection opens, since a pooler in between may drop the option.
+//   - Firebird: Qt's driver starts every transaction read-write and takes no transaction
+//     parameters, so the server's grants do it: the client connects as a user that may only
+//     SELECT (KWZ_LEITOR, made by db/load.sh). The module refuses a connection whose user
+//     could write: the owner of the database or of a table, SYSDBA, RDB$ADMIN, or a user
+//     (or PUBLIC) holding any grant beyond SELECT and REFERENCES.
+// A connection that failed is opened again at the next use, so a server that comes back is
+// used without a restart. The password is never part of a message.
+
+#include "toolkit/Component.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlError;
+
+struct DatabaseSettings {
+    enum class Engine { Sqlite, PostgreSql, Firebird };
+    Engine engine = Engine::Sqlite;
+    QString path;  // SQLite file, or the Firebird database path on the server
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;  // PostgreSQL database name
+
+    // "file.sqlite", "sqlite:///abs/file", "postgresql://user@host:port/db",
+    // "firebird://user@host:port/path". Throws Exception on a malformed URL. A password in
+    // the URL is refused: it would show in process lists and shell histories.
+    static DatabaseSettings FromUrl(const QString& url);
+    // For messages and the status bar: engine, host and database, never the password.
+    QString Describe() const;
+};
+
+class TConnectionComponent : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+class TDtmDBGeral : public TComponent {
+public:
+    explicit TDtmDBGeral(const DatabaseSettings& settings);
+    ~TDtmDBGeral() override;
+
+    // Opens the connection that the settings name; throws EDatabaseError naming the database.
+    void Connect();
+    // The open connection, reopened first when the last use failed.
+    QSqlDatabase Database();
+    // A second connection, alike in every setting, for the report runner: a preview reads
+    // its result as the user pages, and the screen's checks must not cut that reading off
+    // (a PostgreSQL connection serves one result at a time).
+    QSqlDatabase ReportDatabase();
+    void NoteFailure(const QSqlError& error);
+    const DatabaseSettings& Settings() const { return settings_; }
+
+    TConnectionComponent* adcGeral;
+    TConnectionComponent* dtbGeral;
+    TConnectionComponent* ibtGeral;
+
+private:
+    void OpenConnection();
+    // Throws EDatabaseError, the connection closed, when the session could write.
+    void RefuseWritableSession(QSqlDatabase& db);
+    [[noreturn]] void Fail(QSqlDatabase& db, const QString& why);
+    DatabaseSettings settings_;
+    QString connectionName_;
+    bool reconnect_ = false;
+    QString reportName_;
+    bool reportReconnect_ = false;
+    void CloseReportConnection();
+};
+
+extern TDtmDBGeral* dtmDBGeral;

@@ -1,0 +1,166 @@
+#pragma once
+// Data access: parameters, string fields, data sources and the read-only query.
+//
+// TADOIBQuery runs its SQL text as written. Its parameters are parsed from the text (`:NAME`
+// outside quoted literals and comments) and bound by name, as strings or as null; no value
+// is ever spliced into the SQL. The rows of an open query are read from the database as they
+// are visited, so a list over a large table costs only what has been looked at.
+
+#include "toolkit/Component.h"
+#include "toolkit/Events.h"
+
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+class TADOIBQuery;
+class TDtmDBGeral;
+
+enum class TFieldType { ftUnknown, ftString, ftInteger, ftDate };
+
+class TParam {
+public:
+    explicit TParam(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    TFieldType DataType = TFieldType::ftUnknown;
+    void SetAsString(const AnsiString& value) { value_ = value; }
+    void SetAsVariant(const AnsiString& value) { value_ = value; }
+    void Clear() { value_.reset(); }
+    bool IsNull() const { return !value_.has_value(); }
+    AnsiString AsString() const { return value_.value_or(AnsiString()); }
+
+private:
+    std::string name_;
+    std::optional<AnsiString> value_;
+};
+
+class TParams {
+public:
+    TParam& Add(const std::string& name);
+    TParam* FindParam(const std::string& name) const;
+    // Raises EDatabaseError naming the parameter when there is none of that name.
+    TParam* ParamByName(const std::string& name) const;
+    int Count() const { return static_cast<int>(items_.size()); }
+    TParam& Items(int i) const { return *items_[static_cast<size_t>(i)]; }
+    void ClearAll() { items_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TParam>> items_;
+};
+
+// The parameter names of a statement, in order of appearance, each once; and the statement
+// with every `:NAME` replaced by a positional `?`, with the names in placeholder order.
+struct ParsedStatement {
+    std::vector<std::string> names;
+    QString positionalSql;
+    std::vector<std::string> placeholderOrder;
+};
+ParsedStatement ParseStatement(const QString& sql);
+
+class TField : public TComponent {
+public:
+    explicit TField(TComponent* owner) : TComponent(owner) {}
+    AnsiString FieldName;
+    AnsiString DisplayLabel;
+    int DisplayWidth = 0;
+    int Size = 0;
+    bool Visible = true;
+    bool Required = false;
+    TFieldGetTextEvent OnGetText;
+
+    TADOIBQuery* DataSet() const { return dataSet_; }
+    void SetDataSet(TADOIBQuery* ds) { dataSet_ = ds; }
+    // The stored value of the current row, as text; empty for null.
+    AnsiString AsString() const;
+    bool IsNull() const;
+    // The text shown for the current row: OnGetText's, or the stored value.
+    AnsiString DisplayText() const;
+    AnsiString Label() const { return DisplayLabel.IsEmpty() ? FieldName : DisplayLabel; }
+
+private:
+    TADOIBQuery* dataSet_ = nullptr;
+};
+
+class TStringField : public TField {
+public:
+    using TField::TField;
+};
+
+class TADOIBStringField : public TStringField {
+public:
+    using TStringField::TStringField;
+};
+
+class TDataSource : public TComponent {
+public:
+    using TComponent::TComponent;
+    TADOIBQuery* DataSet = nullptr;
+};
+
+class TADOIBQuery : public TComponent {
+public:
+    explicit TADOIBQuery(TComponent* owner);
+    ~TADOIBQuery() override;
+
+    void SetSQL(const std::vector<AnsiString>& lines);
+    const std::vector<AnsiString>& SQL() const { return sql_; }
+    AnsiString SQLText() const;
+    TParams& Params() { return params_; }
+    TParam* ParamByName(const std::string& name) { return params_.ParamByName(name); }
+    bool ParamCheck = true;
+
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+    // True when the open query has no row.
+    bool IsEmpty();
+    // Moves to a row (0-based); false when there is no such row. Rows are read on demand.
+    bool MoveTo(int row);
+    int RecNo() const { return current_; }
+    bool First() { return MoveTo(0); }
+    bool Next() { return MoveTo(current_ + 1); }
+    // How many rows have been read so far, and whether there are more to read.
+    int FetchedRows() const { return fetched_; }
+    bool CanFetchMore() const { return active_ && !exhausted_; }
+    void FetchMore(int rows);
+
+    const std::vector<TField*>& Fields() const { return fields_; }
+    TField* FindField(const std::string& name) const;
+    TField* FieldByName(const std::string& name) const;
+    // Stored value of a field at a row already fetched or fetched now.
+    QVariant ValueAt(int row, int column);
+    int ColumnOf(const TField* field) const;
+
+    TDataSource* DataSource = nullptr;
+    TComponent* ADOConnection = nullptr;
+    TComponent* DataBase = nullptr;
+    TComponent* Transaction = nullptr;
+
+    void ChildDeclared(TComponent* child) override;
+    TComponent* SubComponent(const std::string& part) override;
+    void RemoveField(TField* field);
+
+private:
+    bool FetchUntil(int row);
+    void ExecutePage(int offset);
+    static constexpr int kFirstPageRows = 200;
+
+    std::vector<AnsiString> sql_;
+    TParams params_;
+    std::vector<TField*> fields_;
+    std::unique_ptr<QSqlQuery> query_;
+    // Rows read so far. Kept here rather than in a scrollable QSqlQuery because not every
+    // driver can seek back; the list fetches in pages, so memory follows what was seen.
+    std::vector<std::vector<QVariant>> rows_;
+    std::vector<int> columnOfField_;
+    int columns_ = 0;
+    bool paged_ = false;
+    int pageRows_ = 0;
+    int pageLimit_ = kFirstPageRows;
+    bool active_ = false;
+    bool exhausted_ = false;
+    int fetched_ = 0;
+    int current_ = -1;
+};

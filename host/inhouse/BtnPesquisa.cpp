@@ -1,0 +1,96 @@
+#include "inhouse/BtnPesquisa.h"
+#include "data/Db.h"
+#include "toolkit/Forms.h"
+#include "inhouse/LookupList.h"
+
+#include <QIcon>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+// F2 in the associated field presses the button.
+class LookupKeyFilter : public QObject {
+public:
+    explicit LookupKeyFilter(TBtnPesquisa* button) : button_(button) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 &&
+            button_->IsShowingAndEnabled()) {
+            button_->Click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TBtnPesquisa* button_;
+};
+}  // namespace
+
+TBtnPesquisa::TBtnPesquisa(TComponent* owner) : TControl(owner)
+{
+    auto* button = new QToolButton;
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setText(QStringLiteral("..."));
+    button->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    SetWidget(button);
+    QObject::connect(button, &QToolButton::clicked, button, [this] { Click(); });
+}
+
+TBtnPesquisa::~TBtnPesquisa()
+{
+    delete keyFilter_;
+}
+
+void TBtnPesquisa::SetAssociate(TWinControl* control)
+{
+    if (associate_ && associate_->FocusWidget() && keyFilter_)
+        associate_->FocusWidget()->removeEventFilter(keyFilter_);
+    associate_ = control;
+    if (!keyFilter_)
+        keyFilter_ = new LookupKeyFilter(this);
+    if (associate_ && associate_->FocusWidget())
+        associate_->FocusWidget()->installEventFilter(keyFilter_);
+}
+
+void TBtnPesquisa::Click()
+{
+    if (!IsShowingAndEnabled() || IsLoading())
+        return;
+    if (OnClick) {
+        SafeDispatch([this] { OnClick(this); });
+        return;
+    }
+    SafeDispatch([this] { Lookup(); });
+}
+
+void TBtnPesquisa::Lookup()
+{
+    bool proceed = true;
+    if (OnBeforePesq)
+        OnBeforePesq(this, proceed);
+    if (!proceed || !DataSource || !DataSource->DataSet)
+        return;
+    TADOIBQuery* query = DataSource->DataSet;
+    if (!query->Active())
+        query->Open();
+    if (query->IsEmpty()) {
+        Application->ShowErrorMessage(EmptyError);
+        return;
+    }
+    const std::optional<int> row = ShowLookupList(DataSource, Title);
+    if (!row || !query->MoveTo(*row))
+        return;
+    if (OnAfterPesq)
+        OnAfterPesq(this);
+}
+
+std::optional<AnsiString> TBtnPesquisa::PropertyText(const std::string& prop) const
+{
+    if (prop == "Title")
+        return Title;
+    if (prop == "EmptyError")
+        return EmptyError;
+    return TControl::PropertyText(prop);
+}

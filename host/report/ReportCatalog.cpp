@@ -1,0 +1,181 @@
+#include "report/ReportCatalog.h"
+#include "toolkit/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <algorithm>
+
+namespace {
+QString g_folder;
+
+[[noreturn]] void Fail(const QString& file, int line, const QString& what)
+{
+    throw Exception(AnsiString::FromQString(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what)));
+}
+
+ReportColumn::Kind ParseKind(const QString& s, int* decimals)
+{
+    // "number:3": a quantity shown with three decimals.
+    if (s.startsWith(QStringLiteral("number:"))) {
+        bool ok = false;
+        const int n = s.mid(7).toInt(&ok);
+        *decimals = ok ? std::clamp(n, 0, 6) : -1;
+        return ReportColumn::Kind::Number;
+    }
+    if (s == "number") return ReportColumn::Kind::Number;
+    if (s == "money") return ReportColumn::Kind::Money;
+    if (s == "date") return ReportColumn::Kind::Date;
+    return ReportColumn::Kind::Text;
+}
+
+QString KindName(ReportColumn::Kind k, int decimals)
+{
+    switch (k) {
+    case ReportColumn::Kind::Number: return decimals >= 0 ? QStringLiteral("number:%1").arg(decimals) : "number";
+    case ReportColumn::Kind::Money: return "money";
+    case ReportColumn::Kind::Date: return "date";
+    default: return "text";
+    }
+}
+}  // namespace
+
+QString ReportDefinition::SqlFor(const QString& engine) const
+{
+    auto it = sqlByEngine.find(engine);
+    return it != sqlByEngine.end() ? it->second : sql;
+}
+
+QString ReportCatalog::Folder()
+{
+    if (!g_folder.isEmpty())
+        return g_folder;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("reports"));
+}
+
+void ReportCatalog::SetFolder(const QString& folder)
+{
+    g_folder = folder;
+}
+
+ReportDefinition ReportCatalog::Read(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        Fail(path, 0, QStringLiteral("não foi possível ler o arquivo"));
+    QTextStream in(&f);
+    in.setEncoding(QStringConverter::Utf8);
+    ReportDefinition def;
+    def.file = path;
+    QString section;
+    QString* sqlTarget = nullptr;
+    int lineNo = 0;
+    while (!in.atEnd()) {
+        const QString raw = in.readLine();
+        ++lineNo;
+        const QString line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            sqlTarget = nullptr;
+            if (section == "sql")
+                sqlTarget = &def.sql;
+            else if (section.startsWith("sql."))
+                sqlTarget = &def.sqlByEngine[section.mid(4)];
+            else if (section != "report" && section != "columns")
+                Fail(path, lineNo, QStringLiteral("seção desconhecida [%1]").arg(section));
+            continue;
+        }
+        if (sqlTarget) {
+            if (!sqlTarget->isEmpty())
+                sqlTarget->append('\n');
+            sqlTarget->append(raw);
+            continue;
+        }
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (section == "report") {
+            const qsizetype eq = line.indexOf('=');
+            if (eq < 0)
+                Fail(path, lineNo, QStringLiteral("esperado nome = valor"));
+            const QString key = line.left(eq).trimmed();
+            const QString value = line.mid(eq + 1).trimmed();
+            if (key == "code") def.code = value;
+            else if (key == "title") def.title = value;
+            else if (key == "orientation") def.orientation = value;
+            else Fail(path, lineNo, QStringLiteral("campo desconhecido '%1'").arg(key));
+        } else if (section == "columns") {
+            const QStringList parts = line.split('|');
+            if (parts.size() < 2)
+                Fail(path, lineNo, QStringLiteral("coluna: CAMPO | Título | largura | tipo | total"));
+            ReportColumn col;
+            col.field = parts[0].trimmed();
+            col.heading = parts[1].trimmed();
+            if (parts.size() > 2) col.width = parts[2].trimmed().toInt();
+            if (parts.size() > 3) col.kind = ParseKind(parts[3].trimmed(), &col.decimals);
+            if (parts.size() > 4) col.total = parts[4].trimmed() == "total";
+            if (col.width <= 0) col.width = 10;
+            def.columns.push_back(col);
+        } else {
+            Fail(path, lineNo, QStringLiteral("linha fora de uma seção"));
+        }
+    }
+    // Trailing blank lines of a SQL section are layout, not statement.
+    auto trim = [](QString& s) { while (s.endsWith('\n')) s.chop(1); };
+    trim(def.sql);
+    for (auto& [engine, text] : def.sqlByEngine)
+        trim(text);
+    if (def.code.isEmpty() || def.title.isEmpty())
+        Fail(path, lineNo, QStringLiteral("code e title são obrigatórios"));
+    if (def.sql.trimmed().isEmpty() && def.sqlByEngine.empty())
+        Fail(path, lineNo, QStringLiteral("a definição não tem [sql]"));
+    return def;
+}
+
+std::vector<ReportDefinition> ReportCatalog::Find(const QString& code, QStringList* errors)
+{
+    std::vector<ReportDefinition> out;
+    QDir dir(Folder());
+    for (const QString& name : dir.entryList({QStringLiteral("*.kwzrpt")}, QDir::Files, QDir::Name)) {
+        try {
+            ReportDefinition def = Read(dir.absoluteFilePath(name));
+            if (def.code.compare(code, Qt::CaseInsensitive) == 0)
+                out.push_back(std::move(def));
+        } catch (const Exception& e) {
+            if (errors)
+                errors->append(e.Message().ToQString());
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const ReportDefinition& a, const ReportDefinition& b) {
+        return QString::localeAwareCompare(a.title, b.title) < 0;
+    });
+    return out;
+}
+
+QString ReportCatalog::SaveCopy(const ReportDefinition& source, const QString& title)
+{
+    QDir dir(Folder());
+    QString base = title.normalized(QString::NormalizationForm_D);
+    base.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")));
+    base = base.simplified().replace(' ', '_');
+    if (base.isEmpty())
+        base = QStringLiteral("relatorio");
+    QString file = dir.absoluteFilePath(QStringLiteral("%1-%2.kwzrpt").arg(source.code, base));
+    for (int n = 2; QFile::exists(file); ++n)
+        file = dir.absoluteFilePath(QStringLiteral("%1-%2-%3.kwzrpt").arg(source.code, base).arg(n));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
+        throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1").arg(file)));
+    QTextStream out(&f);
+    out.setEncoding(QStringConverter::Utf8);
+    out << "[report]\ncode = " << source.code << "\ntitle = " << title.simplified() << "\norientation = "
+        << source.orientation << "\n\n[columns]\n";
+    for (const ReportColumn& c : source.columns)
+        out << c.field << " | " << c.heading << " | " << c.width << " | " << KindName(c.kind, c.decimals)
+            << (c.total ? " | total" : "") << "\n";
+    out << "\n[sql]\n" << source.sql << "\n";
+    for (const auto& [engine, text] : source.sqlByEngine)
+        out << "\n[sql." << engine << "]\n" << text << "\n";
+    return file;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Report definitions: the files of one report code in the reports folder.
+// The format is described in docs/report-definitions.md.
+
+#include "toolkit/AnsiString.h"
+#include <QString>
+#include <map>
+#include <vector>
+
+struct ReportColumn {
+    QString field;    // column of the query
+    QString heading;
+    int width = 10;   // in characters
+    enum class Kind { Text, Number, Money, Date } kind = Kind::Text;
+    int decimals = -1;  // "number:N": N fixed decimals with thousands points; -1 the value's own
+    bool total = false;
+};
+
+struct ReportDefinition {
+    QString file;
+    QString code;
+    QString title;
+    QString sql;                          // for every engine without its own text
+    std::map<QString, QString> sqlByEngine;  // "sqlite", "postgresql", "firebird"
+    std::vector<ReportColumn> columns;
+    QString orientation = QStringLiteral("landscape");
+
+    QString SqlFor(const QString& engine) const;
+};
+
+class ReportCatalog {
+public:
+    // The folder the client's settings name; "reports" beside the program by default.
+    static QString Folder();
+    static void SetFolder(const QString& folder);
+    // Every readable definition of that code, sorted by title; broken files are skipped
+    // and listed in errors.
+    static std::vector<ReportDefinition> Find(const QString& code, QStringList* errors = nullptr);
+    // Reads one file; throws Exception with the file and line of a fault.
+    static ReportDefinition Read(const QString& file);
+    // Writes a copy of a definition under a new title; returns the new file.
+    static QString SaveCopy(const ReportDefinition& source, const QString& title);
+};

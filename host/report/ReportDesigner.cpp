@@ -1,0 +1,44 @@
+#include "report/ReportDesigner.h"
+#include "toolkit/Controls.h"
+#include "report/ReportRunner.h"
+
+TReportDesignerDialog::TReportDesignerDialog(TComponent* owner) : TComponent(owner), Execute(RunReportEngine) {}
+
+TReportDesignerDialog::~TReportDesignerDialog() = default;
+
+bool TReportDesignerDialog::AskParams(TParams& params)
+{
+    if (!BeforeGetQueryParams)
+        return true;
+    bool flag = true;
+    try {
+        BeforeGetQueryParams(&params, flag);
+    } catch (...) {
+        HandleCurrentException();
+        return false;
+    }
+    return true;
+}
+
+TReportDesignerDialog::Outcome TReportDesignerDialog::Run(const AnsiString& sql, Action action)
+{
+    TParams params;
+    for (const std::string& name : ParseStatement(sql.ToQString()).names)
+        params.Add(name).DataType = TFieldType::ftString;
+    const bool ok = AskParams(params);
+    lastParams_.ClearAll();
+    for (int i = 0; i < params.Count(); ++i) {
+        TParam& p = lastParams_.Add(params.Items(i).Name());
+        if (!params.Items(i).IsNull())
+            p.SetAsString(params.Items(i).AsString());
+    }
+    lastOutcome_ = ok ? Outcome::Ran : Outcome::Stopped;
+    if (ok && Execute)
+        SafeDispatch([&] { Execute(*this, sql, params, action); });
+    return lastOutcome_;
+}
+
+bool ExistParam(TParams* params, const AnsiString& name)
+{
+    return params && params->FindParam(name.Bytes()) != nullptr;
+}

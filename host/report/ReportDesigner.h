@@ -1,0 +1,51 @@
+#pragma once
+// TReportDesignerDialog: the report runner of a report-selection screen.
+//
+// A run takes the chosen report definition, builds the parameter list of its query, raises
+// BeforeGetQueryParams with it, and runs the query only when no handler raised. The screen
+// reports a failed check only by raising; the runner then stops with nothing run.
+
+#include "toolkit/Component.h"
+#include "data/Db.h"
+#include "toolkit/Events.h"
+#include "report/ReportCatalog.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TReportDesignerDialog : public TComponent {
+public:
+    explicit TReportDesignerDialog(TComponent* owner);
+    ~TReportDesignerDialog() override;
+
+    AnsiString ReportCode;
+    TGetQueryParamsEvent BeforeGetQueryParams;
+
+    enum class Action { Preview, Print };
+    enum class Outcome { None, Ran, Stopped };
+
+    // Runs the report with the statement given; returns whether the query ran.
+    Outcome Run(const AnsiString& sql, Action action);
+    // Raises BeforeGetQueryParams on a list with these names; false when the handler raised.
+    // Failures are shown by the application's handler, as a field exit's are.
+    bool AskParams(TParams& params);
+
+    Outcome LastOutcome() const { return lastOutcome_; }
+    const TParams& LastParams() const { return lastParams_; }
+
+    // The definition chosen on the screen, set by the screen before Run; none for a query of
+    // its own (the run then shows the query's columns). A copy, so a preview outlives the list.
+    std::optional<ReportDefinition> Definition;
+
+    // What happens once the parameters are in. The report engine (RunReportEngine: preview,
+    // or print) unless replaced; an empty one runs nothing.
+    std::function<void(TReportDesignerDialog&, const AnsiString& sql, TParams& params, Action action)> Execute;
+
+private:
+    Outcome lastOutcome_ = Outcome::None;
+    TParams lastParams_;
+};
+
+// True when the list holds a parameter of that name.
+bool ExistParam(TParams* params, const AnsiString& name);

@@ -1,0 +1,163 @@
+#include "reportscreen/DadosGerRel.h"
+#include "inhouse/Consiste.h"
+#include "data/DataModule.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QShortcut>
+
+namespace {
+std::optional<std::vector<std::string>> g_testNames;
+
+QString EngineName()
+{
+    if (!dtmDBGeral)
+        return QStringLiteral("sqlite");
+    switch (dtmDBGeral->Settings().engine) {
+    case DatabaseSettings::Engine::PostgreSql: return QStringLiteral("postgresql");
+    case DatabaseSettings::Engine::Firebird: return QStringLiteral("firebird");
+    default: return QStringLiteral("sqlite");
+    }
+}
+
+// SELECT CAST(:A AS VARCHAR(255)) AS A, ... : every engine types the parameters that way.
+AnsiString TestStatement(const std::vector<std::string>& names)
+{
+    std::string sql = "SELECT ";
+    if (names.empty())
+        sql += "1 AS NADA";
+    for (size_t i = 0; i < names.size(); ++i)
+        sql += (i ? ", " : "") + std::string("CAST(:") + names[i] + " AS VARCHAR(255)) AS " + names[i];
+    if (EngineName() == "firebird")
+        sql += " FROM RDB$DATABASE";
+    return AnsiString(sql);
+}
+}  // namespace
+
+TfrmDadosGerRel::TfrmDadosGerRel(TComponent* owner) : TForm(owner)
+{
+    SetClassName("TfrmDadosGerRel");
+    RegisterHandler("FormClose", TCloseEvent(Bind(this, &TfrmDadosGerRel::FormClose)));
+    RegisterHandler("spbVisualizarClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbVisualizarClick)));
+    RegisterHandler("spbImprimirClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbImprimirClick)));
+    RegisterHandler("spbNovoClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbNovoClick)));
+    RegisterHandler("spbFecharClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbFecharClick)));
+}
+
+void TfrmDadosGerRel::BindComponents()
+{
+    BindComponent(lblCodTela, "lblCodTela");
+    BindComponent(lblCodRel, "lblCodRel");
+    BindComponent(grbDadosRel, "grbDadosRel");
+    BindComponent(bvlSeparator, "bvlSeparator");
+    BindComponent(panRelat, "panRelat");
+    BindComponent(cbbReportNames, "cbbReportNames");
+    BindComponent(panMenu, "panMenu");
+    BindComponent(msgPadrao, "msgPadrao");
+    BindComponent(rpddPadrao, "rpddPadrao");
+    BindComponent(spbVisualizar, "spbVisualizar");
+    BindComponent(spbImprimir, "spbImprimir");
+    BindComponent(spbNovo, "spbNovo");
+    BindComponent(spbFechar, "spbFechar");
+    if (rpddPadrao->ReportCode.IsEmpty())
+        rpddPadrao->ReportCode = lblCodRel->Caption();
+    // The menu panel's buttons take no focus; keys reach them from any field of the screen,
+    // without leaving the field, as a click does.
+    AddShortcut(QKeySequence(Qt::Key_F9), spbVisualizar);
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), spbImprimir);
+    LoadReportNames();
+}
+
+void TfrmDadosGerRel::AddShortcut(const QKeySequence& keys, TSpeedButton* button)
+{
+    auto* shortcut = new QShortcut(keys, Widget());
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, Widget(), [button] {
+        if (button->IsShowingAndEnabled())
+            button->Click();
+    });
+    button->SetHint(AnsiString::FromQString(button->Hint().ToQString() +
+                                            QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText))));
+}
+
+void TfrmDadosGerRel::LoadReportNames()
+{
+    // Reading and checking the definitions is the moment the status line names.
+    Application->ShowStatus(msgPadrao->Msg("VD_TRAD"));
+    definitions_ = ReportCatalog::Find(lblCodRel->Caption().ToQString());
+    Application->ShowStatus("");
+    std::vector<AnsiString> titles;
+    for (const auto& d : definitions_)
+        titles.push_back(AnsiString::FromQString(d.title));
+    cbbReportNames->SetItems(titles);
+    cbbReportNames->SetItemIndex(titles.empty() ? -1 : 0);
+}
+
+void TfrmDadosGerRel::DeclareTestParameters(std::vector<std::string> names)
+{
+    g_testNames = std::move(names);
+}
+
+void TfrmDadosGerRel::RunReport(TReportDesignerDialog::Action action)
+{
+    if (g_testNames) {
+        const AnsiString sql = TestStatement(*g_testNames);
+        g_testNames.reset();
+        rpddPadrao->Definition.reset();
+        rpddPadrao->Run(sql, action);
+        return;
+    }
+    const int index = cbbReportNames->ItemIndex();
+    if (definitions_.empty() || index < 0 || index >= static_cast<int>(definitions_.size())) {
+        // "%s" placeholders: the report code, then the folder searched.
+        QString text = msgPadrao->Msg("Arq_Rel_Err").ToQString();
+        text.replace(text.indexOf(QStringLiteral("%s")), 2, lblCodRel->Caption().ToQString());
+        const qsizetype second = text.indexOf(QStringLiteral("%s"));
+        if (second >= 0)
+            text.replace(second, 2, ReportCatalog::Folder());
+        Application->ShowErrorMessage(AnsiString::FromQString(text));
+        return;
+    }
+    const ReportDefinition& def = definitions_[static_cast<size_t>(index)];
+    rpddPadrao->Definition = def;
+    rpddPadrao->Run(AnsiString::FromQString(def.SqlFor(EngineName())), action);
+}
+
+void TfrmDadosGerRel::FormClose(TObject*, TCloseAction& action)
+{
+    action = TCloseAction::caFree;
+}
+
+void TfrmDadosGerRel::spbVisualizarClick(TObject*)
+{
+    RunReport(TReportDesignerDialog::Action::Preview);
+}
+
+void TfrmDadosGerRel::spbImprimirClick(TObject*)
+{
+    RunReport(TReportDesignerDialog::Action::Print);
+}
+
+void TfrmDadosGerRel::spbNovoClick(TObject*)
+{
+    const int index = cbbReportNames->ItemIndex();
+    if (index < 0 || index >= static_cast<int>(definitions_.size()))
+        return;
+    bool ok = false;
+    const QString title = QInputDialog::getText(Widget(), msgPadrao->Msg("NovoCaption").ToQString(),
+                                                msgPadrao->Msg("NovoPrompt").ToQString(), QLineEdit::Normal,
+                                                definitions_[static_cast<size_t>(index)].title, &ok);
+    if (!ok || title.trimmed().isEmpty())
+        return;
+    ReportCatalog::SaveCopy(definitions_[static_cast<size_t>(index)], title);
+    LoadReportNames();
+    for (size_t i = 0; i < definitions_.size(); ++i)
+        if (definitions_[i].title == title.simplified())
+            cbbReportNames->SetItemIndex(static_cast<int>(i));
+}
+
+void TfrmDadosGerRel::spbFecharClick(TObject*)
+{
+    Close();
+}

@@ -1,0 +1,179 @@
+#include "MainWindow.h"
+#include "PackageLoader.h"
+
+#include "data/DataModule.h"
+#include "toolkit/Forms.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kProbe = QStringLiteral(KWZ_PROBE_MODULE);
+const QString kBroken = QStringLiteral(KWZ_BROKEN_MODULE);
+
+TEST(PackageLoader, AMissingModuleIsRefusedWithTheLoadersReason)
+{
+    PackageLoader loader;
+    QString error;
+
+    EXPECT_EQ(loader.Load(QStringLiteral("/nonexistent/kwz36000.so"), &error), nullptr);
+
+    EXPECT_TRUE(error.contains(QStringLiteral("/nonexistent/kwz36000.so"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("No such file"))) << error.toStdString();
+    EXPECT_TRUE(loader.Packages().empty());
+}
+
+TEST(PackageLoader, AModuleWithoutAnEntryIsRefusedNamingIt)
+{
+    PackageLoader loader;
+    QString error;
+
+    EXPECT_EQ(loader.Load(kBroken, &error), nullptr);
+
+    EXPECT_TRUE(error.contains(QStringLiteral("IniProc"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("Initialize"))) << error.toStdString();
+    EXPECT_TRUE(loader.Packages().empty());
+}
+
+// The probe package needs what the client gives every package: the application and the
+// data module its form file refers to.
+class WithApplication : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_ = std::make_unique<TApplication>();
+        DatabaseSettings settings;
+        settings.path = dir_.filePath(QStringLiteral("none.sqlite"));
+        data_ = std::make_unique<TDtmDBGeral>(settings);
+        mdi_ = std::make_unique<QMdiArea>();
+        Application->SetMdiArea(mdi_.get());
+    }
+    void TearDown() override
+    {
+        loader_.UnloadAll(true);
+        Application->SetMdiArea(nullptr);
+        mdi_.reset();
+        data_.reset();
+        app_.reset();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TApplication> app_;
+    std::unique_ptr<TDtmDBGeral> data_;
+    std::unique_ptr<QMdiArea> mdi_;
+    PackageLoader loader_;
+};
+
+TEST_F(WithApplication, TheProbeDescribesItself)
+{
+    QString error;
+    const LoadedPackage* p = loader_.Load(kProbe, &error);
+
+    ASSERT_NE(p, nullptr) << error.toStdString();
+    EXPECT_STREQ(p->info->name, "Pkg_kwzprobe");
+    EXPECT_EQ(p->ScreenCode(), "KWZ99999");
+    EXPECT_EQ(p->MenuCaption(), QStringLiteral("Sonda do executor de cenários"));
+    EXPECT_EQ(loader_.FindByCode(QStringLiteral("kwz99999")), p);
+    EXPECT_EQ(loader_.FindByCode(QStringLiteral("KWZ36000")), nullptr);
+}
+
+TEST_F(WithApplication, OnlyExportedStringObjectsReadAsStrings)
+{
+    QString error;
+    const LoadedPackage* p = loader_.Load(kProbe, &error);
+    ASSERT_NE(p, nullptr) << error.toStdString();
+
+    const AnsiString* list = PackageLoader::StringVariable(*p, QStringLiteral("stLista"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsEmpty());
+    EXPECT_EQ(PackageLoader::StringVariable(*p, QStringLiteral("boCriado")), nullptr);
+    EXPECT_EQ(PackageLoader::StringVariable(*p, QStringLiteral("frmSonda")), nullptr);
+    EXPECT_EQ(PackageLoader::StringVariable(*p, QStringLiteral("IniProc")), nullptr);
+    EXPECT_EQ(PackageLoader::StringVariable(*p, QStringLiteral("stNaoExiste")), nullptr);
+}
+
+TEST_F(WithApplication, OpeningTwiceKeepsOneScreenAndUnloadingFreesIt)
+{
+    QString error;
+    const LoadedPackage* p = loader_.Load(kProbe, &error);
+    ASSERT_NE(p, nullptr) << error.toStdString();
+
+    PackageLoader::Open(*p);
+    PackageLoader::Open(*p);
+    ASSERT_EQ(PackageLoader::OpenScreens(*p).size(), 1u);
+    EXPECT_EQ(PackageLoader::OpenScreens(*p).front()->ClassName(), "TfrmSonda");
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    loader_.UnloadAll(true);
+
+    EXPECT_TRUE(loader_.Packages().empty());
+    EXPECT_TRUE(Application->Forms().empty());
+}
+
+TEST_F(WithApplication, AScreenBeingClosedIsNotCounted)
+{
+    QString error;
+    const LoadedPackage* p = loader_.Load(kProbe, &error);
+    ASSERT_NE(p, nullptr) << error.toStdString();
+    PackageLoader::Open(*p);
+
+    PackageLoader::OpenScreens(*p).front()->Close();
+
+    EXPECT_TRUE(PackageLoader::OpenScreens(*p).empty());
+}
+
+TEST(MainWindow, ShowsItsMenusAndStatus)
+{
+    MainWindow window({QStringLiteral("01"), QDate(2026, 12, 18), QStringLiteral("SQLite /tmp/demo.sqlite")});
+
+    EXPECT_EQ(window.windowTitle(), "KWZ - Cliente");
+    QStringList menus;
+    for (QAction* a : window.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("&Arquivo"), QStringLiteral("&Relatórios"), QStringLiteral("&Janela")}));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("kwzStatusBranch"))->text(), "Filial 01");
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("kwzStatusDate"))->text(), "18/12/2026");
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("kwzStatusDatabase"))->text(), "SQLite /tmp/demo.sqlite");
+}
+
+TEST(MainWindow, GivesEachPackageAnEntryWithItsShortcut)
+{
+    static const char* const forms[] = {nullptr};
+    static const PackageInfo first = {"Pkg_a", nullptr, forms, "KWZ36000", "Relat\xc3\xb3rio de CT-e"};
+    static const PackageInfo second = {"Pkg_b", nullptr, forms, "KWZ37000", "Relat\xf3rio em 1252"};
+    LoadedPackage a, b;
+    a.info = &first;
+    b.info = &second;
+    MainWindow window({QStringLiteral("01"), QDate(2026, 12, 18), QString()});
+
+    window.AddPackage(a);
+    window.AddPackage(b);
+
+    const auto* entryA = window.findChild<QAction*>(QStringLiteral("kwzOpenKWZ36000"));
+    const auto* entryB = window.findChild<QAction*>(QStringLiteral("kwzOpenKWZ37000"));
+    ASSERT_NE(entryA, nullptr);
+    ASSERT_NE(entryB, nullptr);
+    EXPECT_EQ(entryA->text(), QStringLiteral("Relatório de CT-e"));
+    EXPECT_EQ(entryB->text(), QStringLiteral("Relatório em 1252"));
+    EXPECT_EQ(entryA->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
+    EXPECT_EQ(entryB->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
+}
+
+TEST(MainWindow, StartsAtLeast1024By768)
+{
+    MainWindow window({QStringLiteral("01"), QDate(2026, 12, 18), QString()});
+
+    window.ShowAtStart();
+
+    EXPECT_GE(window.width(), 1024);
+    EXPECT_GE(window.height(), 768);
+}
+
+}  // namespace

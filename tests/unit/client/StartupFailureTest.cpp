@@ -1,0 +1,135 @@
+// The client started on a database it cannot open: a wrong password, a host that refuses,
+// a host that does not exist, a file that is not there. It ends with exit code 2 and one
+// clear message that names the database and never holds the password.
+
+#include "EngineTestDb.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ClientRun {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+const QString kScenario = QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/company-check.scn");
+
+// The client in scenario mode, so that the failure goes to stderr, not to a message box.
+ClientRun StartClient(const QString& database, const QString& password)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("KWZ_DB_PASSWORD"), password);
+    for (const char* loaderSecret : {"KWZ_TEST_PG_ADMIN_PASSWORD", "KWZ_TEST_FB_ADMIN_PASSWORD", "PGPASSWORD", "ISC_PASSWORD"})
+        env.remove(QString::fromLatin1(loaderSecret));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral(KWZ_CLIENT),
+                 {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--scenario"),
+                  kScenario, QStringLiteral("--database"), database});
+    ClientRun run;
+    if (!client.waitForFinished(60000)) {
+        client.kill();
+        client.waitForFinished();
+        run.errors = QStringLiteral("the client did not end");
+        return run;
+    }
+    run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    run.output = QString::fromLocal8Bit(client.readAllStandardOutput());
+    run.errors = QString::fromLocal8Bit(client.readAllStandardError());
+    return run;
+}
+
+void ExpectStartFailure(const QString& database, const QString& password)
+{
+    const ClientRun run = StartClient(database, password);
+
+    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+    const DatabaseSettings settings = DatabaseSettings::FromUrl(database);
+    const QString name = settings.engine == DatabaseSettings::Engine::PostgreSql ? settings.database : settings.path;
+    EXPECT_TRUE(run.errors.contains(settings.Describe())) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(settings.host)) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(name)) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Não foi possível abrir a base de dados"))) << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count(QStringLiteral("kwz-client: ")), 1) << run.errors.toStdString();
+    if (!password.isEmpty())
+        EXPECT_FALSE(run.errors.contains(password)) << "the password is in the message";
+}
+
+// The test database's URL with another host or port.
+QString WithServer(const QString& url, const QString& host, int port)
+{
+    QUrl u(url);
+    u.setHost(host);
+    u.setPort(port);
+    return u.toString();
+}
+
+const QString kFixture = QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/registers.sql");
+
+TEST(StartupFailure, AWrongPasswordEndsTheClientWithCode2)
+{
+    const TestEngine engine = EngineUnderTest();
+    if (!IsServer(engine))
+        GTEST_SKIP() << "the embedded engine has no password";
+    const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_startup"), {kFixture});
+
+    ExpectStartFailure(db.url, db.readerPassword + QStringLiteral("-wrong-\u00e7"));
+}
+
+TEST(StartupFailure, TheRightPasswordStartsTheClientAndChecksACode)
+{
+    // The same run with the right password passes, so the failures of the other tests are
+    // the password's and the servers'.
+    const TestEngine engine = EngineUnderTest();
+    const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_startup_ok"), {kFixture});
+
+    const ClientRun run = StartClient(db.url, db.readerPassword);
+
+    EXPECT_EQ(run.exitCode, 0) << EngineName(engine) << ": " << run.errors.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("3 passed, 0 failed"))) << run.output.toStdString();
+}
+
+TEST(StartupFailure, AHostThatRefusesEndsTheClientWithCode2)
+{
+    const TestEngine engine = EngineUnderTest();
+    if (!IsServer(engine))
+        GTEST_SKIP() << "the embedded engine has no host";
+    const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_startup"), {kFixture});
+
+    // Port 1 on the loopback interface: nothing listens there, the connection is refused.
+    ExpectStartFailure(WithServer(db.url, QStringLiteral("127.0.0.1"), 1), db.readerPassword);
+}
+
+TEST(StartupFailure, AHostThatDoesNotExistEndsTheClientWithCode2)
+{
+    const TestEngine engine = EngineUnderTest();
+    if (!IsServer(engine))
+        GTEST_SKIP() << "the embedded engine has no host";
+    const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_startup"), {kFixture});
+
+    // .invalid is never a real name (RFC 2606), so the look-up fails at once.
+    ExpectStartFailure(WithServer(db.url, QStringLiteral("kwz-no-such-host.invalid"), db.reader.port), db.readerPassword);
+}
+
+TEST(StartupFailure, AMissingFileEndsTheClientWithCode2)
+{
+    if (EngineUnderTest() != TestEngine::Sqlite)
+        GTEST_SKIP() << "SQLite only";
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("none.sqlite"));
+
+    const ClientRun run = StartClient(missing, {});
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errors.contains(missing)) << run.errors.toStdString();
+}
+
+}  // namespace

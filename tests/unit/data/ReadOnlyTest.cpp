@@ -1,0 +1,204 @@
+// The data module's connection is read only on every engine, and the engine is what refuses:
+// a write tried through Database() fails with the engine's own error, and nothing changes.
+// Each test runs on the engine under test (KWZ_TEST_ENGINE); the ones about one engine's
+// own way of enforcing it are skipped on the others.
+
+#include "EngineTestDb.h"
+
+#include "data/DataModule.h"
+#include "toolkit/Exceptions.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kFixture = QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/registers.sql");
+
+class ReadOnlyEnvironment {
+public:
+    static TestDatabase& Db()
+    {
+        static TestDatabase db = MakeTestDatabase(QStringLiteral("engine_readonly"), {kFixture});
+        return db;
+    }
+};
+
+int Count(const QString& table)
+{
+    const QVariant n = ScalarAsOwner(ReadOnlyEnvironment::Db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    return n.isValid() ? n.toInt() : -1;
+}
+
+// What the engine says when it refuses a write of the client's connection.
+QString RefusalText(TestEngine engine)
+{
+    switch (engine) {
+    case TestEngine::Sqlite: return QStringLiteral("readonly database");
+    case TestEngine::PostgreSql: return QStringLiteral("read-only transaction");
+    case TestEngine::Firebird: return QStringLiteral("privilege");
+    }
+    return {};
+}
+
+struct WriteCase {
+    const char* what;
+    const char* sql;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ReadOnlyWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(ReadOnlyWrite, FailsThroughTheClientsConnectionAndChangesNothing)
+{
+    const TestEngine engine = EngineUnderTest();
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    const int companies = Count(QStringLiteral("EMPRESA"));
+    ASSERT_EQ(companies, 2);
+    TDtmDBGeral module(db.reader);
+    module.Connect();
+
+    QSqlQuery q(module.Database());
+    const bool done = q.exec(QString::fromUtf8(GetParam().sql));
+
+    EXPECT_FALSE(done) << GetParam().sql;
+    QString text = q.lastError().text();
+    // Firebird names a missing grant two ways: "no permission for INSERT access" for data,
+    // "There is no privilege for this operation" for metadata.
+    if (engine == TestEngine::Firebird)
+        text.replace(QStringLiteral("no permission"), QStringLiteral("privilege"));
+    EXPECT_TRUE(text.contains(RefusalText(engine), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("EMPRESA")), companies);
+    EXPECT_EQ(ScalarAsOwner(db, QStringLiteral("SELECT NMEMPRESA FROM EMPRESA WHERE CDEMPRESA = '01'")).toString(),
+              QString::fromUtf8("Rodoviário Ipiranga"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, ReadOnlyWrite,
+    ::testing::Values(WriteCase{"insert", "INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Transportes Ltda')"},
+                      WriteCase{"update", "UPDATE EMPRESA SET NMEMPRESA = 'Outro' WHERE CDEMPRESA = '01'"},
+                      WriteCase{"delete", "DELETE FROM EMPRESA"},
+                      WriteCase{"create", "CREATE TABLE INTRUSO (A INTEGER)"}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.what); });
+
+TEST(ReadOnly, TheOwnersOwnWriteWorksSoTheRefusalIsTheConnections)
+{
+    // The same statement as the owner, outside the module, goes through: what refused it
+    // above is the client's connection, not a broken table.
+    TestDatabase db = MakeTestDatabase(QStringLiteral("engine_owner_write"), {kFixture});
+    QString error;
+    EXPECT_TRUE(RunAsOwner(db, QStringLiteral("INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Ltda')"), &error))
+        << error.toStdString();
+    EXPECT_EQ(ScalarAsOwner(db, QStringLiteral("SELECT COUNT(*) FROM EMPRESA")).toInt(), 3);
+}
+
+TEST(ReadOnlyPostgreSql, TheSessionIsReadOnlyEvenForAUserWhoMayWrite)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    TDtmDBGeral module(db.owner);
+    module.Connect();
+
+    QSqlQuery q(module.Database());
+    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Ltda')")));
+
+    EXPECT_TRUE(q.lastError().text().contains(QStringLiteral("read-only transaction"))) << q.lastError().text().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("EMPRESA")), 2);
+}
+
+TEST(ReadOnlyPostgreSql, TheReaderCannotWriteEvenInAReadWriteTransaction)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    TDtmDBGeral module(db.reader);
+    module.Connect();
+
+    // A session may ask for read-write transactions; the reader's grants still refuse.
+    QSqlQuery q(module.Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")));
+    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Ltda')")));
+
+    EXPECT_TRUE(q.lastError().text().contains(QStringLiteral("permission denied"))) << q.lastError().text().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("EMPRESA")), 2);
+}
+
+// Connect must refuse, naming the database and not the password.
+void ExpectRefused(const DatabaseSettings& settings, const QString& reason)
+{
+    TDtmDBGeral module(settings);
+    try {
+        module.Connect();
+        ADD_FAILURE() << "a connection that could write was opened";
+    } catch (const EDatabaseError& e) {
+        const QString text = e.Message().ToQString();
+        EXPECT_TRUE(text.contains(settings.Describe())) << text.toStdString();
+        EXPECT_TRUE(text.contains(settings.path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(reason)) << text.toStdString();
+        EXPECT_FALSE(text.contains(settings.password)) << "the password is in the message";
+    }
+}
+
+TEST(ReadOnlyFirebird, TheServersAdministratorIsRefused)
+{
+    if (EngineUnderTest() != TestEngine::Firebird)
+        GTEST_SKIP() << "Firebird only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    ASSERT_FALSE(db.owner.password.isEmpty());
+    ExpectRefused(db.owner, QStringLiteral("administrador"));
+}
+
+TEST(ReadOnlyFirebird, AReaderGivenAWriteGrantIsRefused)
+{
+    if (EngineUnderTest() != TestEngine::Firebird)
+        GTEST_SKIP() << "Firebird only";
+    for (const char* grantee : {"USER KWZ_LEITOR", "PUBLIC"}) {
+        SCOPED_TRACE(grantee);
+        TestDatabase db = MakeTestDatabase(QStringLiteral("engine_granted"), {kFixture});
+        QString error;
+        ASSERT_TRUE(RunAsOwner(db, QStringLiteral("GRANT INSERT ON CLIENTE TO %1").arg(QLatin1String(grantee)), &error))
+            << error.toStdString();
+        ExpectRefused(db.reader, QStringLiteral("I CLIENTE"));
+    }
+}
+
+TEST(ReadOnlyFirebird, TheReadersOwnGrantsAreSelectOnly)
+{
+    if (EngineUnderTest() != TestEngine::Firebird)
+        GTEST_SKIP() << "Firebird only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    EXPECT_EQ(ScalarAsOwner(db, QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'KWZ_LEITOR' "
+                                               "AND RDB$PRIVILEGE <> 'S'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(ScalarAsOwner(db, QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'KWZ_LEITOR' "
+                                               "AND RDB$PRIVILEGE = 'S'"))
+                  .toInt(),
+              9);
+}
+
+TEST(ReadOnlySqlite, TheFileIsOpenedReadOnlyEvenWhenItCouldBeWritten)
+{
+    if (EngineUnderTest() != TestEngine::Sqlite)
+        GTEST_SKIP() << "SQLite only";
+    TestDatabase db = MakeTestDatabase(QStringLiteral("engine_sqlite_writable"), {kFixture});
+    ASSERT_TRUE(QFileInfo(db.reader.path).isWritable());
+    TDtmDBGeral module(db.reader);
+    module.Connect();
+
+    QSqlQuery q(module.Database());
+    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Ltda')")));
+
+    EXPECT_EQ(ScalarAsOwner(db, QStringLiteral("SELECT COUNT(*) FROM EMPRESA")).toInt(), 2);
+}
+
+}  // namespace

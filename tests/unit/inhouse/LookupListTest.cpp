@@ -1,0 +1,692 @@
+#include "inhouse/LookupList.h"
+#include "LookupTestDb.h"
+#include "toolkit/Exceptions.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+inline void PrintTo(const AnsiString& text, std::ostream* os)
+{
+    *os << '"' << text.ToUtf8() << '"';
+}
+
+namespace {
+
+constexpr int kBigRows = 100000;
+
+// One database for the whole run: the 100,000-row table takes a moment to build.
+class LookupEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        db = std::make_unique<TestDatabase>(QStringList{
+            QStringLiteral("CREATE TABLE CLIENTE (CDCLIENTE TEXT, IDTPIJURCLIE TEXT, NRINSJURCLIE TEXT,"
+                           " NMRAZSOCCLIE TEXT, CHAVE TEXT)"),
+            QStringLiteral("INSERT INTO CLIENTE VALUES"
+                           " ('001', 'J', '12345678000190', 'Alfa Transportes', 'K1'),"
+                           " ('002', 'F', '12345678901', 'Beta Cargas', 'K2'),"
+                           " ('003', 'J', '98765432000110', 'Mariana Souza', 'K3'),"
+                           " ('004', 'O', '555', 'M\u00e1rio Lima', 'K4'),"
+                           " ('005', 'F', '11122233344', 'marcos', 'K5'),"
+                           " ('006', 'I', '777', 'Zeta', 'K6'),"
+                           " ('016', 'J', '11222333000144', '\u00d4mega', 'K7')"),
+            QStringLiteral("CREATE TABLE BIG (ID INTEGER PRIMARY KEY, CODE TEXT, NAME TEXT)"),
+            QStringLiteral("INSERT INTO BIG (ID, CODE, NAME)"
+                           " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                           " SELECT i, printf('%06d', i), 'N' || printf('%06d', i) FROM n")
+                .arg(kBigRows - 1),
+        });
+    }
+    void TearDown() override { db.reset(); }
+    std::unique_ptr<TestDatabase> db;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new LookupEnvironment);
+
+constexpr int kClientRows = 7;
+const char* const kClientNames[kClientRows] = {"Alfa Transportes", "Beta Cargas", "Mariana Souza", "M\u00e1rio Lima",
+                                               "marcos", "Zeta", "\u00d4mega"};
+
+AnsiString Utf8(const char* text)
+{
+    return AnsiString::FromUtf8(text);
+}
+
+// The type names that the party lists show for a type letter.
+AnsiString TypeName(const AnsiString& letter)
+{
+    if (letter == "F")
+        return Utf8("F\u00edsica");
+    if (letter == "I")
+        return Utf8("Insc. Jur\u00eddica");
+    if (letter == "J")
+        return Utf8("Jur\u00eddica");
+    if (letter == "O")
+        return "Outros";
+    return "?";
+}
+
+// The customer list: code, name and type (shown as a name), the key hidden.
+struct ClientQuery : TestQuery {
+    ClientQuery()
+        : TestQuery({"SELECT CDCLIENTE, NMRAZSOCCLIE, IDTPIJURCLIE, NRINSJURCLIE, CHAVE", "  FROM CLIENTE",
+                     " ORDER BY CDCLIENTE"})
+    {
+        code = Field("CDCLIENTE", Utf8("C\u00f3digo"), 6);
+        name = Field("NMRAZSOCCLIE", "Nome", 30);
+        type = Field("IDTPIJURCLIE", "Tipo", 14);
+        type->OnGetText = [this](TField*, AnsiString& text, bool) { text = TypeName(type->AsString()); };
+        number = Field("NRINSJURCLIE", Utf8("Inscri\u00e7\u00e3o"), 0, true, 20);
+        Field("CHAVE", {}, 3, false);
+        query->Open();
+    }
+    TField* code;
+    TField* name;
+    TField* type;
+    TField* number;
+};
+
+struct BigQuery : TestQuery {
+    BigQuery() : TestQuery({"SELECT ID, CODE, NAME FROM BIG ORDER BY ID"})
+    {
+        Field("CODE", "Code", 6);
+        Field("NAME", "Name", 10);
+        query->Open();
+    }
+};
+
+QDialog* DialogOf(OpenList& list)
+{
+    return dynamic_cast<QDialog*>(&list);
+}
+
+QTableView* GridOf(OpenList& list)
+{
+    return DialogOf(list)->findChild<QTableView*>(QStringLiteral("kwzLookupGrid"));
+}
+
+QLineEdit* SearchOf(OpenList& list)
+{
+    return DialogOf(list)->findChild<QLineEdit*>(QStringLiteral("kwzLookupSearch"));
+}
+
+int CurrentRow(OpenList& list)
+{
+    return GridOf(list)->currentIndex().row();
+}
+
+void Press(QWidget* target, Qt::Key key)
+{
+    QTest::keyClick(target, key);
+}
+
+// Types the text one character at a time, as the keyboard sends it.
+void Type(QWidget* target, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+using Step = std::function<void(OpenList&)>;
+
+void Poll(const Step& step, int triesLeft)
+{
+    OpenList* list = OpenList::Current();
+    if (!list) {
+        if (triesLeft > 0)
+            QTimer::singleShot(10, [step, triesLeft] { Poll(step, triesLeft - 1); });
+        else
+            ADD_FAILURE() << "no list opened";
+        return;
+    }
+    step(*list);
+    // A failed check returns from the step early; closing the list keeps the test from
+    // waiting forever in its modal loop.
+    if (OpenList::Current() == list) {
+        ADD_FAILURE() << "the step left the list open";
+        list->Cancel();
+    }
+}
+
+// Runs the step inside the list's modal loop once the list is on screen.
+void WhenListOpens(Step step)
+{
+    QTimer::singleShot(0, [step] { Poll(step, 300); });
+}
+
+TEST(LookupList, ShowsTheVisibleFieldsInFieldOrderUnderTheirLabels)
+{
+    ClientQuery q;
+    q.name->DisplayLabel = {};  // a field without a label is headed by its name
+    std::vector<AnsiString> headings;
+    AnsiString title;
+    QStringList shownHeadings;
+    int columns = -1;
+    WhenListOpens([&](OpenList& list) {
+        headings = list.Headings();
+        title = list.Title();
+        QAbstractItemModel* model = GridOf(list)->model();
+        columns = model->columnCount();
+        for (int c = 0; c < columns; ++c)
+            shownHeadings << model->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(DialogOf(list)->objectName(), QStringLiteral("kwzLookupList"));
+        EXPECT_EQ(DialogOf(list)->windowTitle(), QStringLiteral("Cliente"));
+        EXPECT_NE(SearchOf(list), nullptr);
+        EXPECT_EQ(DialogOf(list)->focusWidget(), GridOf(list));  // typing goes to the list
+        EXPECT_EQ(CurrentRow(list), 0);
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Cliente");
+
+    const std::vector<AnsiString> expected{Utf8("C\u00f3digo"), "NMRAZSOCCLIE", "Tipo", Utf8("Inscri\u00e7\u00e3o")};
+    EXPECT_EQ(headings, expected);
+    EXPECT_EQ(title, AnsiString("Cliente"));
+    EXPECT_EQ(columns, 4);
+    EXPECT_EQ(shownHeadings, (QStringList{QStringLiteral("C\u00f3digo"), QStringLiteral("NMRAZSOCCLIE"),
+                                          QStringLiteral("Tipo"), QStringLiteral("Inscri\u00e7\u00e3o")}));
+    EXPECT_EQ(OpenList::Current(), nullptr);
+}
+
+TEST(LookupList, ColumnsAreAsWideAsTheirDisplayWidthInCharacters)
+{
+    TestQuery q({"SELECT CDCLIENTE, NMRAZSOCCLIE, NRINSJURCLIE, IDTPIJURCLIE, CHAVE FROM CLIENTE"});
+    q.Field("NMRAZSOCCLIE", "Nome", 30);
+    q.Field("CDCLIENTE", "C", 3);
+    q.Field("NRINSJURCLIE", "N", 0, true, 20);  // no display width: the size serves
+    q.Field("IDTPIJURCLIE", "A heading far wider than its column", 1);
+    q.Field("CHAVE", "Stretched", 2);  // the last column fills the rest of the list
+    q.query->Open();
+    std::vector<int> widths;
+    int avg = 0;
+    int headingWidth = 0;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        avg = grid->fontMetrics().averageCharWidth();
+        headingWidth = grid->horizontalHeader()->fontMetrics().horizontalAdvance(
+            QStringLiteral("A heading far wider than its column"));
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            widths.push_back(grid->columnWidth(c));
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Larguras");
+
+    ASSERT_EQ(widths.size(), 5u);
+    EXPECT_GE(widths[0], 30 * avg);
+    EXPECT_LT(widths[0], 34 * avg);
+    EXPECT_GE(widths[1], 3 * avg);
+    EXPECT_LT(widths[1], widths[0] / 3);
+    EXPECT_GE(widths[2], 20 * avg);
+    EXPECT_LT(widths[2], widths[0]);
+    EXPECT_GE(widths[3], headingWidth);
+}
+
+TEST(LookupList, TextHandlersReadTheRowBeingShown)
+{
+    ClientQuery q;
+    // The number column shows the type letter of its own row before the number: a list
+    // that did not move the query to each row would show another row's letter.
+    q.number->OnGetText = [&q](TField* sender, AnsiString& text, bool) {
+        text = q.type->AsString() + " " + sender->AsString();
+    };
+    std::vector<QString> shownTypes(kClientRows), shownNumbers(kClientRows);
+    std::vector<AnsiString> cells(kClientRows);
+    WhenListOpens([&](OpenList& list) {
+        QAbstractItemModel* model = GridOf(list)->model();
+        // Asked bottom-up and interleaved, so that each answer follows a different row.
+        for (int row = kClientRows - 1; row >= 0; --row) {
+            shownNumbers[row] = model->index(row, 3).data().toString();
+            shownTypes[row] = model->index(kClientRows - 1 - row, 2).data().toString();
+        }
+        for (int row = 0; row < kClientRows; ++row)
+            cells[row] = list.Cell(row, 3);
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Cliente");
+
+    const char* numbers[kClientRows] = {"J 12345678000190", "F 12345678901", "J 98765432000110", "O 555",
+                                        "F 11122233344",    "I 777",         "J 11222333000144"};
+    const char* letters = "JFJOFIJ";
+    for (int row = 0; row < kClientRows; ++row) {
+        SCOPED_TRACE(row);
+        const int typeRow = kClientRows - 1 - row;
+        EXPECT_EQ(shownNumbers[row], QString::fromLatin1(numbers[row]));
+        EXPECT_EQ(cells[row], AnsiString(numbers[row]));
+        EXPECT_EQ(shownTypes[row], TypeName(std::string(1, letters[typeRow])).ToQString());
+    }
+}
+
+TEST(LookupList, OpensOverAHundredThousandRowsWithOnlyAFewRead)
+{
+    BigQuery q;
+    int fetchedWhenOpen = 0, shownWhenOpen = 0, fetchedAfterScroll = 0, rowsAtEnd = 0, currentAtEnd = -1;
+    AnsiString lastCode;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        fetchedWhenOpen = q.query->FetchedRows();
+        shownWhenOpen = grid->model()->rowCount();
+        grid->scrollToBottom();
+        QApplication::processEvents();
+        fetchedAfterScroll = q.query->FetchedRows();
+        Press(grid, Qt::Key_End);
+        currentAtEnd = CurrentRow(list);
+        rowsAtEnd = list.RowCount();
+        lastCode = list.Cell(kBigRows - 1, 0);
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Grande");
+
+    EXPECT_GT(fetchedWhenOpen, 0);
+    EXPECT_LE(fetchedWhenOpen, 1000);
+    EXPECT_EQ(shownWhenOpen, fetchedWhenOpen);
+    EXPECT_GT(fetchedAfterScroll, fetchedWhenOpen);
+    EXPECT_LT(fetchedAfterScroll, kBigRows);
+    EXPECT_EQ(currentAtEnd, kBigRows - 1);
+    EXPECT_EQ(rowsAtEnd, kBigRows);
+    EXPECT_EQ(lastCode, AnsiString("099999"));
+}
+
+TEST(LookupList, SearchReadsOnUntilItFindsTheRowAndEnterPositionsTheQuery)
+{
+    BigQuery q;
+    int fetchedBefore = 0;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        fetchedBefore = q.query->FetchedRows();
+        Press(grid, Qt::Key_Right);
+        Type(grid, QStringLiteral("n09999"));
+        EXPECT_EQ(CurrentRow(list), 99990);
+        EXPECT_EQ(grid->model()->rowCount(), q.query->FetchedRows());
+        Press(grid, Qt::Key_Return);
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Grande");
+
+    EXPECT_LE(fetchedBefore, 1000);
+    EXPECT_EQ(chosen, std::optional<int>(99990));
+    EXPECT_EQ(q.query->RecNo(), 99990);
+    EXPECT_EQ(q.query->FieldByName("NAME")->AsString(), AnsiString("N099990"));
+}
+
+struct SearchCase {
+    const char* title;
+    int column;           // Right presses before typing: 0 code, 1 name, 2 type (a text handler)
+    const char* typed;    // UTF-8
+    int backspaces;       // pressed after typing
+    bool inSearchLine;    // typed into the search line instead of the grid
+    int expectedRow;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class LookupSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(LookupSearch, FindsTheFirstRowStartingWithWhatWasTyped)
+{
+    const SearchCase& c = GetParam();
+    ClientQuery q;
+    QString shownSearch;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        for (int i = 0; i < c.column; ++i)
+            Press(grid, Qt::Key_Right);
+        QWidget* target = c.inSearchLine ? static_cast<QWidget*>(SearchOf(list)) : grid;
+        Type(target, QString::fromUtf8(c.typed));
+        for (int i = 0; i < c.backspaces; ++i)
+            Press(target, Qt::Key_Backspace);
+        shownSearch = SearchOf(list)->text();
+        Press(target, Qt::Key_Return);
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+
+    QString expectedSearch = QString::fromUtf8(c.typed);
+    expectedSearch.chop(c.backspaces);
+    EXPECT_EQ(shownSearch, expectedSearch);
+    EXPECT_EQ(chosen, std::optional<int>(c.expectedRow));
+    EXPECT_EQ(q.query->RecNo(), c.expectedRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LookupSearch,
+    ::testing::Values(SearchCase{"code", 0, "003", 0, false, 2},
+                      SearchCase{"code prefix shared by several rows", 0, "00", 0, false, 0},
+                      SearchCase{"code found past rows of a shorter match", 0, "01", 0, false, 6},
+                      SearchCase{"name ignoring case", 1, "MA", 0, false, 2},
+                      SearchCase{"longer text keeps a row that still matches", 1, "mari", 0, false, 2},
+                      SearchCase{"longer text finds a later row", 1, "marc", 0, false, 4},
+                      SearchCase{"accent as typed", 1, "m\u00e1", 0, false, 3},
+                      SearchCase{"accented capital matches small", 1, "M\u00c1R", 0, false, 3},
+                      SearchCase{"accented first letter", 1, "\u00f4", 0, false, 6},
+                      SearchCase{"no match keeps the row", 1, "x", 0, false, 0},
+                      SearchCase{"no match after a match keeps the match", 1, "mx", 0, false, 2},
+                      SearchCase{"backspace searches the shorter text again", 1, "marc", 1, false, 2},
+                      SearchCase{"backspace after a failed character", 1, "zx", 1, false, 5},
+                      SearchCase{"text handler column ignoring case", 2, "oUT", 0, false, 3},
+                      SearchCase{"text handler column, accented", 2, "Insc. Jur\u00ed", 0, false, 5},
+                      SearchCase{"search line", 1, "marc", 0, true, 4},
+                      SearchCase{"search line backspace", 1, "marc", 2, true, 2}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(LookupList, AHeaderClickChoosesTheSearchedColumnAndClearsTheSearch)
+{
+    ClientQuery q;
+    QString searchAfterClick;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        Type(grid, QStringLiteral("00"));
+        QHeaderView* header = grid->horizontalHeader();
+        const int x = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        searchAfterClick = SearchOf(list)->text();
+        Type(grid, QStringLiteral("z"));
+        Press(grid, Qt::Key_Return);
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+
+    EXPECT_EQ(searchAfterClick, QString());
+    EXPECT_EQ(chosen, std::optional<int>(5));
+}
+
+struct MoveCase {
+    const char* title;
+    std::vector<Qt::Key> keys;
+    bool fromSearchLine;
+    int expectedRow;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class LookupMoves : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(LookupMoves, EnterChoosesTheRowTheKeysMovedTo)
+{
+    const MoveCase& c = GetParam();
+    ClientQuery q;
+    WhenListOpens([&](OpenList& list) {
+        QWidget* target = c.fromSearchLine ? static_cast<QWidget*>(SearchOf(list)) : GridOf(list);
+        for (Qt::Key key : c.keys)
+            Press(target, key);
+        Press(target, Qt::Key_Enter);
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+
+    EXPECT_EQ(chosen, std::optional<int>(c.expectedRow));
+    EXPECT_EQ(q.query->RecNo(), c.expectedRow);
+    EXPECT_EQ(q.name->AsString(), Utf8(kClientNames[c.expectedRow]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LookupMoves,
+    ::testing::Values(MoveCase{"first row is current", {}, false, 0},
+                      MoveCase{"down twice", {Qt::Key_Down, Qt::Key_Down}, false, 2},
+                      MoveCase{"down and up", {Qt::Key_Down, Qt::Key_Up}, false, 0},
+                      MoveCase{"up at the top", {Qt::Key_Up}, false, 0},
+                      MoveCase{"end", {Qt::Key_End}, false, kClientRows - 1},
+                      MoveCase{"end then home", {Qt::Key_End, Qt::Key_Home}, false, 0},
+                      MoveCase{"page down", {Qt::Key_PageDown}, false, kClientRows - 1},
+                      MoveCase{"page down then page up", {Qt::Key_PageDown, Qt::Key_PageUp}, false, 0},
+                      MoveCase{"right keeps the row", {Qt::Key_Down, Qt::Key_Right}, false, 1},
+                      MoveCase{"down from the search line", {Qt::Key_Down, Qt::Key_Down}, true, 2},
+                      MoveCase{"end from the search line", {Qt::Key_End}, true, kClientRows - 1}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(LookupList, DoubleClickChoosesTheRowClicked)
+{
+    ClientQuery q;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        const QPoint at = grid->visualRect(grid->model()->index(3, 1)).center();
+        // A window system sends the first click before the double click; QTest sends only
+        // the second part.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+
+    EXPECT_EQ(chosen, std::optional<int>(3));
+    EXPECT_EQ(q.query->RecNo(), 3);
+}
+
+TEST(LookupList, TheButtonsChooseAndCancel)
+{
+    for (const char* button : {"OK", "Cancelar"}) {
+        SCOPED_TRACE(button);
+        ClientQuery q;
+        WhenListOpens([&](OpenList& list) {
+            Press(GridOf(list), Qt::Key_Down);
+            for (QPushButton* b : DialogOf(list)->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String(button))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+
+        const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+
+        EXPECT_EQ(chosen, std::string(button) == "OK" ? std::optional<int>(1) : std::nullopt);
+    }
+}
+
+TEST(LookupList, EscapeReturnsNothingAndLeavesTheQueryWhereItWas)
+{
+    ClientQuery q;
+    q.query->MoveTo(4);
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        Press(grid, Qt::Key_Down);
+        Press(grid, Qt::Key_Down);
+        grid->model()->index(6, 2).data();  // the type handler moves the query while painting
+        Press(grid, Qt::Key_Escape);
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_TRUE(q.query->Active());
+    EXPECT_EQ(q.query->RecNo(), 4);
+    EXPECT_EQ(OpenList::Current(), nullptr);
+}
+
+TEST(LookupList, PickTakesExactlyOneRowOfASingleChoiceList)
+{
+    ClientQuery q;
+    int failures = 0;
+    WhenListOpens([&](OpenList& list) {
+        for (const std::vector<int>& rows : {std::vector<int>{}, std::vector<int>{1, 2}, std::vector<int>{kClientRows}}) {
+            try {
+                list.Pick(rows);
+            } catch (const Exception&) {
+                ++failures;
+            }
+        }
+        EXPECT_EQ(OpenList::Current(), &list);
+        list.Pick({5});
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(chosen, std::optional<int>(5));
+    EXPECT_EQ(q.name->AsString(), AnsiString("Zeta"));
+}
+
+TEST(LookupList, AFailingTextHandlerIsReportedOnceAndTheListGoesOn)
+{
+    ClientQuery q;
+    q.type->OnGetText = [&q](TField*, AnsiString& text, bool) {
+        if (q.query->RecNo() == 2)
+            throw Exception("tipo ilegivel");
+        text = "ok";
+    };
+    int messages = 0;
+    QString messageText;
+    AnsiString goodCell;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QStringLiteral("kwzMessage")) {
+                ++messages;
+                messageText = box->text();
+                box->accept();
+            }
+        });
+        closer.start(5);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(grid->model()->index(2, 2).data().toString(), QString());
+            grid->viewport()->repaint();
+            QTest::qWait(60);
+        }
+        goodCell = list.Cell(3, 2);
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Cliente");
+
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(messageText, QStringLiteral("tipo ilegivel"));
+    EXPECT_EQ(goodCell, AnsiString("ok"));
+}
+
+TEST(SelectionList, StartsWithTheGivenMarksAndSpaceTogglesThem)
+{
+    ClientQuery q;
+    std::vector<int> shownChecked;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        for (int row = 0; row < kClientRows; ++row)
+            if (grid->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                shownChecked.push_back(row);
+        Press(grid, Qt::Key_Space);  // row 0 marked
+        Press(grid, Qt::Key_Down);
+        Press(grid, Qt::Key_Space);  // row 1 unmarked
+        Press(grid, Qt::Key_End);
+        Press(grid, Qt::Key_Space);  // row 6 marked
+        Press(grid, Qt::Key_Space);  // and unmarked again
+        Press(grid, Qt::Key_Return);
+    });
+
+    const auto chosen = ShowSelectionList(&q.source, "Tipos", {3, 1});
+
+    EXPECT_EQ(shownChecked, (std::vector<int>{1, 3}));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, (std::vector<int>{0, 3}));
+}
+
+struct SelectionCase {
+    const char* title;
+    std::vector<int> marked;
+    std::optional<std::vector<int>> picked;  // nothing: cancel with Escape
+    std::optional<std::vector<int>> expected;
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class SelectionResult : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionResult, ReturnsTheMarkedRowsInListOrder)
+{
+    const SelectionCase& c = GetParam();
+    ClientQuery q;
+    WhenListOpens([&](OpenList& list) {
+        if (c.picked)
+            list.Pick(*c.picked);
+        else
+            Press(GridOf(list), Qt::Key_Escape);
+    });
+
+    const auto chosen = ShowSelectionList(&q.source, "Tipos", c.marked);
+
+    EXPECT_EQ(chosen, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionResult,
+    ::testing::Values(
+        SelectionCase{"picked out of order", {}, std::vector<int>{4, 2}, std::vector<int>{2, 4}},
+        SelectionCase{"pick replaces the marks given", {0, 1}, std::vector<int>{5}, std::vector<int>{5}},
+        SelectionCase{"nothing picked", {3}, std::vector<int>{}, std::vector<int>{}},
+        SelectionCase{"escape after marks", {1, 3}, std::nullopt, std::nullopt}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(SelectionList, ADoubleClickTogglesTheMarkInsteadOfConfirming)
+{
+    ClientQuery q;
+    bool openAfterDoubleClick = false;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        const QPoint at = grid->visualRect(grid->model()->index(2, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        openAfterDoubleClick = OpenList::Current() == &list;
+        Press(grid, Qt::Key_Return);
+    });
+
+    const auto chosen = ShowSelectionList(&q.source, "Tipos", {5});
+
+    EXPECT_TRUE(openAfterDoubleClick);
+    EXPECT_EQ(chosen, std::optional<std::vector<int>>(std::vector<int>{2, 5}));
+}
+
+TEST(SelectionList, MarksBeyondTheEndOfTheListAreDropped)
+{
+    ClientQuery q;
+    WhenListOpens([&](OpenList& list) { Press(GridOf(list), Qt::Key_Return); });
+
+    const auto chosen = ShowSelectionList(&q.source, "Tipos", {kClientRows + 3, 2});
+
+    EXPECT_EQ(chosen, std::optional<std::vector<int>>(std::vector<int>{2}));
+}
+
+TEST(SelectionList, EnterConfirmsEvenWithTheSearchLineFocused)
+{
+    ClientQuery q;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        Press(grid, Qt::Key_Space);
+        Type(SearchOf(list), QStringLiteral("Z"));
+        Press(SearchOf(list), Qt::Key_Return);
+    });
+
+    const auto chosen = ShowSelectionList(&q.source, "Tipos", {});
+
+    EXPECT_EQ(chosen, std::optional<std::vector<int>>(std::vector<int>{0}));
+}
+
+}  // namespace
