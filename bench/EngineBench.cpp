@@ -34,15 +34,12 @@
 
 namespace {
 
-const std::vector<AnsiString> kCustomerCheck = {
-    "SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE",
-    "  FROM CLIENTE",
-    " WHERE CDCLIENTE = COALESCE(:P_CDCLIENTE, CDCLIENTE)",
-    "   AND NRINSJURCLIE = COALESCE(:P_NRINSJURCLIE, NRINSJURCLIE)"};
-const std::vector<AnsiString> kCustomerList = {
-    "SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE, NMFANTCLIE",
-    "  FROM CLIENTE",
-    " ORDER BY NRINSJURCLIE"};
+const std::vector<AnsiString> kCustomerCheck = {"SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE",
+                                                "  FROM CLIENTE",
+                                                " WHERE CDCLIENTE = COALESCE(:P_CDCLIENTE, CDCLIENTE)",
+                                                "   AND NRINSJURCLIE = COALESCE(:P_NRINSJURCLIE, NRINSJURCLIE)"};
+const std::vector<AnsiString> kCustomerList = {"SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE, NMFANTCLIE",
+                                               "  FROM CLIENTE", " ORDER BY NRINSJURCLIE"};
 
 struct Query {
     explicit Query(const std::vector<AnsiString>& sql, const std::vector<const char*>& fields)
@@ -129,8 +126,8 @@ int main(int argc, char** argv)
         Query last({"SELECT NRINSJURCLIE, CDCLIENTE FROM CLIENTE WHERE CDCLIENTE = :P_CDCLIENTE"}, {"NRINSJURCLIE"});
         last.query->ParamByName("P_CDCLIENTE")->SetAsString("000000000000001000300");
         last.query->Open();
-        const AnsiString number = last.query->IsEmpty() ? AnsiString("34567812000135")
-                                                        : last.query->FieldByName("NRINSJURCLIE")->AsString();
+        const AnsiString number =
+            last.query->IsEmpty() ? AnsiString("34567812000135") : last.query->FieldByName("NRINSJURCLIE")->AsString();
         std::printf("customer by number %s: %s\n", number.c_str(), Check(std::nullopt, number).ToUtf8().c_str());
         std::printf("%d runs each, ms\n\n", runs);
         std::printf("| %-58s | %9s | %9s | %9s |\n", "step", "median", "fastest", "slowest");

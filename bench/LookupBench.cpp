@@ -62,8 +62,7 @@ int main(int argc, char** argv)
                        " substr('FIJO', 1 + i % 4, 1) FROM n")
             .arg(rows - 1),
     });
-    std::printf("database of %d rows built in %.0f ms (%s)\n\n", rows, double(clock.elapsed()),
-                qPrintable(db.Path()));
+    std::printf("database of %d rows built in %.0f ms (%s)\n\n", rows, double(clock.elapsed()), qPrintable(db.Path()));
 
     // The list of a party lookup: code, name, and a type column whose text handler reads
     // the row being shown.
@@ -89,8 +88,7 @@ int main(int argc, char** argv)
         dialog->grab();  // paints the first screenful, as the first frame on screen does
         Report("list shown with its first rows painted", listClock.nsecsElapsed() / 1e6, q.query->FetchedRows(),
                RssKiB());
-        std::printf("  first row shown: %s | %s | %s\n",
-                    qPrintable(grid->model()->index(0, 0).data().toString()),
+        std::printf("  first row shown: %s | %s | %s\n", qPrintable(grid->model()->index(0, 0).data().toString()),
                     qPrintable(grid->model()->index(0, 1).data().toString()),
                     qPrintable(grid->model()->index(0, 2).data().toString()));
 
@@ -131,8 +129,7 @@ int main(int argc, char** argv)
         QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         QApplication::sendEvent(grid, &backspace);
         dialog->grab();
-        Report("Backspace: search again over rows read", clock.nsecsElapsed() / 1e6, q.query->FetchedRows(),
-               RssKiB());
+        Report("Backspace: search again over rows read", clock.nsecsElapsed() / 1e6, q.query->FetchedRows(), RssKiB());
         std::printf("  current row after Backspace: %d\n", grid->currentIndex().row());
         OpenList::Current()->Pick({rows - 1});
     });

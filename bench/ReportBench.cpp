@@ -136,8 +136,8 @@ int main(int argc, char** argv)
 
     Line("VmRSS before any run", RssKiB() / 1024.0, "MiB");
     QTemporaryDir out;
-    BenchPreview("one establishment, May to December",
-                 Run(def, company, registration, "01/05/2026", "31/12/2026"), out.filePath(QStringLiteral("r.csv")));
+    BenchPreview("one establishment, May to December", Run(def, company, registration, "01/05/2026", "31/12/2026"),
+                 out.filePath(QStringLiteral("r.csv")));
 
     // Every document of the table: the KWZ360 columns without its filters, in key order.
     ReportDefinition whole = def;

@@ -13,10 +13,11 @@
 namespace {
 
 struct Options {
-    QCommandLineOption database{QStringLiteral("database"),
-                                QStringLiteral("Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
-                                               "postgresql://usuario@host:porta/base). Sem ela, a base de demonstração."),
-                                QStringLiteral("arquivo-ou-url")};
+    QCommandLineOption database{
+        QStringLiteral("database"),
+        QStringLiteral("Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
+                       "postgresql://usuario@host:porta/base). Sem ela, a base de demonstração."),
+        QStringLiteral("arquivo-ou-url")};
     QCommandLineOption branch{QStringLiteral("branch"), QStringLiteral("Filial corrente (padrão 01)."),
                               QStringLiteral("codigo")};
     QCommandLineOption processingDate{QStringLiteral("processing-date"),
@@ -52,8 +53,8 @@ void Configure(QCommandLineParser& parser, const Options& o)
                        "A senha da base de dados vem da variável KWZ_DB_PASSWORD ou de [database] password\n"
                        "no arquivo de configuração, legível só pelo dono (chmod 600); nunca da linha de comando."));
     parser.addHelpOption();
-    for (const QCommandLineOption* option : {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open, &o.scenario,
-                                             &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql})
+    for (const QCommandLineOption* option : {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open,
+                                             &o.scenario, &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql})
         parser.addOption(*option);
 }
 
@@ -62,7 +63,8 @@ QDate ParseDate(const QString& text, const QString& where)
     static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (!shape.match(text).hasMatch() || !date.isValid())
-        throw SettingsError(QStringLiteral("Data de processamento inválida em %1: \"%2\" (use AAAA-MM-DD).").arg(where, text));
+        throw SettingsError(
+            QStringLiteral("Data de processamento inválida em %1: \"%2\" (use AAAA-MM-DD).").arg(where, text));
     return date;
 }
 

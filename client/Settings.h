@@ -12,21 +12,21 @@
 #include <stdexcept>
 
 struct ClientSettings {
-    QString database;        // a file path or a URL; empty: the embedded demo database
-    QString password;        // never printed, never part of a message
+    QString database;  // a file path or a URL; empty: the embedded demo database
+    QString password;  // never printed, never part of a message
     QString branch = QStringLiteral("01");
     QDate processingDate;
     QString reportsFolder;
-    QString openCode;        // --open: the screen to open at start
-    QString scenarioFile;    // --scenario: run this file and quit
-    QString packageFile;     // --package: load this module instead of the default one
-    QString settingsFile;    // the settings file that was read; empty when there was none
+    QString openCode;      // --open: the screen to open at start
+    QString scenarioFile;  // --scenario: run this file and quit
+    QString packageFile;   // --package: load this module instead of the default one
+    QString settingsFile;  // the settings file that was read; empty when there was none
 };
 
 // Everything the settings depend on, so that tests can give their own.
 struct SettingsInput {
-    QStringList arguments;            // as QCoreApplication::arguments(), program name first
-    QString defaultSettingsFile;      // used when --settings is not given
+    QStringList arguments;        // as QCoreApplication::arguments(), program name first
+    QString defaultSettingsFile;  // used when --settings is not given
     QProcessEnvironment environment;
     QDate today;
     QString defaultReportsFolder;
@@ -34,8 +34,7 @@ struct SettingsInput {
 
 class SettingsError : public std::runtime_error {
 public:
-    explicit SettingsError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit SettingsError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& Message() const { return message_; }
 
 private:

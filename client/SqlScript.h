@@ -21,8 +21,7 @@ std::vector<SqlStatement> SplitSqlScript(const QString& script);
 
 class SqlScriptError : public std::runtime_error {
 public:
-    explicit SqlScriptError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit SqlScriptError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& Message() const { return message_; }
 
 private:
@@ -30,7 +29,7 @@ private:
 };
 
 struct SqlSource {
-    QString name;    // for messages: a file name or a resource path
+    QString name;  // for messages: a file name or a resource path
     QString script;
 };
 

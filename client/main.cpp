@@ -91,8 +91,8 @@ DatabaseSettings ChooseDatabase(const ClientSettings& settings)
 {
     QString location = settings.database;
     if (location.isEmpty())
-        location = DemoDatabase::Ensure(DemoDatabase::DefaultFile(),
-                                        {QStringLiteral(":/db/schema-sqlite.sql"), QStringLiteral(":/db/demo-sqlite.sql")});
+        location = DemoDatabase::Ensure(DemoDatabase::DefaultFile(), {QStringLiteral(":/db/schema-sqlite.sql"),
+                                                                      QStringLiteral(":/db/demo-sqlite.sql")});
     DatabaseSettings db = DatabaseSettings::FromUrl(location);
     db.password = settings.password;
     return db;
@@ -177,7 +177,8 @@ int main(int argc, char** argv)
         }
         qapp.setQuitOnLastWindowClosed(false);
         runner = std::make_unique<ScenarioRunner>(settings.scenarioFile, std::move(steps), loader, &window);
-        QObject::connect(runner.get(), &ScenarioRunner::Finished, &qapp, [](int code) { QCoreApplication::exit(code); });
+        QObject::connect(runner.get(), &ScenarioRunner::Finished, &qapp,
+                         [](int code) { QCoreApplication::exit(code); });
         runner->Start();
     }
 

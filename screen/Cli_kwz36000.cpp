@@ -81,17 +81,17 @@ void TfrmRelatorioCTe::RegisterHandlers()
     KWZ_HANDLER(TNotifyEvent, btpTipoOperClick);
     KWZ_HANDLER(TFieldGetTextEvent, qryPesqTipoOperacIDENTRSAIDOPGetText);
     KWZ_HANDLER(TGetQueryParamsEvent, rpddPadraoBeforeGetQueryParams);
-#define KWZ_ROLE(R)                                              \
-    KWZ_HANDLER(TNotifyEvent, cbbSel##R##Change);                \
-    KWZ_HANDLER(TNotifyEvent, medCliente##R##Change);            \
-    KWZ_HANDLER(TNotifyEvent, medCliente##R##Enter);             \
-    KWZ_HANDLER(TNotifyEvent, medCliente##R##Exit);              \
-    KWZ_HANDLER(TPesqEvent, btnCliente##R##BeforePesq);          \
-    KWZ_HANDLER(TNotifyEvent, btnCliente##R##AfterPesq);         \
-    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Change);         \
-    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Enter);          \
-    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Exit);           \
-    KWZ_HANDLER(TPesqEvent, btnFornecedor##R##BeforePesq);       \
+#define KWZ_ROLE(R)                                                                                                    \
+    KWZ_HANDLER(TNotifyEvent, cbbSel##R##Change);                                                                      \
+    KWZ_HANDLER(TNotifyEvent, medCliente##R##Change);                                                                  \
+    KWZ_HANDLER(TNotifyEvent, medCliente##R##Enter);                                                                   \
+    KWZ_HANDLER(TNotifyEvent, medCliente##R##Exit);                                                                    \
+    KWZ_HANDLER(TPesqEvent, btnCliente##R##BeforePesq);                                                                \
+    KWZ_HANDLER(TNotifyEvent, btnCliente##R##AfterPesq);                                                               \
+    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Change);                                                               \
+    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Enter);                                                                \
+    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Exit);                                                                 \
+    KWZ_HANDLER(TPesqEvent, btnFornecedor##R##BeforePesq);                                                             \
     KWZ_HANDLER(TNotifyEvent, btnFornecedor##R##AfterPesq)
     KWZ_ROLE(Reme);
     KWZ_ROLE(Expe);
@@ -99,18 +99,18 @@ void TfrmRelatorioCTe::RegisterHandlers()
     KWZ_ROLE(Dest);
     KWZ_ROLE(Toma);
 #undef KWZ_ROLE
-#define KWZ_PLACE(G)                                             \
-    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Change);             \
-    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Exit);               \
-    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Change);           \
-    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Exit);             \
-    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Change);        \
-    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Exit);          \
-    KWZ_HANDLER(TPesqEvent, btnPais##G##BeforePesq);             \
-    KWZ_HANDLER(TNotifyEvent, btnPais##G##AfterPesq);            \
-    KWZ_HANDLER(TPesqEvent, btnEstado##G##BeforePesq);           \
-    KWZ_HANDLER(TNotifyEvent, btnEstado##G##AfterPesq);          \
-    KWZ_HANDLER(TPesqEvent, btnMunicipio##G##BeforePesq);        \
+#define KWZ_PLACE(G)                                                                                                   \
+    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Change);                                                                   \
+    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Exit);                                                                     \
+    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Change);                                                                 \
+    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Exit);                                                                   \
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Change);                                                              \
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Exit);                                                                \
+    KWZ_HANDLER(TPesqEvent, btnPais##G##BeforePesq);                                                                   \
+    KWZ_HANDLER(TNotifyEvent, btnPais##G##AfterPesq);                                                                  \
+    KWZ_HANDLER(TPesqEvent, btnEstado##G##BeforePesq);                                                                 \
+    KWZ_HANDLER(TNotifyEvent, btnEstado##G##AfterPesq);                                                                \
+    KWZ_HANDLER(TPesqEvent, btnMunicipio##G##BeforePesq);                                                              \
     KWZ_HANDLER(TNotifyEvent, btnMunicipio##G##AfterPesq)
     KWZ_PLACE(IniPrestServ);
     KWZ_PLACE(FimPrestServ);
@@ -179,10 +179,10 @@ void Cli_kwz36000_Initialization()
 void Cli_kwz36000_Finalization()
 {
     stListaTipoOper = AnsiString();
-    for (AnsiString* v : {&stIdTpIJurFornToma, &stCdFornecedorToma, &stIdTpIJurClieToma, &stCdClienteToma,
-                          &stIdTpIJurFornDest, &stCdFornecedorDest, &stIdTpIJurClieDest, &stCdClienteDest,
-                          &stIdTpIJurFornRece, &stCdFornecedorRece, &stIdTpIJurClieRece, &stCdClienteRece,
-                          &stIdTpIJurFornExpe, &stCdFornecedorExpe, &stIdTpIJurClieExpe, &stCdClienteExpe,
-                          &stIdTpIJurFornReme, &stCdFornecedorReme, &stIdTpIJurClieReme, &stCdClienteReme})
+    for (AnsiString* v :
+         {&stIdTpIJurFornToma, &stCdFornecedorToma, &stIdTpIJurClieToma, &stCdClienteToma,    &stIdTpIJurFornDest,
+          &stCdFornecedorDest, &stIdTpIJurClieDest, &stCdClienteDest,    &stIdTpIJurFornRece, &stCdFornecedorRece,
+          &stIdTpIJurClieRece, &stCdClienteRece,    &stIdTpIJurFornExpe, &stCdFornecedorExpe, &stIdTpIJurClieExpe,
+          &stCdClienteExpe,    &stIdTpIJurFornReme, &stCdFornecedorReme, &stIdTpIJurClieReme, &stCdClienteReme})
         *v = AnsiString();
 }

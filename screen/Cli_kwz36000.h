@@ -51,34 +51,34 @@ struct PartyRole {
 };
 
 // The handlers of a party role; every role has the same eleven, differing only in names.
-#define KWZ_PARTY_ROLE_HANDLERS(R)                      \
-    void cbbSel##R##Change(TObject* sender);            \
-    void medCliente##R##Change(TObject* sender);        \
-    void medCliente##R##Enter(TObject* sender);         \
-    void medCliente##R##Exit(TObject* sender);          \
-    void btnCliente##R##BeforePesq(TObject* s, bool& f); \
-    void btnCliente##R##AfterPesq(TObject* sender);     \
-    void medFornecedor##R##Change(TObject* sender);     \
-    void medFornecedor##R##Enter(TObject* sender);      \
-    void medFornecedor##R##Exit(TObject* sender);       \
-    void btnFornecedor##R##BeforePesq(TObject* s, bool& f); \
-    void btnFornecedor##R##AfterPesq(TObject* sender);  \
-    void Vd_Cliente##R(bool mandatory);                 \
+#define KWZ_PARTY_ROLE_HANDLERS(R)                                                                                     \
+    void cbbSel##R##Change(TObject* sender);                                                                           \
+    void medCliente##R##Change(TObject* sender);                                                                       \
+    void medCliente##R##Enter(TObject* sender);                                                                        \
+    void medCliente##R##Exit(TObject* sender);                                                                         \
+    void btnCliente##R##BeforePesq(TObject* s, bool& f);                                                               \
+    void btnCliente##R##AfterPesq(TObject* sender);                                                                    \
+    void medFornecedor##R##Change(TObject* sender);                                                                    \
+    void medFornecedor##R##Enter(TObject* sender);                                                                     \
+    void medFornecedor##R##Exit(TObject* sender);                                                                      \
+    void btnFornecedor##R##BeforePesq(TObject* s, bool& f);                                                            \
+    void btnFornecedor##R##AfterPesq(TObject* sender);                                                                 \
+    void Vd_Cliente##R(bool mandatory);                                                                                \
     void Vd_Fornecedor##R(bool mandatory);
 
 // The handlers of one end of the service; the start and the end groups are alike.
-#define KWZ_PLACE_HANDLERS(G)                                    \
-    void medCdPais##G##Change(TObject* sender);                  \
-    void medCdPais##G##Exit(TObject* sender);                    \
-    void medSgEstado##G##Change(TObject* sender);                \
-    void medSgEstado##G##Exit(TObject* sender);                  \
-    void medCdMunicipio##G##Change(TObject* sender);             \
-    void medCdMunicipio##G##Exit(TObject* sender);               \
-    void btnPais##G##BeforePesq(TObject* s, bool& f);            \
-    void btnPais##G##AfterPesq(TObject* sender);                 \
-    void btnEstado##G##BeforePesq(TObject* s, bool& f);          \
-    void btnEstado##G##AfterPesq(TObject* sender);               \
-    void btnMunicipio##G##BeforePesq(TObject* s, bool& f);       \
+#define KWZ_PLACE_HANDLERS(G)                                                                                          \
+    void medCdPais##G##Change(TObject* sender);                                                                        \
+    void medCdPais##G##Exit(TObject* sender);                                                                          \
+    void medSgEstado##G##Change(TObject* sender);                                                                      \
+    void medSgEstado##G##Exit(TObject* sender);                                                                        \
+    void medCdMunicipio##G##Change(TObject* sender);                                                                   \
+    void medCdMunicipio##G##Exit(TObject* sender);                                                                     \
+    void btnPais##G##BeforePesq(TObject* s, bool& f);                                                                  \
+    void btnPais##G##AfterPesq(TObject* sender);                                                                       \
+    void btnEstado##G##BeforePesq(TObject* s, bool& f);                                                                \
+    void btnEstado##G##AfterPesq(TObject* sender);                                                                     \
+    void btnMunicipio##G##BeforePesq(TObject* s, bool& f);                                                             \
     void btnMunicipio##G##AfterPesq(TObject* sender);
 
 class TfrmRelatorioCTe : public TfrmDadosGerRel {
@@ -146,9 +146,11 @@ public:
     TADOIBQuery* qryCliente = nullptr;
     TADOIBQuery* qryPesqFornecedor = nullptr;
     TADOIBQuery* qryFornecedor = nullptr;
-    TMaskEdit *medCdPaisIniPrestServ = nullptr, *medSgEstadoIniPrestServ = nullptr, *medCdMunicipioIniPrestServ = nullptr;
+    TMaskEdit *medCdPaisIniPrestServ = nullptr, *medSgEstadoIniPrestServ = nullptr,
+              *medCdMunicipioIniPrestServ = nullptr;
     TEdit *edtNmPaisIniPrestServ = nullptr, *edtNmEstadoIniPrestServ = nullptr, *edtNmMunicipioIniPrestServ = nullptr;
-    TMaskEdit *medCdPaisFimPrestServ = nullptr, *medSgEstadoFimPrestServ = nullptr, *medCdMunicipioFimPrestServ = nullptr;
+    TMaskEdit *medCdPaisFimPrestServ = nullptr, *medSgEstadoFimPrestServ = nullptr,
+              *medCdMunicipioFimPrestServ = nullptr;
     TEdit *edtNmPaisFimPrestServ = nullptr, *edtNmEstadoFimPrestServ = nullptr, *edtNmMunicipioFimPrestServ = nullptr;
     TADOIBQuery *qryPesqPais = nullptr, *qryPais = nullptr, *qryPesqEstado = nullptr, *qryEstado = nullptr;
     TADOIBQuery *qryPesqMunicipio = nullptr, *qryMunicipio = nullptr;

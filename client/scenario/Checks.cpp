@@ -92,14 +92,15 @@ void PressOk(QMessageBox* box)
 StepResult CheckMessage(const ScenarioStep& step)
 {
     QMessageBox* box = Surface::OpenMessageBox();
-    const QString expected = step.match == Match::Contains ? QStringLiteral("a message containing %1").arg(Quoted(step.text))
-                                                           : Quoted(step.text);
+    const QString expected = step.match == Match::Contains
+                                 ? QStringLiteral("a message containing %1").arg(Quoted(step.text))
+                                 : Quoted(step.text);
     if (!box)
         return StepResult::Failed(expected, QStringLiteral("no message box"));
     const AnsiString shown = AnsiString::FromQString(box->text());
     const AnsiString wanted = AnsiString::FromQString(step.text);
-    const bool holds = step.match == Match::Contains ? shown.Bytes().find(wanted.Bytes()) != std::string::npos
-                                                     : shown == wanted;
+    const bool holds =
+        step.match == Match::Contains ? shown.Bytes().find(wanted.Bytes()) != std::string::npos : shown == wanted;
     PressOk(box);
     return holds ? StepResult::Passed() : StepResult::Failed(expected, Quoted(shown.ToQString()));
 }
@@ -194,7 +195,7 @@ StepResult CheckParam(const ScenarioStep& step, const PackageLoader& loader)
     if (!runner)
         return failure;
     const TParam* param = runner->LastParams().FindParam(AnsiString::FromQString(step.name).Bytes());
-    const QString got = !param ? QStringLiteral("absent")
+    const QString got = !param            ? QStringLiteral("absent")
                         : param->IsNull() ? QStringLiteral("null")
                                           : Quoted(param->AsString().ToQString());
     switch (step.match) {
@@ -248,7 +249,7 @@ StepResult CheckWindow(const ScenarioStep& step, const PackageLoader& loader)
 StepResult CheckCursor(const ScenarioStep& step)
 {
     const int cursor = Screen ? Screen->Cursor() : crDefault;
-    const QString got = cursor == crDefault ? QStringLiteral("default")
+    const QString got = cursor == crDefault     ? QStringLiteral("default")
                         : cursor == crHourGlass ? QStringLiteral("hourglass")
                                                 : QString::number(cursor);
     return CompareWord(got, step.text);

@@ -185,7 +185,8 @@ ScenarioStep ParseCheck(const Words& w, int line)
         {QStringLiteral("report"), {StepKind::ExpectReport, "expect report = ran|stopped", {"ran", "stopped"}}},
         {QStringLiteral("window"),
          {StepKind::ExpectWindow, "expect window = normal|minimized|closed", {"normal", "minimized", "closed"}}},
-        {QStringLiteral("cursor"), {StepKind::ExpectCursor, "expect cursor = default|hourglass", {"default", "hourglass"}}},
+        {QStringLiteral("cursor"),
+         {StepKind::ExpectCursor, "expect cursor = default|hourglass", {"default", "hourglass"}}},
     };
     if (!what.quoted) {
         if (auto it = simple.find(what.text); it != simple.end()) {

@@ -18,9 +18,35 @@ std::vector<ScenarioWord> SplitScenarioLine(const QString& line, QString* error)
 
 enum class StepKind {
     Invalid,
-    Open, Close, Minimize, Focus, Type, Clear, Key, Click, Select, Pick, Cancel, Report, Declare, Shot,
-    ExpectProperty, ExpectFocus, ExpectMessage, ExpectRows, ExpectRow, ExpectCell, ExpectTitle,
-    ExpectParam, ExpectReport, ExpectPreviewRows, ExpectPreviewCell, ExpectVar, ExpectWindow, ExpectScreens, ExpectCursor,
+    Open,
+    Close,
+    Minimize,
+    Focus,
+    Type,
+    Clear,
+    Key,
+    Click,
+    Select,
+    Pick,
+    Cancel,
+    Report,
+    Declare,
+    Shot,
+    ExpectProperty,
+    ExpectFocus,
+    ExpectMessage,
+    ExpectRows,
+    ExpectRow,
+    ExpectCell,
+    ExpectTitle,
+    ExpectParam,
+    ExpectReport,
+    ExpectPreviewRows,
+    ExpectPreviewCell,
+    ExpectVar,
+    ExpectWindow,
+    ExpectScreens,
+    ExpectCursor,
 };
 
 struct ScenarioStep {
@@ -28,16 +54,16 @@ struct ScenarioStep {
 
     int line = 0;
     StepKind kind = StepKind::Invalid;
-    QString name;          // control, parameter, variable, column heading, screen code
-    QString property;      // ExpectProperty
-    QString text;          // typed or chosen text, expected value, picture file
-    QStringList texts;     // expected row texts; declared parameter names
-    std::vector<int> rows; // pick: 1-based, as shown
-    int number = 0;        // rows, row, cell, screens
+    QString name;           // control, parameter, variable, column heading, screen code
+    QString property;       // ExpectProperty
+    QString text;           // typed or chosen text, expected value, picture file
+    QStringList texts;      // expected row texts; declared parameter names
+    std::vector<int> rows;  // pick: 1-based, as shown
+    int number = 0;         // rows, row, cell, screens
     Match match = Match::Equals;
-    int key = 0;           // Qt::Key
-    int modifiers = 0;     // Qt::KeyboardModifiers
-    QString error;         // Invalid: why the line makes no step
+    int key = 0;        // Qt::Key
+    int modifiers = 0;  // Qt::KeyboardModifiers
+    QString error;      // Invalid: why the line makes no step
 
     bool IsCheck() const { return kind >= StepKind::ExpectProperty; }
 };

@@ -101,12 +101,13 @@ StepResult Select(const PackageLoader& loader, const ScenarioStep& step)
     if (!combo)
         return StepResult::Done();
     TForm* form = Surface::Screen(loader);
-    const bool focusArrived = form && form->ActiveControl() &&
-                              form->ActiveControl()->Widget() == static_cast<QWidget*>(combo.data());
+    const bool focusArrived =
+        form && form->ActiveControl() && form->ActiveControl()->Widget() == static_cast<QWidget*>(combo.data());
     QString why;
     switch (UserInput::SelectComboItem(combo, index, focusArrived, &why)) {
     case UserInput::SelectResult::Failed:
-        return StepResult::CannotRun(QStringLiteral("could not pick %1 in %2: %3").arg(Quoted(step.text), step.name, why));
+        return StepResult::CannotRun(
+            QStringLiteral("could not pick %1 in %2: %3").arg(Quoted(step.text), step.name, why));
     default: return StepResult::Done();
     }
 }
@@ -316,7 +317,8 @@ StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
             return BlockedByDialog();
         if (loader_.Packages().empty())
             return StepResult::CannotRun(QStringLiteral("no package loaded"));
-        const LoadedPackage* package = step.name.isEmpty() ? loader_.Packages().front().get() : loader_.FindByCode(step.name);
+        const LoadedPackage* package =
+            step.name.isEmpty() ? loader_.Packages().front().get() : loader_.FindByCode(step.name);
         if (!package)
             return StepResult::CannotRun(QStringLiteral("no package with the screen %1").arg(step.name));
         if (window_)

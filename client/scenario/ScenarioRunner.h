@@ -60,12 +60,12 @@ private:
     std::FILE* out_;
 
     size_t next_ = 0;
-    int depth_ = 0;                  // steps in progress, the blocked ones included
-    bool settling_ = false;          // the events after a step are being processed
+    int depth_ = 0;                    // steps in progress, the blocked ones included
+    bool settling_ = false;            // the events after a step are being processed
     QPointer<QWidget> settlingModal_;  // the dialog that was open when that began
     bool ending_ = false;
     bool done_ = false;
-    bool broken_ = false;            // a step could not run
+    bool broken_ = false;  // a step could not run
     int passed_ = 0;
     int failed_ = 0;
     int lastLine_ = 0;

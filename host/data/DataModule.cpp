@@ -106,7 +106,8 @@ void TDtmDBGeral::OpenConnection()
     switch (settings_.engine) {
     case DatabaseSettings::Engine::Sqlite:
         if (!QFileInfo::exists(settings_.path))
-            throw EDatabaseError(AnsiString::FromQString(QStringLiteral("Base de dados não encontrada: %1").arg(settings_.path)));
+            throw EDatabaseError(
+                AnsiString::FromQString(QStringLiteral("Base de dados não encontrada: %1").arg(settings_.path)));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         db.setDatabaseName(settings_.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
@@ -169,14 +170,16 @@ QVariant ScalarOf(QSqlDatabase& db, const QString& sql, QString* error)
 // to the user's role are not looked at: the client connects without a role.
 QString FirebirdWriteRight(QSqlDatabase& db, QString* error)
 {
-    const QVariant owner = ScalarOf(db, QStringLiteral(
-        "SELECT CASE"
-        " WHEN CURRENT_USER = 'SYSDBA' THEN 'SYSDBA'"
-        " WHEN CURRENT_ROLE = 'RDB$ADMIN' THEN 'RDB$ADMIN'"
-        " WHEN EXISTS (SELECT 1 FROM MON$DATABASE WHERE MON$OWNER = CURRENT_USER) THEN 'OWNER'"
-        " WHEN EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$OWNER_NAME = CURRENT_USER"
-        "              AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0) THEN 'TABLES'"
-        " ELSE '' END FROM RDB$DATABASE"), error);
+    const QVariant owner =
+        ScalarOf(db,
+                 QStringLiteral("SELECT CASE"
+                                " WHEN CURRENT_USER = 'SYSDBA' THEN 'SYSDBA'"
+                                " WHEN CURRENT_ROLE = 'RDB$ADMIN' THEN 'RDB$ADMIN'"
+                                " WHEN EXISTS (SELECT 1 FROM MON$DATABASE WHERE MON$OWNER = CURRENT_USER) THEN 'OWNER'"
+                                " WHEN EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$OWNER_NAME = CURRENT_USER"
+                                "              AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0) THEN 'TABLES'"
+                                " ELSE '' END FROM RDB$DATABASE"),
+                 error);
     if (!error->isEmpty())
         return {};
     const QString kind = owner.toString().trimmed();
@@ -189,11 +192,13 @@ QString FirebirdWriteRight(QSqlDatabase& db, QString* error)
     // S is SELECT and R is REFERENCES; M (membership of a role) gives nothing without the
     // role. Every other grant lets the user change something: I, U, D on data, X runs a
     // procedure with its own rights, G moves a generator, C, L, O change the metadata.
-    const QVariant grant = ScalarOf(db, QStringLiteral(
-        "SELECT COALESCE(MAX(TRIM(RDB$PRIVILEGE) || ' ' || TRIM(RDB$RELATION_NAME)), '')"
-        "  FROM RDB$USER_PRIVILEGES"
-        " WHERE RDB$USER IN (CURRENT_USER, 'PUBLIC')"
-        "   AND RDB$PRIVILEGE NOT IN ('S', 'R', 'M')"), error);
+    const QVariant grant =
+        ScalarOf(db,
+                 QStringLiteral("SELECT COALESCE(MAX(TRIM(RDB$PRIVILEGE) || ' ' || TRIM(RDB$RELATION_NAME)), '')"
+                                "  FROM RDB$USER_PRIVILEGES"
+                                " WHERE RDB$USER IN (CURRENT_USER, 'PUBLIC')"
+                                "   AND RDB$PRIVILEGE NOT IN ('S', 'R', 'M')"),
+                 error);
     if (!error->isEmpty())
         return {};
     const QString what = grant.toString().trimmed();
@@ -208,8 +213,7 @@ void TDtmDBGeral::RefuseWritableSession(QSqlDatabase& db)
 {
     QString error;
     switch (settings_.engine) {
-    case DatabaseSettings::Engine::Sqlite:
-        return;
+    case DatabaseSettings::Engine::Sqlite: return;
     case DatabaseSettings::Engine::PostgreSql: {
         const QString value = ScalarOf(db, QStringLiteral("SHOW transaction_read_only"), &error).toString();
         if (!error.isEmpty())

@@ -6,9 +6,12 @@
 namespace {
 TFieldType ParseFieldType(const std::string& s)
 {
-    if (s == "ftString" || s == "ftWideString") return TFieldType::ftString;
-    if (s == "ftInteger") return TFieldType::ftInteger;
-    if (s == "ftDate" || s == "ftDateTime") return TFieldType::ftDate;
+    if (s == "ftString" || s == "ftWideString")
+        return TFieldType::ftString;
+    if (s == "ftInteger")
+        return TFieldType::ftInteger;
+    if (s == "ftDate" || s == "ftDateTime")
+        return TFieldType::ftDate;
     return TFieldType::ftUnknown;
 }
 }  // namespace
@@ -19,8 +22,10 @@ const ClassRegistrar dataClasses(ClassRegistrar::Data, RegisterDataClasses);
 void RegisterDataClasses(ClassRegistry& r)
 {
     ClassDef& q = r.Add("TADOIBQuery", "", [](TComponent* o) -> TComponent* { return new TADOIBQuery(o); });
-    Prop<TADOIBQuery>(q, "SQL.Strings", [](TADOIBQuery& c, const FormValue& v, LoadContext& x) { c.SetSQL(x.Strings(v)); });
-    Prop<TADOIBQuery>(q, "ParamCheck", [](TADOIBQuery& c, const FormValue& v, LoadContext& x) { c.ParamCheck = x.Bool(v); });
+    Prop<TADOIBQuery>(q, "SQL.Strings",
+                      [](TADOIBQuery& c, const FormValue& v, LoadContext& x) { c.SetSQL(x.Strings(v)); });
+    Prop<TADOIBQuery>(q, "ParamCheck",
+                      [](TADOIBQuery& c, const FormValue& v, LoadContext& x) { c.ParamCheck = x.Bool(v); });
     Prop<TADOIBQuery>(q, "Params", [](TADOIBQuery& c, const FormValue& v, LoadContext& x) {
         if (v.kind != FormValue::Kind::Collection)
             x.Fail("collection expected", "Params");
@@ -47,7 +52,8 @@ void RegisterDataClasses(ClassRegistry& r)
     RefProp<TADOIBQuery, TComponent>(q, "Transaction", [](TADOIBQuery& c, TComponent* d) { c.Transaction = d; });
     // The cursor settings of the original engines: every query here is a read-only,
     // fetch-as-you-go cursor whatever they say.
-    IgnoreProps(q, {"CursorLocation", "CursorType", "LockType", "CacheSize", "MaxRecords", "Prepared", "CachedUpdates"});
+    IgnoreProps(q,
+                {"CursorLocation", "CursorType", "LockType", "CacheSize", "MaxRecords", "Prepared", "CachedUpdates"});
 
     ClassDef& f = r.Add("TADOIBStringField", "", [](TComponent* o) -> TComponent* { return new TADOIBStringField(o); });
     Prop<TField>(f, "FieldName", [](TField& c, const FormValue& v, LoadContext& x) { c.FieldName = x.Str(v); });

@@ -23,8 +23,9 @@ TParam* TParams::FindParam(const std::string& name) const
 {
     for (const auto& p : items_)
         if (p->Name().size() == name.size() &&
-            std::equal(name.begin(), name.end(), p->Name().begin(),
-                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
+            std::equal(name.begin(), name.end(), p->Name().begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
             return p.get();
     return nullptr;
 }
@@ -194,7 +195,6 @@ void TADOIBQuery::Close()
     current_ = -1;
 }
 
-
 void TADOIBQuery::Open()
 {
     Close();
@@ -230,7 +230,10 @@ void TADOIBQuery::ExecutePage(int offset)
     const ParsedStatement parsed = ParseStatement(SQLText().ToQString());
     QString sql = parsed.positionalSql;
     if (paged_)
-        sql = QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(pageLimit_).arg(offset);
+        sql = QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3")
+                  .arg(sql)
+                  .arg(pageLimit_)
+                  .arg(offset);
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
@@ -240,8 +243,8 @@ void TADOIBQuery::ExecutePage(int offset)
     }
     for (size_t i = 0; i < parsed.placeholderOrder.size(); ++i) {
         TParam* p = params_.FindParam(parsed.placeholderOrder[i]);
-        const QVariant value = (!p || p->IsNull()) ? QVariant(QMetaType(QMetaType::QString))
-                                                   : QVariant(p->AsString().ToQString());
+        const QVariant value =
+            (!p || p->IsNull()) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(p->AsString().ToQString());
         q->bindValue(static_cast<int>(i), value);
     }
     if (!q->exec()) {

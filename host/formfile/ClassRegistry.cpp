@@ -31,7 +31,8 @@ ClassRegistry& ClassRegistry::Instance()
     static ClassRegistry* registry = [] {
         auto* r = new ClassRegistry;
         auto list = Registrations();
-        std::stable_sort(list.begin(), list.end(), [](const Registration& a, const Registration& b) { return a.first < b.first; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Registration& a, const Registration& b) { return a.first < b.first; });
         for (const auto& [rank, registerClasses] : list)
             registerClasses(*r);
         return r;

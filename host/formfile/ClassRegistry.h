@@ -22,7 +22,7 @@ struct ClassDef {
     std::string name;
     std::string parent;
     std::function<TComponent*(TComponent* owner)> create;  // empty for form classes
-    std::string formResource;                               // form classes: their form file
+    std::string formResource;                              // form classes: their form file
     std::map<std::string, PropertyDef> properties;
 };
 
@@ -99,7 +99,8 @@ void Prop(ClassDef& def, const std::string& name, std::function<void(C&, const F
 template <class C, class Event>
 void EventProp(ClassDef& def, const std::string& name, Event C::*member)
 {
-    Prop<C>(def, name, [member](C& c, const FormValue& v, LoadContext& ctx) { c.*member = ctx.Handler<Event>(ctx.Ident(v)); });
+    Prop<C>(def, name,
+            [member](C& c, const FormValue& v, LoadContext& ctx) { c.*member = ctx.Handler<Event>(ctx.Ident(v)); });
 }
 
 // A reference to another component, resolved once the whole file has been read.

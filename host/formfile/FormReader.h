@@ -13,10 +13,10 @@ struct FormValue {
     enum class Kind { Integer, String, Identifier, Set, StringList, Collection };
     Kind kind = Kind::Integer;
     long long integer = 0;
-    AnsiString string;                      // String
-    std::string identifier;                 // Identifier (True, clInfoBk, dtmDBGeral.adcGeral)
-    std::vector<std::string> set;           // Set
-    std::vector<AnsiString> strings;        // StringList
+    AnsiString string;                // String
+    std::string identifier;           // Identifier (True, clInfoBk, dtmDBGeral.adcGeral)
+    std::vector<std::string> set;     // Set
+    std::vector<AnsiString> strings;  // StringList
     struct Property;
     std::vector<std::vector<Property>> items;  // Collection: each item's properties
     int line = 0;
@@ -30,7 +30,7 @@ struct FormValue::Property {
 
 struct FormNode {
     bool inherited = false;
-    std::string name;       // empty for an unnamed object (a notebook page)
+    std::string name;  // empty for an unnamed object (a notebook page)
     std::string className;
     int line = 0;
     std::vector<FormValue::Property> properties;

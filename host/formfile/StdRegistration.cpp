@@ -8,12 +8,18 @@ namespace {
 
 TAlign ParseAlign(const std::string& s, LoadContext& ctx)
 {
-    if (s == "alNone") return TAlign::alNone;
-    if (s == "alTop") return TAlign::alTop;
-    if (s == "alBottom") return TAlign::alBottom;
-    if (s == "alLeft") return TAlign::alLeft;
-    if (s == "alRight") return TAlign::alRight;
-    if (s == "alClient") return TAlign::alClient;
+    if (s == "alNone")
+        return TAlign::alNone;
+    if (s == "alTop")
+        return TAlign::alTop;
+    if (s == "alBottom")
+        return TAlign::alBottom;
+    if (s == "alLeft")
+        return TAlign::alLeft;
+    if (s == "alRight")
+        return TAlign::alRight;
+    if (s == "alClient")
+        return TAlign::alClient;
     ctx.Fail("unknown alignment", s);
 }
 
@@ -28,7 +34,8 @@ void ControlProperties(ClassDef& d)
     Prop<TControl>(d, "Top", [](TControl& c, const FormValue& v, LoadContext& x) { c.SetTop(x.Int(v)); });
     Prop<TControl>(d, "Width", [](TControl& c, const FormValue& v, LoadContext& x) { c.SetWidth(x.Int(v)); });
     Prop<TControl>(d, "Height", [](TControl& c, const FormValue& v, LoadContext& x) { c.SetHeight(x.Int(v)); });
-    Prop<TControl>(d, "Align", [](TControl& c, const FormValue& v, LoadContext& x) { c.SetAlign(ParseAlign(x.Ident(v), x)); });
+    Prop<TControl>(d, "Align",
+                   [](TControl& c, const FormValue& v, LoadContext& x) { c.SetAlign(ParseAlign(x.Ident(v), x)); });
     Prop<TControl>(d, "Visible", [](TControl& c, const FormValue& v, LoadContext& x) { c.SetVisible(x.Bool(v)); });
     Prop<TControl>(d, "Enabled", [](TControl& c, const FormValue& v, LoadContext& x) { c.SetEnabled(x.Bool(v)); });
     Prop<TControl>(d, "Hint", [](TControl& c, const FormValue& v, LoadContext& x) { c.SetHint(x.Str(v)); });
@@ -52,7 +59,8 @@ void ControlProperties(ClassDef& d)
 
 void WinControlProperties(ClassDef& d)
 {
-    Prop<TWinControl>(d, "TabOrder", [](TWinControl& c, const FormValue& v, LoadContext& x) { c.SetTabOrder(x.Int(v)); });
+    Prop<TWinControl>(d, "TabOrder",
+                      [](TWinControl& c, const FormValue& v, LoadContext& x) { c.SetTabOrder(x.Int(v)); });
     Prop<TWinControl>(d, "TabStop", [](TWinControl& c, const FormValue& v, LoadContext& x) { c.TabStop = x.Bool(v); });
     EventProp<TWinControl, TNotifyEvent>(d, "OnEnter", &TWinControl::OnEnter);
     EventProp<TWinControl, TNotifyEvent>(d, "OnExit", &TWinControl::OnExit);
@@ -61,11 +69,13 @@ void WinControlProperties(ClassDef& d)
 void EditProperties(ClassDef& d)
 {
     Prop<TCustomEdit>(d, "Text", [](TCustomEdit& c, const FormValue& v, LoadContext& x) { c.SetText(x.Str(v)); });
-    Prop<TCustomEdit>(d, "MaxLength", [](TCustomEdit& c, const FormValue& v, LoadContext& x) { c.SetMaxLength(x.Int(v)); });
+    Prop<TCustomEdit>(d, "MaxLength",
+                      [](TCustomEdit& c, const FormValue& v, LoadContext& x) { c.SetMaxLength(x.Int(v)); });
     Prop<TCustomEdit>(d, "CharCase", [](TCustomEdit& c, const FormValue& v, LoadContext& x) {
         const std::string s = x.Ident(v);
-        c.SetCharCase(s == "ecUpperCase" ? TEditCharCase::ecUpperCase
-                      : s == "ecLowerCase" ? TEditCharCase::ecLowerCase : TEditCharCase::ecNormal);
+        c.SetCharCase(s == "ecUpperCase"   ? TEditCharCase::ecUpperCase
+                      : s == "ecLowerCase" ? TEditCharCase::ecLowerCase
+                                           : TEditCharCase::ecNormal);
     });
     EventProp<TCustomEdit, TNotifyEvent>(d, "OnChange", &TCustomEdit::OnChange);
 }
@@ -95,8 +105,9 @@ void RegisterStandardControls(ClassRegistry& r)
     });
     Prop<TForm>(form, "WindowState", [](TForm& f, const FormValue& v, LoadContext& x) {
         const std::string s = x.Ident(v);
-        f.SetWindowState(s == "wsMinimized" ? TWindowState::wsMinimized
-                         : s == "wsMaximized" ? TWindowState::wsMaximized : TWindowState::wsNormal);
+        f.SetWindowState(s == "wsMinimized"   ? TWindowState::wsMinimized
+                         : s == "wsMaximized" ? TWindowState::wsMaximized
+                                              : TWindowState::wsNormal);
     });
     Prop<TForm>(form, "ClientWidth", [](TForm& f, const FormValue& v, LoadContext& x) { f.SetWidth(x.Int(v) + 16); });
     Prop<TForm>(form, "ClientHeight", [](TForm& f, const FormValue& v, LoadContext& x) { f.SetHeight(x.Int(v) + 39); });
@@ -115,22 +126,29 @@ void RegisterStandardControls(ClassRegistry& r)
 
     ClassDef& mask = AddControl<TMaskEdit>(r, "TMaskEdit", "TWinControl");
     EditProperties(mask);
-    Prop<TMaskEdit>(mask, "EditMask", [](TMaskEdit& e, const FormValue& v, LoadContext& x) { e.SetEditMask(x.Str(v)); });
+    Prop<TMaskEdit>(mask, "EditMask",
+                    [](TMaskEdit& e, const FormValue& v, LoadContext& x) { e.SetEditMask(x.Str(v)); });
 
     ClassDef& combo = AddControl<TComboBox>(r, "TComboBox", "TWinControl");
     Prop<TComboBox>(combo, "Style", [](TComboBox& c, const FormValue& v, LoadContext& x) {
         c.SetStyle(x.Ident(v) == "csDropDownList" ? TComboBoxStyle::csDropDownList : TComboBoxStyle::csDropDown);
     });
-    Prop<TComboBox>(combo, "Items.Strings", [](TComboBox& c, const FormValue& v, LoadContext& x) { c.SetItems(x.Strings(v)); });
-    Prop<TComboBox>(combo, "ItemIndex", [](TComboBox& c, const FormValue& v, LoadContext& x) { c.SetItemIndex(x.Int(v)); });
+    Prop<TComboBox>(combo, "Items.Strings",
+                    [](TComboBox& c, const FormValue& v, LoadContext& x) { c.SetItems(x.Strings(v)); });
+    Prop<TComboBox>(combo, "ItemIndex",
+                    [](TComboBox& c, const FormValue& v, LoadContext& x) { c.SetItemIndex(x.Int(v)); });
     EventProp<TComboBox, TNotifyEvent>(combo, "OnChange", &TComboBox::OnChange);
 
     for (const char* name : {"TCheckBox", "TRadioButton"}) {
         ClassDef& b = std::string(name) == "TCheckBox" ? AddControl<TCheckBox>(r, name, "TWinControl")
                                                        : AddControl<TRadioButton>(r, name, "TWinControl");
-        Prop<TButtonControl>(b, "Caption", [](TButtonControl& c, const FormValue& v, LoadContext& x) { c.SetCaption(x.Str(v)); });
-        Prop<TButtonControl>(b, "Checked", [](TButtonControl& c, const FormValue& v, LoadContext& x) { c.SetChecked(x.Bool(v)); });
-        Prop<TButtonControl>(b, "State", [](TButtonControl& c, const FormValue& v, LoadContext& x) { c.SetChecked(x.Ident(v) == "cbChecked"); });
+        Prop<TButtonControl>(b, "Caption",
+                             [](TButtonControl& c, const FormValue& v, LoadContext& x) { c.SetCaption(x.Str(v)); });
+        Prop<TButtonControl>(b, "Checked",
+                             [](TButtonControl& c, const FormValue& v, LoadContext& x) { c.SetChecked(x.Bool(v)); });
+        Prop<TButtonControl>(b, "State", [](TButtonControl& c, const FormValue& v, LoadContext& x) {
+            c.SetChecked(x.Ident(v) == "cbChecked");
+        });
         EventProp<TButtonControl, TNotifyEvent>(b, "OnClick", &TButtonControl::OnClick);
     }
 
@@ -139,23 +157,27 @@ void RegisterStandardControls(ClassRegistry& r)
 
     ClassDef& panel = AddControl<TPanel>(r, "TPanel", "TWinControl");
     Prop<TPanel>(panel, "Caption", [](TPanel& p, const FormValue& v, LoadContext& x) { p.SetCaption(x.Str(v)); });
-    Prop<TPanel>(panel, "BevelOuter", [](TPanel& p, const FormValue& v, LoadContext& x) { p.SetBevelOuter(x.Ident(v) != "bvNone"); });
+    Prop<TPanel>(panel, "BevelOuter",
+                 [](TPanel& p, const FormValue& v, LoadContext& x) { p.SetBevelOuter(x.Ident(v) != "bvNone"); });
     IgnoreProps(panel, {"BevelInner"});
 
     ClassDef& bevel = AddControl<TBevel>(r, "TBevel", "TControl");
     IgnoreProps(bevel, {"Shape", "Style"});
 
     ClassDef& scroll = AddControl<TScrollBox>(r, "TScrollBox", "TWinControl");
-    Prop<TScrollBox>(scroll, "BorderStyle", [](TScrollBox& s, const FormValue& v, LoadContext& x) { s.SetBorder(x.Ident(v) != "bsNone"); });
+    Prop<TScrollBox>(scroll, "BorderStyle",
+                     [](TScrollBox& s, const FormValue& v, LoadContext& x) { s.SetBorder(x.Ident(v) != "bsNone"); });
 
     ClassDef& page = AddControl<TPage>(r, "TPage", "TWinControl");
     Prop<TPage>(page, "Caption", [](TPage& p, const FormValue& v, LoadContext& x) { p.SetCaption(x.Str(v)); });
 
     ClassDef& notebook = AddControl<TNotebook>(r, "TNotebook", "TWinControl");
-    Prop<TNotebook>(notebook, "PageIndex", [](TNotebook& n, const FormValue& v, LoadContext& x) { n.SetPageIndex(x.Int(v)); });
+    Prop<TNotebook>(notebook, "PageIndex",
+                    [](TNotebook& n, const FormValue& v, LoadContext& x) { n.SetPageIndex(x.Int(v)); });
 
     ClassDef& speed = AddControl<TSpeedButton>(r, "TSpeedButton", "TControl");
-    Prop<TSpeedButton>(speed, "Caption", [](TSpeedButton& b, const FormValue& v, LoadContext& x) { b.SetCaption(x.Str(v)); });
+    Prop<TSpeedButton>(speed, "Caption",
+                       [](TSpeedButton& b, const FormValue& v, LoadContext& x) { b.SetCaption(x.Str(v)); });
     EventProp<TSpeedButton, TNotifyEvent>(speed, "OnClick", &TSpeedButton::OnClick);
     IgnoreProps(speed, {"Flat", "Glyph", "NumGlyphs"});
 }

@@ -77,7 +77,8 @@ void TDateEditPlus::CheckValidDate()
     if (Consiste::EmptyString(Text()) || HasValidDate())
         return;
     try {
-        Consiste::MensErro(AnsiString::FromQString(QStringLiteral("'%1' não é uma data válida.").arg(Text().ToQString())), true);
+        Consiste::MensErro(
+            AnsiString::FromQString(QStringLiteral("'%1' não é uma data válida.").arg(Text().ToQString())), true);
     } catch (...) {
         SetFocus();
         throw;
@@ -92,8 +93,8 @@ void TDateEditPlus::SetButtonBitmap(const AnsiString&)
 void TDateEditPlus::UpdateLook()
 {
     QPalette pal = Editor()->palette();
-    pal.setColor(QPalette::Text, HasValidDate() && ValidDateColor.ToQColor().isValid() ? ValidDateColor.ToQColor()
-                                                                                       : QColor(0, 0, 0));
+    pal.setColor(QPalette::Text,
+                 HasValidDate() && ValidDateColor.ToQColor().isValid() ? ValidDateColor.ToQColor() : QColor(0, 0, 0));
     Editor()->setPalette(pal);
 }
 

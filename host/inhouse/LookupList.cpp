@@ -36,7 +36,6 @@ constexpr int kDefaultChars = 15;
 // A field with a large size and no display width would make a column wider than a screen.
 constexpr int kMaxDefaultChars = 40;
 
-
 // Adapts the query to Qt's views. The model shows only the rows it has announced to the
 // view (rows_); the query may have read more, for example during a search, and the next
 // fetchMore announces them. Every text comes from the field, so a field's OnGetText decides
@@ -105,16 +104,14 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-            section < columnCount())
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
             return fields_[static_cast<size_t>(section)]->Label().ToQString();
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
     bool canFetchMore(const QModelIndex& parent) const override
     {
-        return !parent.isValid() && query_->Active() &&
-               (rows_ < query_->FetchedRows() || query_->CanFetchMore());
+        return !parent.isValid() && query_->Active() && (rows_ < query_->FetchedRows() || query_->CanFetchMore());
     }
 
     void fetchMore(const QModelIndex& parent) override
@@ -200,8 +197,7 @@ public:
             const QString stored = query_->ValueAt(row, resultColumn).toString();
             if (stored.startsWith(prefix, Qt::CaseInsensitive))
                 return true;
-            return viaDisplay &&
-                   AnsiString::FromQString(stored).ToQString().startsWith(prefix, Qt::CaseInsensitive);
+            return viaDisplay && AnsiString::FromQString(stored).ToQString().startsWith(prefix, Qt::CaseInsensitive);
         };
         for (int row = std::max(from, 0);; ++row) {
             if (row >= query_->FetchedRows()) {
@@ -345,7 +341,10 @@ public:
         openLists.push_back(this);
     }
 
-    ~LookupDialog() override { openLists.erase(std::remove(openLists.begin(), openLists.end(), this), openLists.end()); }
+    ~LookupDialog() override
+    {
+        openLists.erase(std::remove(openLists.begin(), openLists.end(), this), openLists.end());
+    }
 
     LookupModel* Model() const { return model_; }
     int CurrentRow() const
@@ -381,7 +380,8 @@ public:
             throw Exception("Escolha exatamente uma linha da lista.");
         for (int row : rows)
             if (!model_->EnsureRow(row))
-                throw Exception(AnsiString::FromQString(QStringLiteral("A lista n\u00e3o tem a linha %1.").arg(row + 1)));
+                throw Exception(
+                    AnsiString::FromQString(QStringLiteral("A lista n\u00e3o tem a linha %1.").arg(row + 1)));
         if (mode_ == Mode::Multiple)
             model_->SetMarks(rows);
         if (!rows.empty())
@@ -416,15 +416,9 @@ private:
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         switch (key->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            Confirm();
-            return true;
-        case Qt::Key_Escape:
-            reject();
-            return true;
-        case Qt::Key_Home:
-            SetCurrent(0, currentColumn_);
-            return true;
+        case Qt::Key_Enter: Confirm(); return true;
+        case Qt::Key_Escape: reject(); return true;
+        case Qt::Key_Home: SetCurrent(0, currentColumn_); return true;
         case Qt::Key_End: {
             BusyCursor busy;
             model_->FetchAll();
@@ -461,8 +455,7 @@ private:
                 return true;
             }
             return false;
-        default:
-            break;
+        default: break;
         }
         if (!inGrid)
             return false;
@@ -573,7 +566,8 @@ private:
     {
         const QFontMetrics cells = grid_->fontMetrics();
         const QFontMetrics heads = grid_->horizontalHeader()->fontMetrics();
-        const int padding = 2 * cells.averageCharWidth() + 2 * grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+        const int padding =
+            2 * cells.averageCharWidth() + 2 * grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
         int total = 0;
         const auto& fields = model_->Fields();
         for (size_t i = 0; i < fields.size(); ++i) {

@@ -61,16 +61,40 @@ void EditMask::parseMask(const QString &mask)
             // A trailing backslash has nothing to escape and stands for itself.
             slot.literal = (i + 1 < mask.size()) ? mask.at(++i) : c;
             break;
-        case u'0': slot.kind = Kind::Digit; slot.required = true; break;
-        case u'9': slot.kind = Kind::Digit; break;
-        case u'#': slot.kind = Kind::DigitOrSign; break;
-        case u'L': slot.kind = Kind::Letter; slot.required = true; break;
-        case u'l': slot.kind = Kind::Letter; break;
-        case u'A': slot.kind = Kind::LetterOrDigit; slot.required = true; break;
-        case u'a': slot.kind = Kind::LetterOrDigit; break;
-        case u'C': slot.kind = Kind::Any; slot.required = true; break;
-        case u'c': slot.kind = Kind::Any; break;
-        default: slot.literal = c; break;
+        case u'0':
+            slot.kind = Kind::Digit;
+            slot.required = true;
+            break;
+        case u'9':
+            slot.kind = Kind::Digit;
+            break;
+        case u'#':
+            slot.kind = Kind::DigitOrSign;
+            break;
+        case u'L':
+            slot.kind = Kind::Letter;
+            slot.required = true;
+            break;
+        case u'l':
+            slot.kind = Kind::Letter;
+            break;
+        case u'A':
+            slot.kind = Kind::LetterOrDigit;
+            slot.required = true;
+            break;
+        case u'a':
+            slot.kind = Kind::LetterOrDigit;
+            break;
+        case u'C':
+            slot.kind = Kind::Any;
+            slot.required = true;
+            break;
+        case u'c':
+            slot.kind = Kind::Any;
+            break;
+        default:
+            slot.literal = c;
+            break;
         }
         if (slot.kind != Kind::Literal)
             m_inputSlots.append(int(m_slots.size()));
@@ -101,17 +125,29 @@ std::optional<QChar> EditMask::acceptChar(int input, QChar c) const
     if (input < 0 || input >= inputCount() || isUnfilled(c) || !c.isPrint())
         return std::nullopt;
     const Slot &slot = m_slots.at(m_inputSlots.at(input));
-    const QChar converted = slot.charCase == Case::Upper   ? c.toUpper()
-                            : slot.charCase == Case::Lower ? c.toLower()
-                                                           : c;
+    const QChar converted = slot.charCase == Case::Upper ? c.toUpper()
+        : slot.charCase == Case::Lower                   ? c.toLower()
+                                                         : c;
     bool ok = false;
     switch (slot.kind) {
-    case Kind::Digit: ok = isAsciiDigit(c); break;
-    case Kind::DigitOrSign: ok = isAsciiDigit(c) || c == u'+' || c == u'-'; break;
-    case Kind::Letter: ok = c.isLetter(); break;
-    case Kind::LetterOrDigit: ok = c.isLetter() || isAsciiDigit(c); break;
-    case Kind::Any: ok = true; break;
-    case Kind::Literal: ok = false; break;
+    case Kind::Digit:
+        ok = isAsciiDigit(c);
+        break;
+    case Kind::DigitOrSign:
+        ok = isAsciiDigit(c) || c == u'+' || c == u'-';
+        break;
+    case Kind::Letter:
+        ok = c.isLetter();
+        break;
+    case Kind::LetterOrDigit:
+        ok = c.isLetter() || isAsciiDigit(c);
+        break;
+    case Kind::Any:
+        ok = true;
+        break;
+    case Kind::Literal:
+        ok = false;
+        break;
     }
     if (!ok)
         return std::nullopt;

@@ -34,8 +34,7 @@
 
 #include <optional>
 
-class EditMask final
-{
+class EditMask final {
 public:
     // How a value that is laid into the mask treats characters that the position
     // they reach does not accept: Raw keeps them (a formatter shows stored data as
@@ -87,8 +86,7 @@ private:
     enum class Kind { Literal, Digit, DigitOrSign, Letter, LetterOrDigit, Any };
     enum class Case { Keep, Upper, Lower };
 
-    struct Slot
-    {
+    struct Slot {
         Kind kind = Kind::Literal;
         QChar literal;
         bool required = false;

@@ -42,8 +42,7 @@ bool isTypedText(const QKeyEvent *event)
 // Without a mask, upper case is applied by a validator: QLineEdit runs it on every
 // change, typed, pasted, dropped or set, before it announces the new text, so no
 // lower-case text is ever shown or signalled.
-class MaskLineEdit::UpperCaseValidator final : public QValidator
-{
+class MaskLineEdit::UpperCaseValidator final : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString &input, int &) const override
@@ -85,8 +84,7 @@ QString MaskLineEdit::maskedText() const
 void MaskLineEdit::setMaskedText(const QString &text)
 {
     if (isMasked()) {
-        const QString in =
-            fitInputs(m_mask.inputsFromText(text, EditMask::Laying::AcceptedOnly));
+        const QString in = fitInputs(m_mask.inputsFromText(text, EditMask::Laying::AcceptedOnly));
         showInputs(in, m_mask.displayIndex(contentEnd(in)));
     } else {
         m_updating = true;
@@ -133,8 +131,8 @@ void MaskLineEdit::onTextChanged()
         // display text, anything else as a value; either way it is made to fit.
         const QString shown = text();
         const QString in = shown.size() == m_mask.displayLength()
-                               ? fitInputs(m_mask.inputsFromDisplay(shown))
-                               : fitInputs(m_mask.inputsFromText(shown, EditMask::Laying::AcceptedOnly));
+            ? fitInputs(m_mask.inputsFromDisplay(shown))
+            : fitInputs(m_mask.inputsFromText(shown, EditMask::Laying::AcceptedOnly));
         showInputs(in, m_mask.displayIndex(contentEnd(in)));
     }
     announceIfChanged();
@@ -355,16 +353,18 @@ bool MaskLineEdit::handleMaskedKey(QKeyEvent *event)
         // QLineEdit's history holds display texts that this class replaced; replaying
         // them would bypass the mask, so a masked field has no undo.
     } else if (event->matches(QKeySequence::MoveToEndOfLine)
-               || event->matches(QKeySequence::MoveToEndOfDocument)) {
+        || event->matches(QKeySequence::MoveToEndOfDocument)) {
         moveToEnd(false);
     } else if (event->matches(QKeySequence::SelectEndOfLine)
-               || event->matches(QKeySequence::SelectEndOfDocument)) {
+        || event->matches(QKeySequence::SelectEndOfDocument)) {
         moveToEnd(true);
     } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        deleteInputs(m_mask.inputAtOrAfter(cursorPosition()), m_mask.inputCount(), cursorPosition());
+        deleteInputs(
+            m_mask.inputAtOrAfter(cursorPosition()), m_mask.inputCount(), cursorPosition());
     } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
         deleteInputs(0, m_mask.inputCount(), 0);
-    } else if (event->matches(QKeySequence::DeleteStartOfWord) || event->key() == Qt::Key_Backspace) {
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)
+        || event->key() == Qt::Key_Backspace) {
         if (!isReadOnly())
             deleteBackward();
     } else if (event->matches(QKeySequence::DeleteEndOfWord) || event->key() == Qt::Key_Delete) {

@@ -36,8 +36,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 
-class MaskLineEdit : public QLineEdit
-{
+class MaskLineEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString editMask READ editMask WRITE setEditMask)
     Q_PROPERTY(QString maskedText READ maskedText WRITE setMaskedText NOTIFY maskedTextChanged)
@@ -76,7 +75,10 @@ protected:
 #endif
 
 private:
-    bool isMasked() const { return !m_mask.isEmpty(); }
+    bool isMasked() const
+    {
+        return !m_mask.isEmpty();
+    }
     bool handleMaskedKey(QKeyEvent *event);
     void onTextChanged();
     void announceIfChanged();
@@ -105,8 +107,8 @@ private:
     EditMask m_mask;
     bool m_upperCase = false;
     int m_maxLength;
-    bool m_updating = false;   // set while this class itself changes the shown text
-    QString m_announcedText;   // maskedText() as last announced
+    bool m_updating = false; // set while this class itself changes the shown text
+    QString m_announcedText; // maskedText() as last announced
     class UpperCaseValidator;
     UpperCaseValidator *m_upperValidator = nullptr;
 };

@@ -25,9 +25,12 @@ ReportColumn::Kind ParseKind(const QString& s, int* decimals)
         *decimals = ok ? std::clamp(n, 0, 6) : -1;
         return ReportColumn::Kind::Number;
     }
-    if (s == "number") return ReportColumn::Kind::Number;
-    if (s == "money") return ReportColumn::Kind::Money;
-    if (s == "date") return ReportColumn::Kind::Date;
+    if (s == "number")
+        return ReportColumn::Kind::Number;
+    if (s == "money")
+        return ReportColumn::Kind::Money;
+    if (s == "date")
+        return ReportColumn::Kind::Date;
     return ReportColumn::Kind::Text;
 }
 
@@ -101,10 +104,14 @@ ReportDefinition ReportCatalog::Read(const QString& path)
                 Fail(path, lineNo, QStringLiteral("esperado nome = valor"));
             const QString key = line.left(eq).trimmed();
             const QString value = line.mid(eq + 1).trimmed();
-            if (key == "code") def.code = value;
-            else if (key == "title") def.title = value;
-            else if (key == "orientation") def.orientation = value;
-            else Fail(path, lineNo, QStringLiteral("campo desconhecido '%1'").arg(key));
+            if (key == "code")
+                def.code = value;
+            else if (key == "title")
+                def.title = value;
+            else if (key == "orientation")
+                def.orientation = value;
+            else
+                Fail(path, lineNo, QStringLiteral("campo desconhecido '%1'").arg(key));
         } else if (section == "columns") {
             const QStringList parts = line.split('|');
             if (parts.size() < 2)
@@ -112,17 +119,24 @@ ReportDefinition ReportCatalog::Read(const QString& path)
             ReportColumn col;
             col.field = parts[0].trimmed();
             col.heading = parts[1].trimmed();
-            if (parts.size() > 2) col.width = parts[2].trimmed().toInt();
-            if (parts.size() > 3) col.kind = ParseKind(parts[3].trimmed(), &col.decimals);
-            if (parts.size() > 4) col.total = parts[4].trimmed() == "total";
-            if (col.width <= 0) col.width = 10;
+            if (parts.size() > 2)
+                col.width = parts[2].trimmed().toInt();
+            if (parts.size() > 3)
+                col.kind = ParseKind(parts[3].trimmed(), &col.decimals);
+            if (parts.size() > 4)
+                col.total = parts[4].trimmed() == "total";
+            if (col.width <= 0)
+                col.width = 10;
             def.columns.push_back(col);
         } else {
             Fail(path, lineNo, QStringLiteral("linha fora de uma seção"));
         }
     }
     // Trailing blank lines of a SQL section are layout, not statement.
-    auto trim = [](QString& s) { while (s.endsWith('\n')) s.chop(1); };
+    auto trim = [](QString& s) {
+        while (s.endsWith('\n'))
+            s.chop(1);
+    };
     trim(def.sql);
     for (auto& [engine, text] : def.sqlByEngine)
         trim(text);
@@ -169,8 +183,8 @@ QString ReportCatalog::SaveCopy(const ReportDefinition& source, const QString& t
         throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1").arg(file)));
     QTextStream out(&f);
     out.setEncoding(QStringConverter::Utf8);
-    out << "[report]\ncode = " << source.code << "\ntitle = " << title.simplified() << "\norientation = "
-        << source.orientation << "\n\n[columns]\n";
+    out << "[report]\ncode = " << source.code << "\ntitle = " << title.simplified()
+        << "\norientation = " << source.orientation << "\n\n[columns]\n";
     for (const ReportColumn& c : source.columns)
         out << c.field << " | " << c.heading << " | " << c.width << " | " << KindName(c.kind, c.decimals)
             << (c.total ? " | total" : "") << "\n";

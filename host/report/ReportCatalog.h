@@ -8,9 +8,9 @@
 #include <vector>
 
 struct ReportColumn {
-    QString field;    // column of the query
+    QString field;  // column of the query
     QString heading;
-    int width = 10;   // in characters
+    int width = 10;  // in characters
     enum class Kind { Text, Number, Money, Date } kind = Kind::Text;
     int decimals = -1;  // "number:N": N fixed decimals with thousands points; -1 the value's own
     bool total = false;
@@ -20,7 +20,7 @@ struct ReportDefinition {
     QString file;
     QString code;
     QString title;
-    QString sql;                          // for every engine without its own text
+    QString sql;                             // for every engine without its own text
     std::map<QString, QString> sqlByEngine;  // "sqlite", "postgresql", "firebird"
     std::vector<ReportColumn> columns;
     QString orientation = QStringLiteral("landscape");

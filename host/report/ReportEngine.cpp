@@ -142,8 +142,7 @@ QString ReportTotals::Text(size_t column) const
     return sums_[column]->Format(ShownDecimals(columns_[column], *sums_[column]), GroupsThousands(columns_[column]));
 }
 
-ReportRowCache::ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows,
-                               int maxBlocks)
+ReportRowCache::ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows, int maxBlocks)
     : open_(std::move(open)), blockRows_(std::max(1, blockRows)), maxBlocks_(std::max(2, maxBlocks)), totals_(columns)
 {
 }

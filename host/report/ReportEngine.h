@@ -101,13 +101,12 @@ private:
 // least recently used given up first. Rows are read forward from one open pass; a block
 // before the pass's position that is no longer held costs a new pass from the start. While
 // it skips forward the cache keeps the last blocks it passed (all but 8 of its blocks), so
-// that paging back from a far page runs the query again only once every ~56 blocks. Every row is counted and totalled the first time it is read, so the row
-// count and the totals are known as soon as one pass has reached the end.
+// that paging back from a far page runs the query again only once every ~56 blocks. Every row is counted and totalled
+// the first time it is read, so the row count and the totals are known as soon as one pass has reached the end.
 class ReportRowCache {
 public:
     using PassFactory = std::function<std::unique_ptr<ReportPass>()>;
-    ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows = 50,
-                   int maxBlocks = 64);
+    ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows = 50, int maxBlocks = 64);
 
     // The rows [first, first + count) that exist: fewer, or none, at the end.
     std::vector<ReportRow> Rows(qint64 first, int count);
@@ -141,8 +140,8 @@ private:
     int blockRows_;
     int maxBlocks_;
     std::unique_ptr<ReportPass> pass_;
-    qint64 passRow_ = 0;    // the next row the pass delivers
-    qint64 seenRows_ = 0;   // rows counted and totalled so far
+    qint64 passRow_ = 0;   // the next row the pass delivers
+    qint64 seenRows_ = 0;  // rows counted and totalled so far
     std::optional<qint64> rowCount_;
     ReportTotals totals_;
     std::map<qint64, std::vector<ReportRow>> blocks_;

@@ -26,22 +26,22 @@ void Report(const ReportProgress& progress, qint64 rows)
 
 QPageLayout PageLayoutOf(const ReportLayout& layout)
 {
-    return QPageLayout(QPageSize(QPageSize::A4),
-                       layout.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    return QPageLayout(QPageSize(QPageSize::A4), layout.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
 }
 
 void OpenForWriting(QSaveFile& file, const QString& path)
 {
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(AnsiString::FromQString(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
+        throw Exception(
+            AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
 }
 
 void Commit(QSaveFile& file, const QString& path)
 {
     if (!file.commit())
-        throw Exception(AnsiString::FromQString(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
+        throw Exception(
+            AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
 }
 
 QString SuggestedName(const ReportSession& session, const QString& suffix)
@@ -107,8 +107,8 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
     return rows;
 }
 
-int PaintReport(const ReportSession& session, const ReportLayout& layout, QPagedPaintDevice& device,
-                QPainter& painter, const ReportProgress& progress)
+int PaintReport(const ReportSession& session, const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter,
+                const ReportProgress& progress)
 {
     const QRectF target(0, 0, device.width(), device.height());
     auto paint = [&](const ReportLayout::Content& content) {

@@ -26,8 +26,8 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
 
 // The pages of the report, painted on a device that a painter has begun on. Throws
 // EReportCancelled when progress returns false; returns the pages painted.
-int PaintReport(const ReportSession& session, const ReportLayout& layout, QPagedPaintDevice& device,
-                QPainter& painter, const ReportProgress& progress = {});
+int PaintReport(const ReportSession& session, const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter,
+                const ReportProgress& progress = {});
 
 // Each throws EReportCancelled when cancelled and Exception when the file cannot be written.
 qint64 SaveCsv(const ReportSession& session, const QString& path, const ReportProgress& progress = {});

@@ -54,7 +54,7 @@ const Known* Find(const std::string& name)
 QString StatusNames(const QString& code)
 {
     static const std::map<QChar, QString> names = {
-        {'A', "Aceito"}, {'C', "Cancelado"}, {'D', "Denegado"},
+        {'A', "Aceito"},   {'C', "Cancelado"}, {'D', "Denegado"},
         {'P', "Pendente"}, {'R', "Rejeitado"}, {'T', "Transmitido"},
     };
     QStringList out;
@@ -69,16 +69,17 @@ QString ValueText(Form form, const QString& value)
 {
     switch (form) {
     case Form::PartyKind:
-        if (value == "0") return QStringLiteral("Cliente");
-        if (value == "1") return QStringLiteral("Fornecedor");
-        if (value == "2") return QStringLiteral("Todos");
+        if (value == "0")
+            return QStringLiteral("Cliente");
+        if (value == "1")
+            return QStringLiteral("Fornecedor");
+        if (value == "2")
+            return QStringLiteral("Todos");
         return value;
     case Form::OperationTypes:
         return value == "T" ? QStringLiteral("Todos") : value.split(',').join(QStringLiteral(", "));
-    case Form::Statuses:
-        return StatusNames(value);
-    case Form::Plain:
-        break;
+    case Form::Statuses: return StatusNames(value);
+    case Form::Plain: break;
     }
     return value;
 }

@@ -147,10 +147,8 @@ std::optional<ReportDecimal> ReportDecimal::From(const QVariant& value)
         return ParseDecimalText(QString::number(v, 'f', kScale));
     }
     case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return ParseDecimalText(value.toString());
-    default:
-        return std::nullopt;
+    case QMetaType::QByteArray: return ParseDecimalText(value.toString());
+    default: return std::nullopt;
     }
 }
 
@@ -222,12 +220,9 @@ QString FormatCell(const ReportColumn& column, const QVariant& value)
 {
     switch (column.kind) {
     case ReportColumn::Kind::Money:
-    case ReportColumn::Kind::Number:
-        return NumberText(column, value, GroupsThousands(column));
-    case ReportColumn::Kind::Date:
-        return FormatDate(value);
-    case ReportColumn::Kind::Text:
-        break;
+    case ReportColumn::Kind::Number: return NumberText(column, value, GroupsThousands(column));
+    case ReportColumn::Kind::Date: return FormatDate(value);
+    case ReportColumn::Kind::Text: break;
     }
     return value.isNull() ? QString() : value.toString();
 }

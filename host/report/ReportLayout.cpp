@@ -62,8 +62,8 @@ ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>
     for (const ReportColumn& c : columns_) {
         const bool fixedWidth = rigid(c);
         const bool digits = IsNumeric(c) || c.kind == ReportColumn::Kind::Date;
-        const double w = std::max(c.width * (digits ? digit : letter), heading.horizontalAdvance(c.heading)) +
-                         2 * kCellPadding;
+        const double w =
+            std::max(c.width * (digits ? digit : letter), heading.horizontalAdvance(c.heading)) + 2 * kCellPadding;
         natural.push_back(w);
         (fixedWidth ? fixed : flexible) += w;
     }
@@ -176,7 +176,8 @@ void ReportLayout::PaintHeader(QPainter& painter, const Content& content, double
             double x = left;
             for (const QString& item : line) {
                 const QString shown = small.elidedText(item, Qt::ElideRight, width);
-                painter.drawText(QRectF(x, *y, width - (x - left), smallLine_), Qt::AlignLeft | Qt::AlignVCenter, shown);
+                painter.drawText(QRectF(x, *y, width - (x - left), smallLine_), Qt::AlignLeft | Qt::AlignVCenter,
+                                 shown);
                 x += small.horizontalAdvance(shown) + kFilterGap;
             }
             *y += smallLine_;

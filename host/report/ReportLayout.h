@@ -7,8 +7,9 @@
 // points, because a point size would be scaled a second time by the device's resolution.
 //
 // Every page carries the title, the time of the run and the page number (without "of N":
-// a streamed print knows the count only at its end); the first page also lists the filters. The footer (row count and the totals of the columns marked total)
-// follows the last row, on a page of its own when the last page has no room left for it.
+// a streamed print knows the count only at its end); the first page also lists the filters. The footer (row count and
+// the totals of the columns marked total) follows the last row, on a page of its own when the last page has no room
+// left for it.
 
 #include "report/ReportEngine.h"
 #include "report/ReportFilters.h"
@@ -40,8 +41,8 @@ public:
     struct Content {
         int page = 0;
         const std::vector<ReportRow>* rows = nullptr;
-        const ReportTotals* footer = nullptr;        // set on the page that carries the footer
-        bool noRows = false;                         // the result is empty
+        const ReportTotals* footer = nullptr;  // set on the page that carries the footer
+        bool noRows = false;                   // the result is empty
     };
     // Paints one page in layout units; the painter is already mapped to the page.
     void Paint(QPainter& painter, const Content& content) const;

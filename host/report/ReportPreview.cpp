@@ -46,10 +46,14 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbrReportPreview"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    first_ = AddAction("actFirstPage", QStringLiteral("Primeira"), QKeySequence(Qt::CTRL | Qt::Key_Home), &ReportPreview::FirstPage);
-    previous_ = AddAction("actPreviousPage", QStringLiteral("Anterior"), QKeySequence(Qt::Key_PageUp), &ReportPreview::PreviousPage);
-    next_ = AddAction("actNextPage", QStringLiteral("Próxima"), QKeySequence(Qt::Key_PageDown), &ReportPreview::NextPage);
-    last_ = AddAction("actLastPage", QStringLiteral("Última"), QKeySequence(Qt::CTRL | Qt::Key_End), &ReportPreview::LastPage);
+    first_ = AddAction("actFirstPage", QStringLiteral("Primeira"), QKeySequence(Qt::CTRL | Qt::Key_Home),
+                       &ReportPreview::FirstPage);
+    previous_ = AddAction("actPreviousPage", QStringLiteral("Anterior"), QKeySequence(Qt::Key_PageUp),
+                          &ReportPreview::PreviousPage);
+    next_ =
+        AddAction("actNextPage", QStringLiteral("Próxima"), QKeySequence(Qt::Key_PageDown), &ReportPreview::NextPage);
+    last_ = AddAction("actLastPage", QStringLiteral("Última"), QKeySequence(Qt::CTRL | Qt::Key_End),
+                      &ReportPreview::LastPage);
     bar->addAction(first_);
     bar->addAction(previous_);
     pageBox_ = new QSpinBox(bar);
@@ -64,11 +68,13 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     bar->addAction(next_);
     bar->addAction(last_);
     bar->addSeparator();
-    bar->addAction(AddAction("actPrint", QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::Print));
+    bar->addAction(
+        AddAction("actPrint", QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::Print));
     bar->addAction(AddAction("actSavePdf", QStringLiteral("Salvar PDF"), QKeySequence(), &ReportPreview::SavePdf));
     bar->addAction(AddAction("actSaveCsv", QStringLiteral("Salvar CSV"), QKeySequence(), &ReportPreview::SaveCsv));
     bar->addSeparator();
-    bar->addAction(AddAction("actClose", QStringLiteral("Fechar"), QKeySequence(Qt::Key_Escape), &ReportPreview::CloseWindow));
+    bar->addAction(
+        AddAction("actClose", QStringLiteral("Fechar"), QKeySequence(Qt::Key_Escape), &ReportPreview::CloseWindow));
     status_ = new QLabel(bar);
     status_->setObjectName(QStringLiteral("lblStatus"));
     bar->addSeparator();

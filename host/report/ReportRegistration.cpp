@@ -6,9 +6,13 @@
 namespace {
 void RegisterReportClasses(ClassRegistry& r)
 {
-    ClassDef& rpd = r.Add("TReportDesignerDialog", "", [](TComponent* o) -> TComponent* { return new TReportDesignerDialog(o); });
-    Prop<TReportDesignerDialog>(rpd, "ReportCode", [](TReportDesignerDialog& d, const FormValue& v, LoadContext& x) { d.ReportCode = x.Str(v); });
-    EventProp<TReportDesignerDialog, TGetQueryParamsEvent>(rpd, "BeforeGetQueryParams", &TReportDesignerDialog::BeforeGetQueryParams);
+    ClassDef& rpd =
+        r.Add("TReportDesignerDialog", "", [](TComponent* o) -> TComponent* { return new TReportDesignerDialog(o); });
+    Prop<TReportDesignerDialog>(rpd, "ReportCode", [](TReportDesignerDialog& d, const FormValue& v, LoadContext& x) {
+        d.ReportCode = x.Str(v);
+    });
+    EventProp<TReportDesignerDialog, TGetQueryParamsEvent>(rpd, "BeforeGetQueryParams",
+                                                           &TReportDesignerDialog::BeforeGetQueryParams);
 }
 
 const ClassRegistrar reportClasses(ClassRegistrar::Report, RegisterReportClasses);

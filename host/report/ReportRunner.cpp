@@ -19,7 +19,6 @@ QString TitleOf(const TReportDesignerDialog& dialog)
     return QStringLiteral("Relatório");
 }
 
-
 QWidget* DialogParent(const TReportDesignerDialog& dialog)
 {
     if (const auto* form = dynamic_cast<const TForm*>(dialog.Owner()))

@@ -9,11 +9,11 @@
 
 extern "C" {
 struct PackageInfo {
-    const char* name;                 // "Pkg_kwz36000"
-    const char* const* units;         // null-terminated list of unit names
-    const char* const* formClasses;   // null-terminated list of the form classes it creates
-    const char* screenCode;           // "KWZ36000", what --open names
-    const char* menuCaption;          // the client's menu entry
+    const char* name;                // "Pkg_kwz36000"
+    const char* const* units;        // null-terminated list of unit names
+    const char* const* formClasses;  // null-terminated list of the form classes it creates
+    const char* screenCode;          // "KWZ36000", what --open names
+    const char* menuCaption;         // the client's menu entry
 };
 
 using PackageProc = void (*)();

@@ -29,8 +29,16 @@ public:
     AnsiString SubString(int index, int count) const;
     AnsiString Trim() const;
 
-    AnsiString& operator+=(const AnsiString& other) { bytes_ += other.bytes_; return *this; }
-    friend AnsiString operator+(AnsiString a, const AnsiString& b) { a += b; return a; }
+    AnsiString& operator+=(const AnsiString& other)
+    {
+        bytes_ += other.bytes_;
+        return *this;
+    }
+    friend AnsiString operator+(AnsiString a, const AnsiString& b)
+    {
+        a += b;
+        return a;
+    }
     friend bool operator==(const AnsiString& a, const AnsiString& b) = default;
     friend auto operator<=>(const AnsiString& a, const AnsiString& b) = default;
 

@@ -271,8 +271,7 @@ void TWinControl::AlignControls()
             bottom -= c->Height();
             place(c, left, bottom, right - left, c->Height());
             break;
-        default:
-            break;
+        default: break;
         }
     }
     for (TControl* c : controls_) {
@@ -287,8 +286,7 @@ void TWinControl::AlignControls()
             right -= c->Width();
             place(c, right, top, c->Width(), bottom - top);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     for (TControl* c : controls_)

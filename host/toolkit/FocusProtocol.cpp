@@ -67,8 +67,8 @@ private:
         if (TWinControl* radio = ControlOf(object); radio && HandleRadioArrow(radio, key))
             return true;
         const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ControlModifier);
-        const bool backtab = key->key() == Qt::Key_Backtab ||
-                             (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const bool backtab =
+            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         if (!tab && !backtab)
             return false;
         TWinControl* control = ControlOf(object);
@@ -224,4 +224,3 @@ TWinControl* TForm::NextTabControl(TWinControl* from, bool forward) const
     index = forward ? (index + 1) % n : (index - 1 + n) % n;
     return order[static_cast<size_t>(index)];
 }
-

@@ -5,13 +5,20 @@ namespace {
 const std::map<std::string, QColor>& Colours()
 {
     static const std::map<std::string, QColor> table = {
-        {"clDefault", QColor()},           {"clWindow", QColor(255, 255, 255)},
-        {"clWindowText", QColor(0, 0, 0)}, {"clBtnFace", QColor(240, 240, 240)},
-        {"clMenu", QColor(240, 240, 240)}, {"clInfoBk", QColor(255, 255, 225)},
-        {"clBlue", QColor(0, 0, 255)},     {"clBlack", QColor(0, 0, 0)},
-        {"clWhite", QColor(255, 255, 255)}, {"clRed", QColor(255, 0, 0)},
-        {"clNavy", QColor(0, 0, 128)},     {"clGray", QColor(128, 128, 128)},
-        {"clSilver", QColor(192, 192, 192)}, {"clInfoText", QColor(0, 0, 0)},
+        {"clDefault", QColor()},
+        {"clWindow", QColor(255, 255, 255)},
+        {"clWindowText", QColor(0, 0, 0)},
+        {"clBtnFace", QColor(240, 240, 240)},
+        {"clMenu", QColor(240, 240, 240)},
+        {"clInfoBk", QColor(255, 255, 225)},
+        {"clBlue", QColor(0, 0, 255)},
+        {"clBlack", QColor(0, 0, 0)},
+        {"clWhite", QColor(255, 255, 255)},
+        {"clRed", QColor(255, 0, 0)},
+        {"clNavy", QColor(0, 0, 128)},
+        {"clGray", QColor(128, 128, 128)},
+        {"clSilver", QColor(192, 192, 192)},
+        {"clInfoText", QColor(0, 0, 0)},
     };
     return table;
 }

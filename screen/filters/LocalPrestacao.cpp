@@ -72,63 +72,69 @@ void TfrmRelatorioCTe::Vd_Municipio(TMaskEdit* country, TMaskEdit* state, TMaskE
 }
 
 // The handlers of one group; G is IniPrestServ or FimPrestServ.
-#define KWZ_PLACE_DEFINITIONS(G)                                                                          \
-    void TfrmRelatorioCTe::medCdPais##G##Change(TObject*)                                                 \
-    {                                                                                                     \
-        edtNmPais##G->Clear();                                                                            \
-        medSgEstado##G->Clear();                                                                          \
-        edtNmEstado##G->Clear();                                                                          \
-        medCdMunicipio##G->Clear();                                                                       \
-        edtNmMunicipio##G->Clear();                                                                       \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::medSgEstado##G##Change(TObject*)                                               \
-    {                                                                                                     \
-        edtNmEstado##G->Clear();                                                                          \
-        medCdMunicipio##G->Clear();                                                                       \
-        edtNmMunicipio##G->Clear();                                                                       \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::medCdMunicipio##G##Change(TObject*) { edtNmMunicipio##G->Clear(); }            \
-    void TfrmRelatorioCTe::medCdPais##G##Exit(TObject*) { Vd_Pais(medCdPais##G, edtNmPais##G, false); }   \
-    void TfrmRelatorioCTe::medSgEstado##G##Exit(TObject*)                                                 \
-    {                                                                                                     \
-        Vd_Estado(medCdPais##G, medSgEstado##G, edtNmEstado##G, false);                                   \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::medCdMunicipio##G##Exit(TObject*)                                              \
-    {                                                                                                     \
-        Vd_Municipio(medCdPais##G, medSgEstado##G, medCdMunicipio##G, edtNmMunicipio##G, false);          \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::btnPais##G##BeforePesq(TObject*, bool&)                                        \
-    {                                                                                                     \
-        qryPesqPais->Close();                                                                             \
-        qryPesqPais->Open();                                                                              \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::btnEstado##G##BeforePesq(TObject*, bool&)                                      \
-    {                                                                                                     \
-        qryPesqEstado->Close();                                                                           \
-        qryPesqEstado->ParamByName("P_CDPAIS")->SetAsString(medCdPais##G->Text());                        \
-        qryPesqEstado->Open();                                                                            \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::btnMunicipio##G##BeforePesq(TObject*, bool&)                                   \
-    {                                                                                                     \
-        qryPesqMunicipio->Close();                                                                        \
-        qryPesqMunicipio->ParamByName("P_CDPAIS")->SetAsString(medCdPais##G->Text());                     \
-        qryPesqMunicipio->ParamByName("P_SGESTADO")->SetAsString(medSgEstado##G->Text());                 \
-        qryPesqMunicipio->Open();                                                                         \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::btnPais##G##AfterPesq(TObject*)                                                \
-    {                                                                                                     \
-        medCdPais##G->SetText(qryPesqPais->FieldByName("CDPAIS")->AsString());                            \
-        edtNmPais##G->SetText(qryPesqPais->FieldByName("NMPAIS")->AsString());                            \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::btnEstado##G##AfterPesq(TObject*)                                              \
-    {                                                                                                     \
-        medSgEstado##G->SetText(qryPesqEstado->FieldByName("SGESTADO")->AsString());                      \
-        edtNmEstado##G->SetText(qryPesqEstado->FieldByName("NMESTADO")->AsString());                      \
-    }                                                                                                     \
-    void TfrmRelatorioCTe::btnMunicipio##G##AfterPesq(TObject*)                                           \
-    {                                                                                                     \
-        medCdMunicipio##G->SetText(qryPesqMunicipio->FieldByName("CDMUNICIPIO")->AsString());             \
-        edtNmMunicipio##G->SetText(qryPesqMunicipio->FieldByName("NMMUNICIPIO")->AsString());             \
+#define KWZ_PLACE_DEFINITIONS(G)                                                                                       \
+    void TfrmRelatorioCTe::medCdPais##G##Change(TObject*)                                                              \
+    {                                                                                                                  \
+        edtNmPais##G->Clear();                                                                                         \
+        medSgEstado##G->Clear();                                                                                       \
+        edtNmEstado##G->Clear();                                                                                       \
+        medCdMunicipio##G->Clear();                                                                                    \
+        edtNmMunicipio##G->Clear();                                                                                    \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medSgEstado##G##Change(TObject*)                                                            \
+    {                                                                                                                  \
+        edtNmEstado##G->Clear();                                                                                       \
+        medCdMunicipio##G->Clear();                                                                                    \
+        edtNmMunicipio##G->Clear();                                                                                    \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medCdMunicipio##G##Change(TObject*)                                                         \
+    {                                                                                                                  \
+        edtNmMunicipio##G->Clear();                                                                                    \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medCdPais##G##Exit(TObject*)                                                                \
+    {                                                                                                                  \
+        Vd_Pais(medCdPais##G, edtNmPais##G, false);                                                                    \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medSgEstado##G##Exit(TObject*)                                                              \
+    {                                                                                                                  \
+        Vd_Estado(medCdPais##G, medSgEstado##G, edtNmEstado##G, false);                                                \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medCdMunicipio##G##Exit(TObject*)                                                           \
+    {                                                                                                                  \
+        Vd_Municipio(medCdPais##G, medSgEstado##G, medCdMunicipio##G, edtNmMunicipio##G, false);                       \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnPais##G##BeforePesq(TObject*, bool&)                                                     \
+    {                                                                                                                  \
+        qryPesqPais->Close();                                                                                          \
+        qryPesqPais->Open();                                                                                           \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnEstado##G##BeforePesq(TObject*, bool&)                                                   \
+    {                                                                                                                  \
+        qryPesqEstado->Close();                                                                                        \
+        qryPesqEstado->ParamByName("P_CDPAIS")->SetAsString(medCdPais##G->Text());                                     \
+        qryPesqEstado->Open();                                                                                         \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnMunicipio##G##BeforePesq(TObject*, bool&)                                                \
+    {                                                                                                                  \
+        qryPesqMunicipio->Close();                                                                                     \
+        qryPesqMunicipio->ParamByName("P_CDPAIS")->SetAsString(medCdPais##G->Text());                                  \
+        qryPesqMunicipio->ParamByName("P_SGESTADO")->SetAsString(medSgEstado##G->Text());                              \
+        qryPesqMunicipio->Open();                                                                                      \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnPais##G##AfterPesq(TObject*)                                                             \
+    {                                                                                                                  \
+        medCdPais##G->SetText(qryPesqPais->FieldByName("CDPAIS")->AsString());                                         \
+        edtNmPais##G->SetText(qryPesqPais->FieldByName("NMPAIS")->AsString());                                         \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnEstado##G##AfterPesq(TObject*)                                                           \
+    {                                                                                                                  \
+        medSgEstado##G->SetText(qryPesqEstado->FieldByName("SGESTADO")->AsString());                                   \
+        edtNmEstado##G->SetText(qryPesqEstado->FieldByName("NMESTADO")->AsString());                                   \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnMunicipio##G##AfterPesq(TObject*)                                                        \
+    {                                                                                                                  \
+        medCdMunicipio##G->SetText(qryPesqMunicipio->FieldByName("CDMUNICIPIO")->AsString());                          \
+        edtNmMunicipio##G->SetText(qryPesqMunicipio->FieldByName("NMMUNICIPIO")->AsString());                          \
     }
 
 KWZ_PLACE_DEFINITIONS(IniPrestServ)

@@ -20,26 +20,40 @@ struct PartyRegister {
 };
 
 namespace {
-const PartyRegister kCustomer = {&TfrmRelatorioCTe::qryCliente, "P_CDCLIENTE", "P_NRINSJURCLIE", "CDCLIENTE",
-                                 "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE", "CLIENTE_DEVE", "CLIENTE_N_CAD"};
-const PartyRegister kSupplier = {&TfrmRelatorioCTe::qryFornecedor, "P_CDFORNECED", "P_NRINSJURFORN", "CDFORNECED",
-                                 "IDTPIJURFORN", "NRINSJURFORN", "NMRAZSOCFORN", "FORNECEDOR_DEVE", "FORNECEDOR_N_CAD"};
+const PartyRegister kCustomer = {&TfrmRelatorioCTe::qryCliente,
+                                 "P_CDCLIENTE",
+                                 "P_NRINSJURCLIE",
+                                 "CDCLIENTE",
+                                 "IDTPIJURCLIE",
+                                 "NRINSJURCLIE",
+                                 "NMRAZSOCCLIE",
+                                 "CLIENTE_DEVE",
+                                 "CLIENTE_N_CAD"};
+const PartyRegister kSupplier = {&TfrmRelatorioCTe::qryFornecedor,
+                                 "P_CDFORNECED",
+                                 "P_NRINSJURFORN",
+                                 "CDFORNECED",
+                                 "IDTPIJURFORN",
+                                 "NRINSJURFORN",
+                                 "NMRAZSOCFORN",
+                                 "FORNECEDOR_DEVE",
+                                 "FORNECEDOR_N_CAD"};
 }  // namespace
 
 void TfrmRelatorioCTe::BindPartyRoles()
 {
-#define KWZ_BIND_ROLE(R, Group)                                                                          \
-    BindComponent(role##R.kind, "cbbSel" #R);                                                            \
-    BindComponent(role##R.notebook, "nbk" #Group);                                                       \
-    BindComponent(role##R.customer.field, "medCliente" #R);                                              \
-    BindComponent(role##R.customer.nameBox, "edtNmCliente" #R);                                          \
-    role##R.customer.code = &stCdCliente##R;                                                             \
-    role##R.customer.type = &stIdTpIJurClie##R;                                                          \
-    role##R.customer.onChange = Bind(this, &TfrmRelatorioCTe::medCliente##R##Change);                    \
-    BindComponent(role##R.supplier.field, "medFornecedor" #R);                                           \
-    BindComponent(role##R.supplier.nameBox, "edtNmFornecedor" #R);                                       \
-    role##R.supplier.code = &stCdFornecedor##R;                                                          \
-    role##R.supplier.type = &stIdTpIJurForn##R;                                                          \
+#define KWZ_BIND_ROLE(R, Group)                                                                                        \
+    BindComponent(role##R.kind, "cbbSel" #R);                                                                          \
+    BindComponent(role##R.notebook, "nbk" #Group);                                                                     \
+    BindComponent(role##R.customer.field, "medCliente" #R);                                                            \
+    BindComponent(role##R.customer.nameBox, "edtNmCliente" #R);                                                        \
+    role##R.customer.code = &stCdCliente##R;                                                                           \
+    role##R.customer.type = &stIdTpIJurClie##R;                                                                        \
+    role##R.customer.onChange = Bind(this, &TfrmRelatorioCTe::medCliente##R##Change);                                  \
+    BindComponent(role##R.supplier.field, "medFornecedor" #R);                                                         \
+    BindComponent(role##R.supplier.nameBox, "edtNmFornecedor" #R);                                                     \
+    role##R.supplier.code = &stCdFornecedor##R;                                                                        \
+    role##R.supplier.type = &stIdTpIJurForn##R;                                                                        \
     role##R.supplier.onChange = Bind(this, &TfrmRelatorioCTe::medFornecedor##R##Change)
     KWZ_BIND_ROLE(Reme, Remetente);
     KWZ_BIND_ROLE(Expe, Expedidor);
@@ -140,32 +154,59 @@ void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg
     });
 }
 
-#define KWZ_PARTY_ROLE_DEFINITIONS(R)                                                                           \
-    void TfrmRelatorioCTe::cbbSel##R##Change(TObject*) { KindChanged(role##R); }                                \
-    void TfrmRelatorioCTe::medCliente##R##Change(TObject*) { PartyFieldChanged(role##R.customer); }             \
-    void TfrmRelatorioCTe::medCliente##R##Enter(TObject*) { PartyFieldEntered(role##R.customer); }              \
-    void TfrmRelatorioCTe::medCliente##R##Exit(TObject*)                                                        \
-    {                                                                                                           \
-        PartyFieldLeft(role##R.customer, &TfrmRelatorioCTe::Vd_Cliente##R);                                     \
-    }                                                                                                           \
-    void TfrmRelatorioCTe::btnCliente##R##BeforePesq(TObject*, bool&) { PartyLookupOpened(qryPesqCliente); }    \
-    void TfrmRelatorioCTe::btnCliente##R##AfterPesq(TObject*)                                                   \
-    {                                                                                                           \
-        PartyLookupChosen(role##R.customer, qryPesqCliente, "NRINSJURCLIE", "NMRAZSOCCLIE");                    \
-    }                                                                                                           \
-    void TfrmRelatorioCTe::medFornecedor##R##Change(TObject*) { PartyFieldChanged(role##R.supplier); }          \
-    void TfrmRelatorioCTe::medFornecedor##R##Enter(TObject*) { PartyFieldEntered(role##R.supplier); }           \
-    void TfrmRelatorioCTe::medFornecedor##R##Exit(TObject*)                                                     \
-    {                                                                                                           \
-        PartyFieldLeft(role##R.supplier, &TfrmRelatorioCTe::Vd_Fornecedor##R);                                  \
-    }                                                                                                           \
-    void TfrmRelatorioCTe::btnFornecedor##R##BeforePesq(TObject*, bool&) { PartyLookupOpened(qryPesqFornecedor); } \
-    void TfrmRelatorioCTe::btnFornecedor##R##AfterPesq(TObject*)                                                \
-    {                                                                                                           \
-        PartyLookupChosen(role##R.supplier, qryPesqFornecedor, "NRINSJURFORN", "NMRAZSOCFORN");                 \
-    }                                                                                                           \
-    void TfrmRelatorioCTe::Vd_Cliente##R(bool mandatory) { ValidateParty(role##R.customer, kCustomer, mandatory); } \
-    void TfrmRelatorioCTe::Vd_Fornecedor##R(bool mandatory) { ValidateParty(role##R.supplier, kSupplier, mandatory); }
+#define KWZ_PARTY_ROLE_DEFINITIONS(R)                                                                                  \
+    void TfrmRelatorioCTe::cbbSel##R##Change(TObject*)                                                                 \
+    {                                                                                                                  \
+        KindChanged(role##R);                                                                                          \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medCliente##R##Change(TObject*)                                                             \
+    {                                                                                                                  \
+        PartyFieldChanged(role##R.customer);                                                                           \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medCliente##R##Enter(TObject*)                                                              \
+    {                                                                                                                  \
+        PartyFieldEntered(role##R.customer);                                                                           \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medCliente##R##Exit(TObject*)                                                               \
+    {                                                                                                                  \
+        PartyFieldLeft(role##R.customer, &TfrmRelatorioCTe::Vd_Cliente##R);                                            \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnCliente##R##BeforePesq(TObject*, bool&)                                                  \
+    {                                                                                                                  \
+        PartyLookupOpened(qryPesqCliente);                                                                             \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnCliente##R##AfterPesq(TObject*)                                                          \
+    {                                                                                                                  \
+        PartyLookupChosen(role##R.customer, qryPesqCliente, "NRINSJURCLIE", "NMRAZSOCCLIE");                           \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medFornecedor##R##Change(TObject*)                                                          \
+    {                                                                                                                  \
+        PartyFieldChanged(role##R.supplier);                                                                           \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medFornecedor##R##Enter(TObject*)                                                           \
+    {                                                                                                                  \
+        PartyFieldEntered(role##R.supplier);                                                                           \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::medFornecedor##R##Exit(TObject*)                                                            \
+    {                                                                                                                  \
+        PartyFieldLeft(role##R.supplier, &TfrmRelatorioCTe::Vd_Fornecedor##R);                                         \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnFornecedor##R##BeforePesq(TObject*, bool&)                                               \
+    {                                                                                                                  \
+        PartyLookupOpened(qryPesqFornecedor);                                                                          \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btnFornecedor##R##AfterPesq(TObject*)                                                       \
+    {                                                                                                                  \
+        PartyLookupChosen(role##R.supplier, qryPesqFornecedor, "NRINSJURFORN", "NMRAZSOCFORN");                        \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::Vd_Cliente##R(bool mandatory)                                                               \
+    {                                                                                                                  \
+        ValidateParty(role##R.customer, kCustomer, mandatory);                                                         \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::Vd_Fornecedor##R(bool mandatory)                                                            \
+    {                                                                                                                  \
+        ValidateParty(role##R.supplier, kSupplier, mandatory);                                                         \
+    }
 
 KWZ_PARTY_ROLE_DEFINITIONS(Reme)
 KWZ_PARTY_ROLE_DEFINITIONS(Expe)

@@ -34,13 +34,14 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
     Vd_Empresa(true);
     Vd_InscrEstad(true);
 
-    const std::pair<PartyRole*, std::pair<void (TfrmRelatorioCTe::*)(bool), void (TfrmRelatorioCTe::*)(bool)>> roles[] = {
-        {&roleReme, {&TfrmRelatorioCTe::Vd_ClienteReme, &TfrmRelatorioCTe::Vd_FornecedorReme}},
-        {&roleExpe, {&TfrmRelatorioCTe::Vd_ClienteExpe, &TfrmRelatorioCTe::Vd_FornecedorExpe}},
-        {&roleRece, {&TfrmRelatorioCTe::Vd_ClienteRece, &TfrmRelatorioCTe::Vd_FornecedorRece}},
-        {&roleDest, {&TfrmRelatorioCTe::Vd_ClienteDest, &TfrmRelatorioCTe::Vd_FornecedorDest}},
-        {&roleToma, {&TfrmRelatorioCTe::Vd_ClienteToma, &TfrmRelatorioCTe::Vd_FornecedorToma}},
-    };
+    const std::pair<PartyRole*, std::pair<void (TfrmRelatorioCTe::*)(bool), void (TfrmRelatorioCTe::*)(bool)>> roles[] =
+        {
+            {&roleReme, {&TfrmRelatorioCTe::Vd_ClienteReme, &TfrmRelatorioCTe::Vd_FornecedorReme}},
+            {&roleExpe, {&TfrmRelatorioCTe::Vd_ClienteExpe, &TfrmRelatorioCTe::Vd_FornecedorExpe}},
+            {&roleRece, {&TfrmRelatorioCTe::Vd_ClienteRece, &TfrmRelatorioCTe::Vd_FornecedorRece}},
+            {&roleDest, {&TfrmRelatorioCTe::Vd_ClienteDest, &TfrmRelatorioCTe::Vd_FornecedorDest}},
+            {&roleToma, {&TfrmRelatorioCTe::Vd_ClienteToma, &TfrmRelatorioCTe::Vd_FornecedorToma}},
+        };
     for (const auto& [role, validators] : roles) {
         const int kind = role->kind->ItemIndex();
         if (kind == 0)
@@ -51,12 +52,12 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
 
     Vd_Pais(medCdPaisIniPrestServ, edtNmPaisIniPrestServ, false);
     Vd_Estado(medCdPaisIniPrestServ, medSgEstadoIniPrestServ, edtNmEstadoIniPrestServ, false);
-    Vd_Municipio(medCdPaisIniPrestServ, medSgEstadoIniPrestServ, medCdMunicipioIniPrestServ,
-                 edtNmMunicipioIniPrestServ, false);
+    Vd_Municipio(medCdPaisIniPrestServ, medSgEstadoIniPrestServ, medCdMunicipioIniPrestServ, edtNmMunicipioIniPrestServ,
+                 false);
     Vd_Pais(medCdPaisFimPrestServ, edtNmPaisFimPrestServ, false);
     Vd_Estado(medCdPaisFimPrestServ, medSgEstadoFimPrestServ, edtNmEstadoFimPrestServ, false);
-    Vd_Municipio(medCdPaisFimPrestServ, medSgEstadoFimPrestServ, medCdMunicipioFimPrestServ,
-                 edtNmMunicipioFimPrestServ, false);
+    Vd_Municipio(medCdPaisFimPrestServ, medSgEstadoFimPrestServ, medCdMunicipioFimPrestServ, edtNmMunicipioFimPrestServ,
+                 false);
 
     Vd_DataEmissao();
     Vd_TipoOperac();
@@ -66,7 +67,7 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
 
     AnsiString statuses;
     const std::pair<TCheckBox*, const char*> statusLetters[] = {
-        {chbAceito, "_A"}, {chbCancelado, "_C"}, {chbDenegado, "_D"},
+        {chbAceito, "_A"},   {chbCancelado, "_C"}, {chbDenegado, "_D"},
         {chbPendente, "_P"}, {chbRejeitado, "_R"}, {chbTransmitido, "_T"},
     };
     for (const auto& [box, letter] : statusLetters)

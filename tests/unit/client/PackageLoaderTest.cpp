@@ -137,7 +137,8 @@ TEST(MainWindow, ShowsItsMenusAndStatus)
     QStringList menus;
     for (QAction* a : window.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{QStringLiteral("&Arquivo"), QStringLiteral("&Relatórios"), QStringLiteral("&Janela")}));
+    EXPECT_EQ(menus,
+              (QStringList{QStringLiteral("&Arquivo"), QStringLiteral("&Relatórios"), QStringLiteral("&Janela")}));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("kwzStatusBranch"))->text(), "Filial 01");
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("kwzStatusDate"))->text(), "18/12/2026");
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("kwzStatusDatabase"))->text(), "SQLite /tmp/demo.sqlite");

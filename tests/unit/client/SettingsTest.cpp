@@ -14,8 +14,8 @@ const QDate kToday(2026, 12, 18);
 class SettingsFixture : public ::testing::Test {
 protected:
     // A settings file with the given content and permissions.
-    QString WriteFile(const QString& content, QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
-                                                                                   QFileDevice::WriteOwner)
+    QString WriteFile(const QString& content,
+                      QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
     {
         const QString path = dir_.filePath(QStringLiteral("kwz-client.ini"));
         QFile file(path);
@@ -62,8 +62,9 @@ TEST_F(SettingsFixture, DefaultsWithoutCommandLineOrFile)
 
 TEST_F(SettingsFixture, TheFileServesWhatTheCommandLineLeavesOut)
 {
-    const QString file = WriteFile(QStringLiteral("[database]\nurl=firebird://sysdba@srv/kwz.fdb\n"
-                                                  "[client]\nbranch=03\nprocessing-date=2026-01-31\nreports=/srv/rel\n"));
+    const QString file =
+        WriteFile(QStringLiteral("[database]\nurl=firebird://sysdba@srv/kwz.fdb\n"
+                                 "[client]\nbranch=03\nprocessing-date=2026-01-31\nreports=/srv/rel\n"));
 
     const ClientSettings s = LoadSettings(Input({QStringLiteral("--branch"), QStringLiteral("02")}, file));
 
@@ -89,10 +90,10 @@ TEST_F(SettingsFixture, TheCommandLineWinsOverTheFile)
 // A test runner passes its defaults first and a scenario's own arguments after them.
 TEST_F(SettingsFixture, TheLastOfARepeatedOptionWins)
 {
-    const ClientSettings s = LoadSettings(Input({QStringLiteral("--processing-date"), QStringLiteral("2026-12-18"),
-                                                 QStringLiteral("--branch"), QStringLiteral("01"),
-                                                 QStringLiteral("--processing-date"), QStringLiteral("2026-01-31"),
-                                                 QStringLiteral("--branch=02")}));
+    const ClientSettings s =
+        LoadSettings(Input({QStringLiteral("--processing-date"), QStringLiteral("2026-12-18"),
+                            QStringLiteral("--branch"), QStringLiteral("01"), QStringLiteral("--processing-date"),
+                            QStringLiteral("2026-01-31"), QStringLiteral("--branch=02")}));
 
     EXPECT_EQ(s.processingDate, QDate(2026, 1, 31));
     EXPECT_EQ(s.branch, "02");
@@ -183,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Permissions, SharedFile,
 
 TEST_F(SettingsFixture, ASharedFileWithoutPasswordIsFine)
 {
-    const QString file = WriteFile(QStringLiteral("[client]\nbranch=04\n"),
-                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                       QFileDevice::ReadOther);
+    const QString file =
+        WriteFile(QStringLiteral("[client]\nbranch=04\n"),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
     EXPECT_EQ(LoadSettings(Input({}, file)).branch, "04");
 }

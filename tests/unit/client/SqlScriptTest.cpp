@@ -37,19 +37,17 @@ TEST_P(Split, CutsAtSemicolonsOutsideTextsAndComments)
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, Split,
-    ::testing::Values(
-        SplitCase{"SELECT 1;\nSELECT 2;\n", {{"SELECT 1", 1}, {"SELECT 2", 2}}},
-        SplitCase{"SELECT 1", {{"SELECT 1", 1}}},
-        SplitCase{"INSERT INTO T VALUES ('a;b');", {{"INSERT INTO T VALUES ('a;b')", 1}}},
-        SplitCase{"INSERT INTO T VALUES ('it''s; fine');", {{"INSERT INTO T VALUES ('it''s; fine')", 1}}},
-        SplitCase{"SELECT \"odd;name\" FROM T;", {{"SELECT \"odd;name\" FROM T", 1}}},
-        SplitCase{"-- a comment; with a semicolon\nSELECT 1;", {{"SELECT 1", 2}}},
-        SplitCase{"/* one; two\n three */ SELECT 1;", {{"SELECT 1", 2}}},
-        SplitCase{"SELECT '--not a comment';", {{"SELECT '--not a comment'", 1}}},
-        SplitCase{"BEGIN;\nINSERT INTO T VALUES (1);\nCOMMIT;\n", {{"INSERT INTO T VALUES (1)", 2}}},
-        SplitCase{"begin transaction;\nSELECT 1;\nend;", {{"SELECT 1", 2}}},
-        SplitCase{";;\n\n;", {}},
-        SplitCase{"\n\n  SELECT\n  1;", {{"SELECT\n  1", 3}}}));
+    ::testing::Values(SplitCase{"SELECT 1;\nSELECT 2;\n", {{"SELECT 1", 1}, {"SELECT 2", 2}}},
+                      SplitCase{"SELECT 1", {{"SELECT 1", 1}}},
+                      SplitCase{"INSERT INTO T VALUES ('a;b');", {{"INSERT INTO T VALUES ('a;b')", 1}}},
+                      SplitCase{"INSERT INTO T VALUES ('it''s; fine');", {{"INSERT INTO T VALUES ('it''s; fine')", 1}}},
+                      SplitCase{"SELECT \"odd;name\" FROM T;", {{"SELECT \"odd;name\" FROM T", 1}}},
+                      SplitCase{"-- a comment; with a semicolon\nSELECT 1;", {{"SELECT 1", 2}}},
+                      SplitCase{"/* one; two\n three */ SELECT 1;", {{"SELECT 1", 2}}},
+                      SplitCase{"SELECT '--not a comment';", {{"SELECT '--not a comment'", 1}}},
+                      SplitCase{"BEGIN;\nINSERT INTO T VALUES (1);\nCOMMIT;\n", {{"INSERT INTO T VALUES (1)", 2}}},
+                      SplitCase{"begin transaction;\nSELECT 1;\nend;", {{"SELECT 1", 2}}}, SplitCase{";;\n\n;", {}},
+                      SplitCase{"\n\n  SELECT\n  1;", {{"SELECT\n  1", 3}}}));
 
 class Database : public ::testing::Test {
 protected:
@@ -88,8 +86,9 @@ TEST_F(Database, IsBuiltFromTheSourcesInOrder)
 {
     const QString file = Path("x.sqlite");
 
-    BuildSqliteDatabase(file, {{"schema", "CREATE TABLE T (C VARCHAR(10));"},
-                               {"data", "BEGIN;\nINSERT INTO T VALUES ('Município');\nINSERT INTO T VALUES ('b;c');\nCOMMIT;"}});
+    BuildSqliteDatabase(
+        file, {{"schema", "CREATE TABLE T (C VARCHAR(10));"},
+               {"data", "BEGIN;\nINSERT INTO T VALUES ('Município');\nINSERT INTO T VALUES ('b;c');\nCOMMIT;"}});
 
     EXPECT_EQ(Value(file, "SELECT COUNT(*) FROM T").toInt(), 2);
     EXPECT_EQ(Value(file, "SELECT C FROM T ORDER BY C DESC").toString(), QStringLiteral("b;c"));
@@ -122,7 +121,8 @@ TEST_F(Database, RunsInOneTransaction)
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         QSqlQuery(db).exec(QStringLiteral("CREATE TABLE T (C INTEGER PRIMARY KEY)"));
-        EXPECT_THROW(RunSqlScripts(db, {{"s", "INSERT INTO T VALUES (1);\nINSERT INTO T VALUES (1);"}}), SqlScriptError);
+        EXPECT_THROW(RunSqlScripts(db, {{"s", "INSERT INTO T VALUES (1);\nINSERT INTO T VALUES (1);"}}),
+                     SqlScriptError);
         QSqlQuery count(db);
         count.exec(QStringLiteral("SELECT COUNT(*) FROM T"));
         ASSERT_TRUE(count.next());

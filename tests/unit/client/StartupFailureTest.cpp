@@ -27,13 +27,14 @@ ClientRun StartClient(const QString& database, const QString& password)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("KWZ_DB_PASSWORD"), password);
-    for (const char* loaderSecret : {"KWZ_TEST_PG_ADMIN_PASSWORD", "KWZ_TEST_FB_ADMIN_PASSWORD", "PGPASSWORD", "ISC_PASSWORD"})
+    for (const char* loaderSecret :
+         {"KWZ_TEST_PG_ADMIN_PASSWORD", "KWZ_TEST_FB_ADMIN_PASSWORD", "PGPASSWORD", "ISC_PASSWORD"})
         env.remove(QString::fromLatin1(loaderSecret));
     QProcess client;
     client.setProcessEnvironment(env);
     client.start(QStringLiteral(KWZ_CLIENT),
-                 {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--scenario"),
-                  kScenario, QStringLiteral("--database"), database});
+                 {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--scenario"), kScenario,
+                  QStringLiteral("--database"), database});
     ClientRun run;
     if (!client.waitForFinished(60000)) {
         client.kill();
@@ -57,7 +58,8 @@ void ExpectStartFailure(const QString& database, const QString& password)
     EXPECT_TRUE(run.errors.contains(settings.Describe())) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(settings.host)) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(name)) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("Não foi possível abrir a base de dados"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Não foi possível abrir a base de dados")))
+        << run.errors.toStdString();
     EXPECT_EQ(run.errors.count(QStringLiteral("kwz-client: ")), 1) << run.errors.toStdString();
     if (!password.isEmpty())
         EXPECT_FALSE(run.errors.contains(password)) << "the password is in the message";
@@ -116,7 +118,8 @@ TEST(StartupFailure, AHostThatDoesNotExistEndsTheClientWithCode2)
     const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_startup"), {kFixture});
 
     // .invalid is never a real name (RFC 2606), so the look-up fails at once.
-    ExpectStartFailure(WithServer(db.url, QStringLiteral("kwz-no-such-host.invalid"), db.reader.port), db.readerPassword);
+    ExpectStartFailure(WithServer(db.url, QStringLiteral("kwz-no-such-host.invalid"), db.reader.port),
+                       db.readerPassword);
 }
 
 TEST(StartupFailure, AMissingFileEndsTheClientWithCode2)

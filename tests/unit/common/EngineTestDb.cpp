@@ -103,18 +103,18 @@ TestDatabase MakeTestDatabase(const QString& name, const QStringList& fixtures)
 {
     QProcess loader;
     loader.setProgram(QStringLiteral("bash"));
-    loader.setArguments(QStringList{QStringLiteral(KWZ_SOURCE_DIR "/tests/make-test-db.sh"), name, WorkDir()} + fixtures);
+    loader.setArguments(QStringList{QStringLiteral(KWZ_SOURCE_DIR "/tests/make-test-db.sh"), name, WorkDir()} +
+                        fixtures);
     loader.start();
     if (!loader.waitForFinished(120000) || loader.exitStatus() != QProcess::NormalExit || loader.exitCode() != 0)
-        throw std::runtime_error("make-test-db.sh " + name.toStdString() + " failed: " +
-                                 QString::fromUtf8(loader.readAllStandardError()).toStdString());
+        throw std::runtime_error("make-test-db.sh " + name.toStdString() +
+                                 " failed: " + QString::fromUtf8(loader.readAllStandardError()).toStdString());
     TestDatabase db;
     db.url = QString::fromUtf8(loader.readAllStandardOutput()).trimmed();
     db.reader = DatabaseSettings::FromUrl(db.url);
     db.owner = db.reader;
     switch (EngineUnderTest()) {
-    case TestEngine::Sqlite:
-        break;
+    case TestEngine::Sqlite: break;
     case TestEngine::PostgreSql:
         db.readerPassword = Env("KWZ_TEST_READER_PASSWORD");
         db.owner.user = Env("KWZ_TEST_PG_ADMIN_USER");

@@ -20,11 +20,11 @@ const char* EngineName(TestEngine engine);
 bool IsServer(TestEngine engine);
 
 struct TestDatabase {
-    QString url;               // what the client's --database takes
-    DatabaseSettings reader;   // the read-only user, with its password
-    DatabaseSettings owner;    // the user who made it (SQLite: the same file)
-    QString ownerPassword;     // empty for SQLite
-    QString readerPassword;    // empty for SQLite
+    QString url;              // what the client's --database takes
+    DatabaseSettings reader;  // the read-only user, with its password
+    DatabaseSettings owner;   // the user who made it (SQLite: the same file)
+    QString ownerPassword;    // empty for SQLite
+    QString readerPassword;   // empty for SQLite
 };
 
 // A fresh database named after the test (one per name: later calls replace it), loaded with

@@ -48,4 +48,3 @@ private:
     QString path_;
     std::unique_ptr<TDtmDBGeral> module_;
 };
-

@@ -111,7 +111,8 @@ TEST(ReadOnlyPostgreSql, TheSessionIsReadOnlyEvenForAUserWhoMayWrite)
     QSqlQuery q(module.Database());
     EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Ltda')")));
 
-    EXPECT_TRUE(q.lastError().text().contains(QStringLiteral("read-only transaction"))) << q.lastError().text().toStdString();
+    EXPECT_TRUE(q.lastError().text().contains(QStringLiteral("read-only transaction")))
+        << q.lastError().text().toStdString();
     EXPECT_EQ(Count(QStringLiteral("EMPRESA")), 2);
 }
 
@@ -128,7 +129,8 @@ TEST(ReadOnlyPostgreSql, TheReaderCannotWriteEvenInAReadWriteTransaction)
     ASSERT_TRUE(q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")));
     EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Ltda')")));
 
-    EXPECT_TRUE(q.lastError().text().contains(QStringLiteral("permission denied"))) << q.lastError().text().toStdString();
+    EXPECT_TRUE(q.lastError().text().contains(QStringLiteral("permission denied")))
+        << q.lastError().text().toStdString();
     EXPECT_EQ(Count(QStringLiteral("EMPRESA")), 2);
 }
 

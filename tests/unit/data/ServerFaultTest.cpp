@@ -61,8 +61,8 @@ TEST(ServerFault, AStoppedServerShowsOneMessageKeepsTheFocusAndIsUsedAgainWhenBa
         GTEST_SKIP() << "the embedded engine has no server to stop";
     if (ServerCommand(engine, false).isEmpty() || ServerCommand(engine, true).isEmpty())
         GTEST_SKIP() << "no command to stop and start the " << EngineName(engine) << " server";
-    const TestDatabase db =
-        MakeTestDatabase(QStringLiteral("engine_fault"), {QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/registers.sql")});
+    const TestDatabase db = MakeTestDatabase(
+        QStringLiteral("engine_fault"), {QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/registers.sql")});
     TDtmDBGeral dataModule(db.reader);
     Application->AddSecret(db.reader.password);
     dataModule.Connect();
@@ -115,7 +115,6 @@ TEST(ServerFault, AStoppedServerShowsOneMessageKeepsTheFocusAndIsUsedAgainWhenBa
     EXPECT_EQ(messages.size(), 2u) << messages.back().toStdString();
     EXPECT_EQ(name->Text(), companyName);
     EXPECT_EQ(form->ActiveControl()->Name(), "medInscrEstad");
-
 }
 
 }  // namespace

@@ -42,9 +42,10 @@ protected:
     }
 
     // Opens the statement with its parameters: a value is bound as a string, nullopt as null.
-    static std::unique_ptr<TADOIBQuery> Open(const std::vector<AnsiString>& sql,
-                                             const std::vector<std::pair<std::string, std::optional<std::string>>>& params,
-                                             const std::vector<std::string>& fields)
+    static std::unique_ptr<TADOIBQuery>
+    Open(const std::vector<AnsiString>& sql,
+         const std::vector<std::pair<std::string, std::optional<std::string>>>& params,
+         const std::vector<std::string>& fields)
     {
         auto q = std::make_unique<TADOIBQuery>(nullptr);
         q->SetSQL(sql);
@@ -70,11 +71,10 @@ protected:
 std::unique_ptr<TestDatabase> Text::db_;
 std::unique_ptr<TDtmDBGeral> Text::module_;
 
-const std::vector<AnsiString> kCustomerCheck = {
-    "SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE",
-    "  FROM CLIENTE",
-    " WHERE CDCLIENTE = COALESCE(:P_CDCLIENTE, CDCLIENTE)",
-    "   AND NRINSJURCLIE = COALESCE(:P_NRINSJURCLIE, NRINSJURCLIE)"};
+const std::vector<AnsiString> kCustomerCheck = {"SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE",
+                                                "  FROM CLIENTE",
+                                                " WHERE CDCLIENTE = COALESCE(:P_CDCLIENTE, CDCLIENTE)",
+                                                "   AND NRINSJURCLIE = COALESCE(:P_NRINSJURCLIE, NRINSJURCLIE)"};
 const std::vector<std::string> kCustomerFields = {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"};
 
 struct Customer {
@@ -158,8 +158,9 @@ TEST_F(Text, AnExpressionKeyAndANameComeBackUnpadded)
 
 TEST_F(Text, ATypedCodeWithATrailingBlankIsNotTheStoredCode)
 {
-    const std::vector<AnsiString> check = {"SELECT CDEMPRESA, CDINSCESTA, NRINSJURIEST, IDTPIJURIEST", "  FROM INSCRESTAD",
-                                           " WHERE CDEMPRESA = :P_CDEMPRESA", "   AND CDINSCESTA = :P_CDINSCESTA "};
+    const std::vector<AnsiString> check = {"SELECT CDEMPRESA, CDINSCESTA, NRINSJURIEST, IDTPIJURIEST",
+                                           "  FROM INSCRESTAD", " WHERE CDEMPRESA = :P_CDEMPRESA",
+                                           "   AND CDINSCESTA = :P_CDINSCESTA "};
     for (const char* typed : {"78612347 ", " 78612347", "7861234"}) {
         SCOPED_TRACE(typed);
         auto q = Open(check, {{"P_CDEMPRESA", "01"}, {"P_CDINSCESTA", typed}}, {"CDINSCESTA"});

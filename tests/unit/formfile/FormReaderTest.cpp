@@ -121,16 +121,18 @@ TEST(FormReader, InheritedFileChangesTheBaseAndAddsToIt)
     const QString basePath = dir.filePath("base.dfm");
     QFile base(basePath);
     ASSERT_TRUE(base.open(QIODevice::WriteOnly));
-    base.write("object frmBase: TTestBase\n  Caption = 'Base'\n  object lblCode: TLabel\n    Caption = 'old'\n  end\nend\n");
+    base.write(
+        "object frmBase: TTestBase\n  Caption = 'Base'\n  object lblCode: TLabel\n    Caption = 'old'\n  end\nend\n");
     base.close();
     ClassRegistry::Instance().AddForm("TTestBase", "TForm", basePath.toStdString());
     ClassRegistry::Instance().AddForm("TTestDerived", "TTestBase", "");
     TForm form(nullptr);
     form.SetClassName("TTestDerived");
-    FormLoader::LoadFromText(form,
-                             "inherited frmDerived: TTestDerived\n  inherited lblCode: TLabel\n    Caption = 'new'\n  end\n"
-                             "  object lblMore: TLabel\n  end\nend\n",
-                             "derived.dfm");
+    FormLoader::LoadFromText(
+        form,
+        "inherited frmDerived: TTestDerived\n  inherited lblCode: TLabel\n    Caption = 'new'\n  end\n"
+        "  object lblMore: TLabel\n  end\nend\n",
+        "derived.dfm");
     EXPECT_EQ(form.Name(), "frmDerived");
     EXPECT_EQ(form.Caption().Bytes(), "Base");
     EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("lblCode"))->Caption().Bytes(), "new");
@@ -159,15 +161,25 @@ TEST_P(FormReaderErrors, NameFileLineAndName)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FormReaderErrors,
     ::testing::Values(
-        BadFile{"unknown class", "object f: TTestForm\n  object x: TNoSuchThing\n  end\nend\n", "test.dfm:2: unknown class 'TNoSuchThing'"},
-        BadFile{"unknown property", "object f: TTestForm\n  object x: TLabel\n    Colour = clRed\n  end\nend\n", "test.dfm:3: unknown property 'Colour'"},
-        BadFile{"unknown handler", "object f: TTestForm\n  object x: TEdit\n    OnChange = NoSuchHandler\n  end\nend\n", "test.dfm:3: unknown handler 'NoSuchHandler'"},
-        BadFile{"handler of another kind", "object f: TTestForm\n  object x: TEdit\n    OnChange = FormClose\n  end\nend\n", "test.dfm:3: handler of the wrong kind 'FormClose'"},
-        BadFile{"missing reference", "object f: TTestForm\n  ActiveControl = edtNowhere\nend\n", "test.dfm:2: unknown component 'edtNowhere'"},
-        BadFile{"unterminated string", "object f: TTestForm\n  Caption = 'abc\nend\n", "test.dfm:2: unterminated string"},
+        BadFile{"unknown class", "object f: TTestForm\n  object x: TNoSuchThing\n  end\nend\n",
+                "test.dfm:2: unknown class 'TNoSuchThing'"},
+        BadFile{"unknown property", "object f: TTestForm\n  object x: TLabel\n    Colour = clRed\n  end\nend\n",
+                "test.dfm:3: unknown property 'Colour'"},
+        BadFile{"unknown handler", "object f: TTestForm\n  object x: TEdit\n    OnChange = NoSuchHandler\n  end\nend\n",
+                "test.dfm:3: unknown handler 'NoSuchHandler'"},
+        BadFile{"handler of another kind",
+                "object f: TTestForm\n  object x: TEdit\n    OnChange = FormClose\n  end\nend\n",
+                "test.dfm:3: handler of the wrong kind 'FormClose'"},
+        BadFile{"missing reference", "object f: TTestForm\n  ActiveControl = edtNowhere\nend\n",
+                "test.dfm:2: unknown component 'edtNowhere'"},
+        BadFile{"unterminated string", "object f: TTestForm\n  Caption = 'abc\nend\n",
+                "test.dfm:2: unterminated string"},
         BadFile{"missing end", "object f: TTestForm\n  object x: TLabel\n", "'end' expected for 'x'"},
-        BadFile{"wrong value kind", "object f: TTestForm\n  object x: TLabel\n    Left = 'ten'\n  end\nend\n", "test.dfm:3: number expected"},
-        BadFile{"duplicate name", "object f: TTestForm\n  object x: TLabel\n  end\n  object x: TLabel\n  end\nend\n", "test.dfm:4: duplicate component name 'x'"},
-        BadFile{"unknown colour", "object f: TTestForm\n  object x: TEdit\n    Color = clPurplish\n  end\nend\n", "test.dfm:3: unknown colour 'clPurplish'"}));
+        BadFile{"wrong value kind", "object f: TTestForm\n  object x: TLabel\n    Left = 'ten'\n  end\nend\n",
+                "test.dfm:3: number expected"},
+        BadFile{"duplicate name", "object f: TTestForm\n  object x: TLabel\n  end\n  object x: TLabel\n  end\nend\n",
+                "test.dfm:4: duplicate component name 'x'"},
+        BadFile{"unknown colour", "object f: TTestForm\n  object x: TEdit\n    Color = clPurplish\n  end\nend\n",
+                "test.dfm:3: unknown colour 'clPurplish'"}));
 
 }  // namespace

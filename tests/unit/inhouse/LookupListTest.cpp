@@ -56,12 +56,11 @@ public:
     std::unique_ptr<TestDatabase> db;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new LookupEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new LookupEnvironment);
 
 constexpr int kClientRows = 7;
 const char* const kClientNames[kClientRows] = {"Alfa Transportes", "Beta Cargas", "Mariana Souza", "M\u00e1rio Lima",
-                                               "marcos", "Zeta", "\u00d4mega"};
+                                               "marcos",           "Zeta",        "\u00d4mega"};
 
 AnsiString Utf8(const char* text)
 {
@@ -334,10 +333,10 @@ TEST(LookupList, SearchReadsOnUntilItFindsTheRowAndEnterPositionsTheQuery)
 
 struct SearchCase {
     const char* title;
-    int column;           // Right presses before typing: 0 code, 1 name, 2 type (a text handler)
-    const char* typed;    // UTF-8
-    int backspaces;       // pressed after typing
-    bool inSearchLine;    // typed into the search line instead of the grid
+    int column;         // Right presses before typing: 0 code, 1 name, 2 type (a text handler)
+    const char* typed;  // UTF-8
+    int backspaces;     // pressed after typing
+    bool inSearchLine;  // typed into the search line instead of the grid
     int expectedRow;
 };
 
@@ -524,7 +523,8 @@ TEST(LookupList, PickTakesExactlyOneRowOfASingleChoiceList)
     ClientQuery q;
     int failures = 0;
     WhenListOpens([&](OpenList& list) {
-        for (const std::vector<int>& rows : {std::vector<int>{}, std::vector<int>{1, 2}, std::vector<int>{kClientRows}}) {
+        for (const std::vector<int>& rows :
+             {std::vector<int>{}, std::vector<int>{1, 2}, std::vector<int>{kClientRows}}) {
             try {
                 list.Pick(rows);
             } catch (const Exception&) {
@@ -638,11 +638,10 @@ TEST_P(SelectionResult, ReturnsTheMarkedRowsInListOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectionResult,
-    ::testing::Values(
-        SelectionCase{"picked out of order", {}, std::vector<int>{4, 2}, std::vector<int>{2, 4}},
-        SelectionCase{"pick replaces the marks given", {0, 1}, std::vector<int>{5}, std::vector<int>{5}},
-        SelectionCase{"nothing picked", {3}, std::vector<int>{}, std::vector<int>{}},
-        SelectionCase{"escape after marks", {1, 3}, std::nullopt, std::nullopt}),
+    ::testing::Values(SelectionCase{"picked out of order", {}, std::vector<int>{4, 2}, std::vector<int>{2, 4}},
+                      SelectionCase{"pick replaces the marks given", {0, 1}, std::vector<int>{5}, std::vector<int>{5}},
+                      SelectionCase{"nothing picked", {3}, std::vector<int>{}, std::vector<int>{}},
+                      SelectionCase{"escape after marks", {1, 3}, std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(SelectionList, ADoubleClickTogglesTheMarkInsteadOfConfirming)

@@ -26,8 +26,8 @@ struct TestQuery {
         query->DataSource = &source;
     }
 
-    TADOIBStringField* Field(const char* name, const AnsiString& label = {}, int displayWidth = 0,
-                             bool visible = true, int size = 0)
+    TADOIBStringField* Field(const char* name, const AnsiString& label = {}, int displayWidth = 0, bool visible = true,
+                             int size = 0)
     {
         auto* f = new TADOIBStringField(query.get());
         f->SetName(query->Name() + name);

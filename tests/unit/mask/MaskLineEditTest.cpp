@@ -24,19 +24,32 @@ void play(QWidget *field, const QString &script)
 {
     for (const QChar c : script) {
         switch (c.unicode()) {
-        case u'\b': QTest::keyClick(field, Qt::Key_Backspace); break;
-        case 0x7f: QTest::keyClick(field, Qt::Key_Delete); break;
-        case 0x01: QTest::keyClick(field, Qt::Key_Home); break;
-        case 0x05: QTest::keyClick(field, Qt::Key_End); break;
-        case 0x02: QTest::keyClick(field, Qt::Key_Left); break;
-        case 0x06: QTest::keyClick(field, Qt::Key_Right); break;
-        default: QTest::keyClicks(field, QString(c)); break;
+        case u'\b':
+            QTest::keyClick(field, Qt::Key_Backspace);
+            break;
+        case 0x7f:
+            QTest::keyClick(field, Qt::Key_Delete);
+            break;
+        case 0x01:
+            QTest::keyClick(field, Qt::Key_Home);
+            break;
+        case 0x05:
+            QTest::keyClick(field, Qt::Key_End);
+            break;
+        case 0x02:
+            QTest::keyClick(field, Qt::Key_Left);
+            break;
+        case 0x06:
+            QTest::keyClick(field, Qt::Key_Right);
+            break;
+        default:
+            QTest::keyClicks(field, QString(c));
+            break;
         }
     }
 }
 
-class MaskLineEditTest : public ::testing::Test
-{
+class MaskLineEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -45,7 +58,7 @@ protected:
     }
 
     MaskLineEdit field;
-    QSignalSpy changes{&field, &MaskLineEdit::maskedTextChanged};
+    QSignalSpy changes { &field, &MaskLineEdit::maskedTextChanged };
 };
 
 // ---------------------------------------------------------------------------
@@ -53,12 +66,11 @@ protected:
 // cursor or a selection, plays keys, and checks the text, what is shown and how
 // many changes were announced.
 
-struct EditCase
-{
+struct EditCase {
     const char *name;
     QString mask;
     QString start;
-    int cursor;       // display index; -1 keeps where setting the text left it
+    int cursor; // display index; -1 keeps where setting the text left it
     int selectLength; // a selection of this length from `cursor`, when not 0
     QString keys;
     QString text;
@@ -66,10 +78,12 @@ struct EditCase
     int changes;
 };
 
-void PrintTo(const EditCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const EditCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class MaskLineEditEditing : public ::testing::TestWithParam<EditCase>
-{};
+class MaskLineEditEditing : public ::testing::TestWithParam<EditCase> { };
 
 TEST_P(MaskLineEditEditing, EditsThroughTheMask)
 {
@@ -92,54 +106,67 @@ TEST_P(MaskLineEditEditing, EditsThroughTheMask)
     EXPECT_EQ(changes.count(), c.changes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MaskLineEditEditing,
-    ::testing::Values(
-        EditCase{"first_digit", kCompany, "", -1, 0, "1", "1", "1 ", 1},
-        EditCase{"second_digit", kCompany, "", -1, 0, "12", "12", "12", 2},
-        EditCase{"third_digit_refused", kCompany, "", -1, 0, "123", "12", "12", 2},
-        EditCase{"letter_refused", kCompany, "", -1, 0, "a", "", "  ", 0},
-        EditCase{"letter_between_digits_refused", kCountry, "", -1, 0, "1x2", "12", "12  ", 2},
-        EditCase{"space_refused", kCountry, "", -1, 0, "1 2", "12", "12  ", 2},
-        EditCase{"typing_in_the_blank_part_appends", kCountry, "1", 3, 0, "2", "12", "12  ", 1},
-        EditCase{"typing_in_the_middle_inserts", kCountry, "13", 1, 0, "2", "123", "123 ", 1},
-        EditCase{"typing_over_a_blank_selection_appends", kCountry, "1", 2, 2, "2", "12", "12  ", 1},
-        EditCase{"full_field_refuses_more", kCountry, "1234", 1, 0, "5", "1234", "1234", 0},
-        EditCase{"literals_skipped", kCpf, "", -1, 0, "12345", "12345", "123.45_.___-__", 5},
-        EditCase{"typing_on_a_literal_goes_past_it", kCpf, "123", 3, 0, "4", "1234",
-                 "123.4__.___-__", 1},
-        EditCase{"backspace_at_end", kCpf, "12345", -1, 0, "\x05\b", "1234", "123.4__.___-__", 1},
-        EditCase{"backspace_after_literal_removes_digit_before_it", kCpf, "1234", 4, 0, "\b",
-                 "124", "124.___.___-__", 1},
-        EditCase{"backspace_in_the_middle_pulls_left", kCountry, "123", 2, 0, "\b", "13", "13  ", 1},
-        EditCase{"backspace_in_the_blank_part_removes_last", kCountry, "12", 4, 0, "\b", "1",
-                 "1   ", 1},
-        EditCase{"backspace_at_start_does_nothing", kCountry, "12", -1, 0, "\x01\b", "12", "12  ", 0},
-        EditCase{"delete_pulls_left", kCountry, "123", 0, 0, "\x7f", "23", "23  ", 1},
-        EditCase{"delete_at_end_does_nothing", kCountry, "12", -1, 0, "\x05\x7f", "12", "12  ", 0},
-        EditCase{"delete_pulls_across_literals", kCpf, "12345678900", 0, 0, "\x7f", "2345678900",
-                 "234.567.890-0_", 1},
-        EditCase{"selection_delete", kCpf, "12345678900", 0, 4, "\x7f", "45678900",
-                 "456.789.00_-__", 1},
-        EditCase{"selection_backspace", kCountry, "1234", 1, 2, "\b", "14", "14  ", 1},
-        EditCase{"selection_of_literal_only_deletes_nothing", kCpf, "12345", 3, 1, "\x7f", "12345",
-                 "123.45_.___-__", 0},
-        EditCase{"typing_replaces_selection", kCountry, "1234", 0, 4, "9", "9", "9   ", 1},
-        EditCase{"refused_key_keeps_selected_text", kCountry, "1234", 0, 4, "x", "1234", "1234", 0},
-        EditCase{"end_then_type_appends", kCountry, "1", -1, 0, "\x01\x05" "2", "12", "12  ", 1},
-        EditCase{"left_then_type_inserts", kCountry, "124", -1, 0, "\x02" "3", "1234", "1234", 1},
-        EditCase{"home_then_right_then_type", kCountry, "13", -1, 0, "\x01\x06" "2", "123", "123 ", 1},
-        EditCase{"upper_case_mask_converts", ">LL;0;_", "", -1, 0, "sp", "SP", "SP", 2},
-        EditCase{"date_keeps_its_literals", kDate, "", -1, 0, "12032024", "12/03/2024",
-                 "12/03/2024", 8},
-        EditCase{"date_partial", kDate, "", -1, 0, "120", "12/0", "12/0_/____", 3},
-        EditCase{"mixed_mask_blanks_when_pulling_does_not_fit", "LL-99;0;_", "AB12", 0, 0, "\x7f",
-                 " B12", "_B-12", 1},
-        EditCase{"mixed_mask_refuses_push_into_wrong_kind", "LL-99;0;_", "AB", 0, 0, "C", "AB",
-                 "AB-__", 0},
-        EditCase{"digits_after_letters", "LL-99;0;_", "", -1, 0, "ab12", "ab12", "ab-12", 4},
-        EditCase{"cnpj_typed", kCnpj, "", -1, 0, "12345678000195", "12345678000195",
-                 "12.345.678/0001-95", 14}),
+INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
+    ::testing::Values(EditCase { "first_digit", kCompany, "", -1, 0, "1", "1", "1 ", 1 },
+        EditCase { "second_digit", kCompany, "", -1, 0, "12", "12", "12", 2 },
+        EditCase { "third_digit_refused", kCompany, "", -1, 0, "123", "12", "12", 2 },
+        EditCase { "letter_refused", kCompany, "", -1, 0, "a", "", "  ", 0 },
+        EditCase { "letter_between_digits_refused", kCountry, "", -1, 0, "1x2", "12", "12  ", 2 },
+        EditCase { "space_refused", kCountry, "", -1, 0, "1 2", "12", "12  ", 2 },
+        EditCase { "typing_in_the_blank_part_appends", kCountry, "1", 3, 0, "2", "12", "12  ", 1 },
+        EditCase { "typing_in_the_middle_inserts", kCountry, "13", 1, 0, "2", "123", "123 ", 1 },
+        EditCase {
+            "typing_over_a_blank_selection_appends", kCountry, "1", 2, 2, "2", "12", "12  ", 1 },
+        EditCase { "full_field_refuses_more", kCountry, "1234", 1, 0, "5", "1234", "1234", 0 },
+        EditCase { "literals_skipped", kCpf, "", -1, 0, "12345", "12345", "123.45_.___-__", 5 },
+        EditCase { "typing_on_a_literal_goes_past_it", kCpf, "123", 3, 0, "4", "1234",
+            "123.4__.___-__", 1 },
+        EditCase {
+            "backspace_at_end", kCpf, "12345", -1, 0, "\x05\b", "1234", "123.4__.___-__", 1 },
+        EditCase { "backspace_after_literal_removes_digit_before_it", kCpf, "1234", 4, 0, "\b",
+            "124", "124.___.___-__", 1 },
+        EditCase {
+            "backspace_in_the_middle_pulls_left", kCountry, "123", 2, 0, "\b", "13", "13  ", 1 },
+        EditCase { "backspace_in_the_blank_part_removes_last", kCountry, "12", 4, 0, "\b", "1",
+            "1   ", 1 },
+        EditCase {
+            "backspace_at_start_does_nothing", kCountry, "12", -1, 0, "\x01\b", "12", "12  ", 0 },
+        EditCase { "delete_pulls_left", kCountry, "123", 0, 0, "\x7f", "23", "23  ", 1 },
+        EditCase {
+            "delete_at_end_does_nothing", kCountry, "12", -1, 0, "\x05\x7f", "12", "12  ", 0 },
+        EditCase { "delete_pulls_across_literals", kCpf, "12345678900", 0, 0, "\x7f", "2345678900",
+            "234.567.890-0_", 1 },
+        EditCase { "selection_delete", kCpf, "12345678900", 0, 4, "\x7f", "45678900",
+            "456.789.00_-__", 1 },
+        EditCase { "selection_backspace", kCountry, "1234", 1, 2, "\b", "14", "14  ", 1 },
+        EditCase { "selection_of_literal_only_deletes_nothing", kCpf, "12345", 3, 1, "\x7f",
+            "12345", "123.45_.___-__", 0 },
+        EditCase { "typing_replaces_selection", kCountry, "1234", 0, 4, "9", "9", "9   ", 1 },
+        EditCase {
+            "refused_key_keeps_selected_text", kCountry, "1234", 0, 4, "x", "1234", "1234", 0 },
+        EditCase { "end_then_type_appends", kCountry, "1", -1, 0,
+            "\x01\x05"
+            "2",
+            "12", "12  ", 1 },
+        EditCase { "left_then_type_inserts", kCountry, "124", -1, 0,
+            "\x02"
+            "3",
+            "1234", "1234", 1 },
+        EditCase { "home_then_right_then_type", kCountry, "13", -1, 0,
+            "\x01\x06"
+            "2",
+            "123", "123 ", 1 },
+        EditCase { "upper_case_mask_converts", ">LL;0;_", "", -1, 0, "sp", "SP", "SP", 2 },
+        EditCase { "date_keeps_its_literals", kDate, "", -1, 0, "12032024", "12/03/2024",
+            "12/03/2024", 8 },
+        EditCase { "date_partial", kDate, "", -1, 0, "120", "12/0", "12/0_/____", 3 },
+        EditCase { "mixed_mask_blanks_when_pulling_does_not_fit", "LL-99;0;_", "AB12", 0, 0, "\x7f",
+            " B12", "_B-12", 1 },
+        EditCase { "mixed_mask_refuses_push_into_wrong_kind", "LL-99;0;_", "AB", 0, 0, "C", "AB",
+            "AB-__", 0 },
+        EditCase { "digits_after_letters", "LL-99;0;_", "", -1, 0, "ab12", "ab12", "ab-12", 4 },
+        EditCase { "cnpj_typed", kCnpj, "", -1, 0, "12345678000195", "12345678000195",
+            "12.345.678/0001-95", 14 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

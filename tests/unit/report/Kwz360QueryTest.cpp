@@ -73,17 +73,36 @@ QString Insert(const Document& d)
     const QString start = QString::fromLatin1(d.start);
     const QString end = QString::fromLatin1(d.end);
     const QString op = QString::fromLatin1(d.operation);
-    QStringList values = {
-        QStringLiteral("'%1'").arg(d.company), QStringLiteral("'%1'").arg(d.registration), "1",
-        QString::number(d.number), QStringLiteral("'%1'").arg(QString::number(d.number).rightJustified(44, '0')),
-        QStringLiteral("'%1'").arg(d.date), QStringLiteral("'%1'").arg(d.status), "NULL",
-        QStringLiteral("'%1'").arg(op.left(1)), QStringLiteral("'%1'").arg(op.mid(1)),
-        Party(d.reme, false), Party(d.reme, true), Party(d.expe, false), Party(d.expe, true),
-        Party(d.rece, false), Party(d.rece, true), Party(d.dest, false), Party(d.dest, true),
-        Party(d.toma, false), Party(d.toma, true),
-        "'1058'", QStringLiteral("'%1'").arg(start.left(2)), QStringLiteral("'%1'").arg(start.mid(2)),
-        "'1058'", QStringLiteral("'%1'").arg(end.left(2)), QStringLiteral("'%1'").arg(end.mid(2)),
-        "'Carga'", d.freight, "1000.00", "10.5"};
+    QStringList values = {QStringLiteral("'%1'").arg(d.company),
+                          QStringLiteral("'%1'").arg(d.registration),
+                          "1",
+                          QString::number(d.number),
+                          QStringLiteral("'%1'").arg(QString::number(d.number).rightJustified(44, '0')),
+                          QStringLiteral("'%1'").arg(d.date),
+                          QStringLiteral("'%1'").arg(d.status),
+                          "NULL",
+                          QStringLiteral("'%1'").arg(op.left(1)),
+                          QStringLiteral("'%1'").arg(op.mid(1)),
+                          Party(d.reme, false),
+                          Party(d.reme, true),
+                          Party(d.expe, false),
+                          Party(d.expe, true),
+                          Party(d.rece, false),
+                          Party(d.rece, true),
+                          Party(d.dest, false),
+                          Party(d.dest, true),
+                          Party(d.toma, false),
+                          Party(d.toma, true),
+                          "'1058'",
+                          QStringLiteral("'%1'").arg(start.left(2)),
+                          QStringLiteral("'%1'").arg(start.mid(2)),
+                          "'1058'",
+                          QStringLiteral("'%1'").arg(end.left(2)),
+                          QStringLiteral("'%1'").arg(end.mid(2)),
+                          "'Carga'",
+                          d.freight,
+                          "1000.00",
+                          "10.5"};
     return QStringLiteral("INSERT INTO CONHECTRANSP VALUES (%1)").arg(values.join(QStringLiteral(", ")));
 }
 
@@ -102,9 +121,12 @@ QStringList Fixture()
 std::map<std::string, QString> Defaults()
 {
     std::map<std::string, QString> p = {
-        {"P_CDEMPRESA", "01"}, {"P_CDINSCESTA", "110042490011"},
-        {"P_DTEMISSAOINI", "01/11/2026"}, {"P_DTEMISSAOFIM", "30/11/2026"},
-        {"P_CDTIPOOPER", "T"}, {"P_IDSTATUSCTE", "_A_C_D_P_R_T_"},
+        {"P_CDEMPRESA", "01"},
+        {"P_CDINSCESTA", "110042490011"},
+        {"P_DTEMISSAOINI", "01/11/2026"},
+        {"P_DTEMISSAOFIM", "30/11/2026"},
+        {"P_CDTIPOOPER", "T"},
+        {"P_IDSTATUSCTE", "_A_C_D_P_R_T_"},
     };
     for (const char* role : {"REMETENTE", "EXPEDIDOR", "RECEBEDOR", "DESTINATA", "TOMADOR"}) {
         const std::string r(role);
@@ -187,32 +209,36 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"operation_underscore_is_no_wildcard", {{"P_CDTIPOOPER", "S0_"}}, {}},
         FilterCase{"operation_percent_is_no_wildcard", {{"P_CDTIPOOPER", "%"}}, {}},
         FilterCase{"operation_percent_in_a_list", {{"P_CDTIPOOPER", "S01,%"}}, {101}},
-        FilterCase{"remetente_customer_with_code", {{"P_IDCADREMETENTE", "0"}, {"P_CDREMETENTECLI", kCode1}}, {101, 107}},
+        FilterCase{
+            "remetente_customer_with_code", {{"P_IDCADREMETENTE", "0"}, {"P_CDREMETENTECLI", kCode1}}, {101, 107}},
         FilterCase{"remetente_customer_any_code", {{"P_IDCADREMETENTE", "0"}}, {101, 107, 103}},
         FilterCase{"remetente_supplier_with_code", {{"P_IDCADREMETENTE", "1"}, {"P_CDREMETENTEFOR", kCode1}}, {102}},
         FilterCase{"remetente_all_ignores_codes",
                    {{"P_IDCADREMETENTE", "2"}, {"P_CDREMETENTECLI", kCode1}, {"P_CDREMETENTEFOR", kCode1}},
                    kNovember},
         FilterCase{"remetente_customer_code_is_no_pattern",
-                   {{"P_IDCADREMETENTE", "0"}, {"P_CDREMETENTECLI", "00000000000000000000_"}}, {}},
+                   {{"P_IDCADREMETENTE", "0"}, {"P_CDREMETENTECLI", "00000000000000000000_"}},
+                   {}},
         FilterCase{"remetente_customer_code_percent", {{"P_IDCADREMETENTE", "0"}, {"P_CDREMETENTECLI", "%"}}, {}},
         FilterCase{"expedidor_customer_skips_documents_without_one", {{"P_IDCADEXPEDIDOR", "0"}}, {102}},
         FilterCase{"expedidor_supplier", {{"P_IDCADEXPEDIDOR", "1"}}, {}},
         FilterCase{"recebedor_supplier", {{"P_IDCADRECEBEDOR", "1"}, {"P_CDRECEBEDORFOR", kCode1}}, {102}},
         FilterCase{"destinatario_supplier", {{"P_IDCADDESTINATA", "1"}}, {103}},
         FilterCase{"destinatario_customer_code_2",
-                   {{"P_IDCADDESTINATA", "0"}, {"P_CDDESTINATACLI", "000000000000000000002"}}, {101, 107}},
+                   {{"P_IDCADDESTINATA", "0"}, {"P_CDDESTINATACLI", "000000000000000000002"}},
+                   {101, 107}},
         FilterCase{"tomador_supplier", {{"P_IDCADTOMADOR", "1"}}, {102}},
         FilterCase{"start_state", {{"P_CDPAISINISERV", "1058"}, {"P_SGESTADOINISERV", "SP"}}, {101, 102, 107}},
         FilterCase{"start_municipality_code_in_two_states", {{"P_CDMUNICINISERV", "0001"}}, {101, 107, 103}},
-        FilterCase{"start_state_and_municipality",
-                   {{"P_SGESTADOINISERV", "SP"}, {"P_CDMUNICINISERV", "0001"}}, {101, 107}},
+        FilterCase{
+            "start_state_and_municipality", {{"P_SGESTADOINISERV", "SP"}, {"P_CDMUNICINISERV", "0001"}}, {101, 107}},
         FilterCase{"end_state", {{"P_SGESTADOFIMSERV", "RJ"}}, {101}},
         FilterCase{"end_municipality", {{"P_SGESTADOFIMSERV", "SP"}, {"P_CDMUNICFIMSERV", "0002"}}, {103}},
         FilterCase{"other_country_matches_nothing", {{"P_CDPAISFIMSERV", "0639"}}, {}},
         FilterCase{"place_pattern_matches_nothing", {{"P_SGESTADOINISERV", "S_"}}, {}},
         FilterCase{"dates_cut_inclusively_at_both_ends",
-                   {{"P_DTEMISSAOINI", "10/11/2026"}, {"P_DTEMISSAOFIM", "20/11/2026"}}, {102, 107}},
+                   {{"P_DTEMISSAOINI", "10/11/2026"}, {"P_DTEMISSAOFIM", "20/11/2026"}},
+                   {102, 107}},
         FilterCase{"one_day", {{"P_DTEMISSAOINI", "30/11/2026"}, {"P_DTEMISSAOFIM", "30/11/2026"}}, {103}},
         FilterCase{"dates_across_months",
                    {{"P_DTEMISSAOINI", "31/10/2026"}, {"P_DTEMISSAOFIM", "01/12/2026"}},
@@ -318,7 +344,8 @@ std::vector<std::vector<int>> RunCases(const QString& engine, const ReportDefini
 {
     std::vector<std::vector<int>> out;
     for (const auto& params : DialectCases()) {
-        ReportPass pass(MakeRun(def.SqlFor(engine), std::vector<std::pair<std::string, QString>>(params.begin(), params.end()), def));
+        ReportPass pass(MakeRun(def.SqlFor(engine),
+                                std::vector<std::pair<std::string, QString>>(params.begin(), params.end()), def));
         std::vector<int> numbers;
         ReportRow row;
         while (pass.Next(row))

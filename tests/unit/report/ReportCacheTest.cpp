@@ -8,16 +8,16 @@
 namespace {
 // N rows numbered from 1, with D = 2 * N as a column to total. N comes as a text, as every
 // report parameter does.
-const QString kSeries = QStringLiteral(
-    "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
-    "SELECT i AS N, i * 2 AS D FROM s ORDER BY i");
+const QString kSeries =
+    QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
+                   "SELECT i AS N, i * 2 AS D FROM s ORDER BY i");
 
 class RowCacheTest : public ::testing::Test {
 protected:
     std::unique_ptr<ReportSession> Session(int rows)
     {
-        ReportDefinition def = MakeDefinition({Column("N", ReportColumn::Kind::Number),
-                                               Column("D", ReportColumn::Kind::Number, true)});
+        ReportDefinition def =
+            MakeDefinition({Column("N", ReportColumn::Kind::Number), Column("D", ReportColumn::Kind::Number, true)});
         return std::make_unique<ReportSession>(MakeRun(kSeries, {{"P_N", QString::number(rows)}}, def));
     }
 

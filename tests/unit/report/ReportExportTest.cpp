@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString kSeries = QStringLiteral(
-    "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
-    "SELECT i AS N, i * 1.5 AS V, 'nome ' || i AS NOME FROM s ORDER BY i");
+const QString kSeries =
+    QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
+                   "SELECT i AS N, i * 1.5 AS V, 'nome ' || i AS NOME FROM s ORDER BY i");
 
 ReportDefinition SeriesDefinition()
 {
-    return MakeDefinition({Column("N", ReportColumn::Kind::Number), Column("V", ReportColumn::Kind::Money, true),
-                           Column("NOME")});
+    return MakeDefinition(
+        {Column("N", ReportColumn::Kind::Number), Column("V", ReportColumn::Kind::Money, true), Column("NOME")});
 }
 
 QStringList FilesIn(const QString& folder)
@@ -29,8 +29,8 @@ QStringList FilesIn(const QString& folder)
 TEST(CsvExport, TwoRowsWithBomSemicolonsDecimalCommaAndQuotes)
 {
     ReportTestDatabase db({});
-    ReportDefinition def = MakeDefinition({Column("NOME"), Column("VALOR", ReportColumn::Kind::Money, true),
-                                           Column("DATA", ReportColumn::Kind::Date)});
+    ReportDefinition def = MakeDefinition(
+        {Column("NOME"), Column("VALOR", ReportColumn::Kind::Money, true), Column("DATA", ReportColumn::Kind::Date)});
     def.columns[0].heading = QStringLiteral("Remetente");
     ReportRun run = MakeRun(QStringLiteral("SELECT 'Alfa; Beta' AS NOME, 1234.5 AS VALOR, '2026-11-30' AS DATA, 1 AS K "
                                            "UNION ALL SELECT 'Gama \"G\" Ltda', 10, '2026-01-02', 2 ORDER BY K"),
@@ -41,10 +41,9 @@ TEST(CsvExport, TwoRowsWithBomSemicolonsDecimalCommaAndQuotes)
 
     EXPECT_EQ(WriteCsv(pass, out), 2);
 
-    const QByteArray expected = QByteArray("\xEF\xBB\xBF") +
-                                "Remetente;Valor;Data\r\n"
-                                "\"Alfa; Beta\";1234,50;30/11/2026\r\n"
-                                "\"Gama \"\"G\"\" Ltda\";10,00;02/01/2026\r\n";
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") + "Remetente;Valor;Data\r\n"
+                                                             "\"Alfa; Beta\";1234,50;30/11/2026\r\n"
+                                                             "\"Gama \"\"G\"\" Ltda\";10,00;02/01/2026\r\n";
     EXPECT_EQ(out.data().toStdString(), expected.toStdString());
 }
 
@@ -104,7 +103,12 @@ TEST(CsvExport, CompletedReplacesTheFile)
     ReportSession session(MakeRun(kSeries, {{"P_N", "1000"}}, SeriesDefinition()));
     qint64 lastProgress = 0;
 
-    EXPECT_EQ(SaveCsv(session, path, [&](qint64 rows) { lastProgress = rows; return true; }), 1000);
+    EXPECT_EQ(SaveCsv(session, path,
+                      [&](qint64 rows) {
+                          lastProgress = rows;
+                          return true;
+                      }),
+              1000);
 
     EXPECT_EQ(lastProgress, 1000);
     EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("relatorio.csv")});
@@ -122,9 +126,9 @@ TEST(PdfExport, CancelledLeavesTheFolderEmpty)
     ReportSession session(MakeRun(kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
     const ReportLayout layout(session.Run(), session.Columns());
 
-    EXPECT_THROW(SavePdf(session, layout, folder.filePath(QStringLiteral("r.pdf")),
-                         [](qint64 rows) { return rows < 2000; }),
-                 EReportCancelled);
+    EXPECT_THROW(
+        SavePdf(session, layout, folder.filePath(QStringLiteral("r.pdf")), [](qint64 rows) { return rows < 2000; }),
+        EReportCancelled);
 
     EXPECT_TRUE(FilesIn(folder.path()).isEmpty());
 }
@@ -158,8 +162,9 @@ TEST_P(PrintedPages, MatchThePreviewsPageCount)
     const int other = layout.RowsOnPage(1);
     const int cases[] = {1, first - 1, first, first + 1, first + other, first + other + 1, 0};
     const int rows = cases[GetParam()];
-    const QString sql = rows == 0 ? QStringLiteral("SELECT 1 AS N, 1.0 AS V, 'x' AS NOME WHERE 0 = CAST(:P_N AS INTEGER) + 1")
-                                  : kSeries;
+    const QString sql = rows == 0
+                            ? QStringLiteral("SELECT 1 AS N, 1.0 AS V, 'x' AS NOME WHERE 0 = CAST(:P_N AS INTEGER) + 1")
+                            : kSeries;
     ReportSession session(MakeRun(sql, {{"P_N", QString::number(rows)}}, SeriesDefinition()));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

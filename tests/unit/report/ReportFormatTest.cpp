@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"money_negative", Kind(kMoney), QVariant(-1234.5), "-1.234,50", "-1234,50"},
         CellCase{"money_below_thousand", Kind(kMoney), QVariant(999.99), "999,99", "999,99"},
         CellCase{"money_zero", Kind(kMoney), QVariant(0.0), "0,00", "0,00"},
-        CellCase{"money_half_cent_rounds_away", Kind(kMoney), QVariant(QStringLiteral("1234.565")), "1.234,57", "1234,57"},
+        CellCase{"money_half_cent_rounds_away", Kind(kMoney), QVariant(QStringLiteral("1234.565")), "1.234,57",
+                 "1234,57"},
         CellCase{"money_negative_half_cent", Kind(kMoney), QVariant(QStringLiteral("-0.005")), "-0,01", "-0,01"},
         CellCase{"money_tiny_negative_is_zero", Kind(kMoney), QVariant(-0.004), "0,00", "0,00"},
         CellCase{"money_binary_fraction", Kind(kMoney), QVariant(0.1 + 0.2), "0,30", "0,30"},
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"fixed_decimals_group", Kind(kNumber, 3), QVariant(1234.5), "1.234,500", "1234,500"},
         CellCase{"fixed_decimals_round", Kind(kNumber, 3), QVariant(QStringLiteral("0.0005")), "0,001", "0,001"},
         CellCase{"iso_date", Kind(kDate), QVariant(QStringLiteral("2026-11-30")), "30/11/2026", "30/11/2026"},
-        CellCase{"iso_date_with_time", Kind(kDate), QVariant(QStringLiteral("2026-01-02 10:00:00")), "02/01/2026", "02/01/2026"},
+        CellCase{"iso_date_with_time", Kind(kDate), QVariant(QStringLiteral("2026-01-02 10:00:00")), "02/01/2026",
+                 "02/01/2026"},
         CellCase{"date_value", Kind(kDate), QVariant(QDate(2026, 5, 1)), "01/05/2026", "01/05/2026"},
         CellCase{"date_not_iso_as_is", Kind(kDate), QVariant(QStringLiteral("30/11/2026")), "30/11/2026", "30/11/2026"},
         CellCase{"text_as_is", Kind(kText), QVariant(QStringLiteral("São José")), "São José", "São José"},
@@ -125,22 +127,18 @@ TEST(ReportTotals, SkipsNullsAndTextsThatAreNotNumbers)
 TEST(ReportFilters, SpellsOutTheScreensCodedValues)
 {
     const std::vector<ReportParameter> params = {
-        {"P_CDEMPRESA", QStringLiteral("01")},
-        {"P_IDCADREMETENTE", QStringLiteral("0")},
-        {"P_IDCADTOMADOR", QStringLiteral("2")},
-        {"P_CDPAISINISERV", QStringLiteral("")},
-        {"P_CDTIPOOPER", QStringLiteral("T")},
-        {"P_IDSTATUSCTE", QStringLiteral("_A_T_")},
-        {"P_OUTRO", QStringLiteral("")},
-        {"P_NULO", std::nullopt},
+        {"P_CDEMPRESA", QStringLiteral("01")},   {"P_IDCADREMETENTE", QStringLiteral("0")},
+        {"P_IDCADTOMADOR", QStringLiteral("2")}, {"P_CDPAISINISERV", QStringLiteral("")},
+        {"P_CDTIPOOPER", QStringLiteral("T")},   {"P_IDSTATUSCTE", QStringLiteral("_A_T_")},
+        {"P_OUTRO", QStringLiteral("")},         {"P_NULO", std::nullopt},
     };
     std::vector<std::string> shown;
     for (const ReportFilterText& f : DescribeFilters(params))
         shown.push_back((f.label + ": " + f.value).toStdString());
-    EXPECT_EQ(shown, (std::vector<std::string>{"Empresa: 01", "Remetente: Cliente", "Tomador: Todos",
-                                               "País de início: (todos)", "Tipos de operação: Todos",
-                                               "Situações: Aceito, Transmitido", "P_OUTRO: (vazio)",
-                                               "P_NULO: (nulo)"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Empresa: 01", "Remetente: Cliente", "Tomador: Todos",
+                                        "País de início: (todos)", "Tipos de operação: Todos",
+                                        "Situações: Aceito, Transmitido", "P_OUTRO: (vazio)", "P_NULO: (nulo)"}));
 }
 
 TEST(ReportFilters, ListsOperationTypesAsChosen)

@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString kSeries = QStringLiteral(
-    "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
-    "SELECT i AS N, i * 1.5 AS V FROM s ORDER BY i");
+const QString kSeries =
+    QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
+                   "SELECT i AS N, i * 1.5 AS V FROM s ORDER BY i");
 
 ReportDefinition SeriesDefinition()
 {
@@ -184,9 +184,9 @@ TEST_F(PreviewTest, KeysPageAndEscapeCloses)
 TEST_F(PreviewTest, WithoutADefinitionShowsTheQuerysOwnColumns)
 {
     // The scenario runner's test query: one row of the parameters' values.
-    ReportPreview* preview = RunPreview(
-        QStringLiteral("SELECT CAST(:P_CDEMPRESA AS VARCHAR(255)) AS P_CDEMPRESA, CAST(:P_IDSTATUSCTE AS VARCHAR(255)) AS P_IDSTATUSCTE"),
-        std::nullopt, {{"P_CDEMPRESA", "01"}, {"P_IDSTATUSCTE", "_A_"}});
+    ReportPreview* preview = RunPreview(QStringLiteral("SELECT CAST(:P_CDEMPRESA AS VARCHAR(255)) AS P_CDEMPRESA, "
+                                                       "CAST(:P_IDSTATUSCTE AS VARCHAR(255)) AS P_IDSTATUSCTE"),
+                                        std::nullopt, {{"P_CDEMPRESA", "01"}, {"P_IDSTATUSCTE", "_A_"}});
     ASSERT_NE(preview, nullptr);
     const auto& columns = preview->Session().Columns();
     ASSERT_EQ(columns.size(), 2u);

@@ -54,7 +54,8 @@ inline ReportRun MakeRun(const QString& sql, const std::vector<std::pair<std::st
 }
 
 // A definition with the given columns, as a file would give it.
-inline ReportDefinition MakeDefinition(std::vector<ReportColumn> columns, const QString& title = QStringLiteral("Teste"))
+inline ReportDefinition MakeDefinition(std::vector<ReportColumn> columns,
+                                       const QString& title = QStringLiteral("Teste"))
 {
     ReportDefinition def;
     def.code = QStringLiteral("TST");

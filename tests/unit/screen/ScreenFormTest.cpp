@@ -106,7 +106,8 @@ TEST_F(ScreenForm, OpensWithItsFrameAndDefaults)
     EXPECT_EQ(Prop(form, "cbbIdOperacao", "Text"), "Saída");
     EXPECT_EQ(Prop(form, "rdgTodosTipoOper", "Checked"), "True");
     EXPECT_EQ(Prop(form, "btpTipoOper", "Enabled"), "False");
-    for (const char* box : {"chbAceito", "chbCancelado", "chbDenegado", "chbPendente", "chbRejeitado", "chbTransmitido"})
+    for (const char* box :
+         {"chbAceito", "chbCancelado", "chbDenegado", "chbPendente", "chbRejeitado", "chbTransmitido"})
         EXPECT_EQ(Prop(form, box, "Checked"), "True") << box;
     EXPECT_EQ(Prop(form, "grbDataEmissao", "Caption"), " Data de Emissão ");
     EXPECT_EQ(Prop(form, "medCdEmpresa", "Color"), "clInfoBk");

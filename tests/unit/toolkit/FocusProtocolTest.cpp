@@ -21,19 +21,19 @@ public:
             const std::string n = name;
             RegisterHandler(n + "Enter", TNotifyEvent([this, n](TObject*) { log += "enter " + n + ";"; }));
             RegisterHandler(n + "Exit", TNotifyEvent([this, n](TObject*) {
-                log += "exit " + n + ";";
-                auto* edit = dynamic_cast<TEdit*>(FindComponent(n));
-                if (edit->Text() == "bad") {
-                    try {
-                        Consiste::MensErro(AnsiString::FromUtf8("Código inválido."), true);
-                    } catch (...) {
-                        edit->SetFocus();
-                        throw;
-                    }
-                }
-                if (edit->Text() == "jump")
-                    dynamic_cast<TEdit*>(FindComponent("edtC"))->SetFocus();
-            }));
+                                log += "exit " + n + ";";
+                                auto* edit = dynamic_cast<TEdit*>(FindComponent(n));
+                                if (edit->Text() == "bad") {
+                                    try {
+                                        Consiste::MensErro(AnsiString::FromUtf8("Código inválido."), true);
+                                    } catch (...) {
+                                        edit->SetFocus();
+                                        throw;
+                                    }
+                                }
+                                if (edit->Text() == "jump")
+                                    dynamic_cast<TEdit*>(FindComponent("edtC"))->SetFocus();
+                            }));
         }
     }
     TEdit* Edit(const char* name) { return dynamic_cast<TEdit*>(FindComponent(name)); }
@@ -55,8 +55,8 @@ struct Fixture {
         int order = 0;
         for (const char* name : {"edtA", "edtB", "edtC"}) {
             text += std::string("  object ") + name + ": TEdit\n    Left = 8\n    Top = " + std::to_string(top) +
-                    "\n    Width = 100\n    Height = 21\n    TabOrder = " + std::to_string(order++) + "\n    OnEnter = " +
-                    name + "Enter\n    OnExit = " + name + "Exit\n  end\n";
+                    "\n    Width = 100\n    Height = 21\n    TabOrder = " + std::to_string(order++) +
+                    "\n    OnEnter = " + name + "Enter\n    OnExit = " + name + "Exit\n  end\n";
             top += 30;
         }
         text += "end\n";
