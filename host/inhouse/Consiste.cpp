@@ -1,4 +1,5 @@
 #include "inhouse/Consiste.h"
+#include "data/PartyNumber.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
 
@@ -19,13 +20,7 @@ AnsiString Ajusta(const AnsiString& code, int width)
 
 AnsiString PictPess(const AnsiString& type)
 {
-    if (type == "F")
-        return "000.000.000-00;0;_";
-    if (type == "J")
-        return "00.000.000/0000-00;0;_";
-    // State-registration style and other numbers have no fixed length: twenty free positions
-    // with a blank for the unfilled ones show them as stored.
-    return "cccccccccccccccccccc;0; ";
+    return AnsiString::FromQString(PartyNumber::DisplayMask(type.ToQString()));
 }
 
 QDate PriDiaMes(const QDate& date)

@@ -15,8 +15,9 @@ bool EmptyString(const AnsiString& text);
 AnsiString Ajusta(const AnsiString& code, int width);
 
 // The display mask of a registration number for a legal-entity type: CPF for "F", CNPJ for
-// "J"; any other type shows the number as stored. Every mask keeps only the bare number in
-// the field's Text.
+// "J" (letters or digits in its first twelve positions, upper case); any other type shows the
+// number as stored. Every mask keeps only the bare number in the field's Text
+// (data/PartyNumber.h).
 AnsiString PictPess(const AnsiString& type);
 
 template <class T>

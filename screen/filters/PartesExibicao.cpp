@@ -2,8 +2,7 @@
 // registration number laid into the display mask of its own row's type.
 
 #include "Cli_kwz36000.h"
-#include "inhouse/Consiste.h"
-#include "mask/EditMask.h"
+#include "data/PartyNumber.h"
 
 AnsiString TfrmRelatorioCTe::TypeName(TField* typeField)
 {
@@ -12,13 +11,10 @@ AnsiString TfrmRelatorioCTe::TypeName(TField* typeField)
 
 AnsiString TfrmRelatorioCTe::MaskedNumber(TField* typeField, TField* number)
 {
-    const AnsiString mask = Consiste::PictPess(typeField->AsString());
-    const QString stored = number->AsString().ToQString();
-    // A number longer than its type's mask (type and number disagree) shows as stored rather
-    // than cut to the mask.
-    if (stored.size() > EditMask(mask.ToQString()).inputCount())
-        return number->AsString();
-    return AnsiString::FromQString(FormatMaskText(mask.ToQString(), stored));
+    // FormatMaskText of the type's PictPess mask, except that a number the mask would cut or
+    // change (type and number disagree, a lower-case letter) shows as stored.
+    return AnsiString::FromQString(
+        PartyNumber::Formatted(typeField->AsString().ToQString(), number->AsString().ToQString()));
 }
 
 void TfrmRelatorioCTe::qryPesqClienteIDTPIJURCLIEGetText(TField*, AnsiString& text, bool)

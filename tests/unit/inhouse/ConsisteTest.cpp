@@ -36,7 +36,7 @@ TEST(EmptyString, BlankTextsHoldNoValue)
 TEST(PictPess, EachTypeHasAMaskThatKeepsTheBareNumber)
 {
     EXPECT_EQ(Consiste::PictPess("F").Bytes(), "000.000.000-00;0;_");
-    EXPECT_EQ(Consiste::PictPess("J").Bytes(), "00.000.000/0000-00;0;_");
+    EXPECT_EQ(Consiste::PictPess("J").Bytes(), ">AA.AAA.AAA/AAAA-00;0;_");
     for (const char* other : {"I", "O", "X", ""})
         EXPECT_NE(Consiste::PictPess(other).Bytes().find(";0;"), std::string::npos) << other;
 }

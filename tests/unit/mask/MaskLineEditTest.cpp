@@ -16,6 +16,7 @@ const QString kCompany = QStringLiteral("99;0; ");
 const QString kCountry = QStringLiteral("9999;0; ");
 const QString kCpf = QStringLiteral("000.000.000-00;0;_");
 const QString kCnpj = QStringLiteral("00.000.000/0000-00;0;_");
+const QString kAlphanumericCnpj = QStringLiteral(">AA.AAA.AAA/AAAA-00;0;_");
 const QString kDate = QStringLiteral("!99/99/9999;1;_");
 
 // Plays a key script on the field: plain characters are typed; \b is Backspace,
@@ -166,7 +167,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
             "AB-__", 0 },
         EditCase { "digits_after_letters", "LL-99;0;_", "", -1, 0, "ab12", "ab12", "ab-12", 4 },
         EditCase { "cnpj_typed", kCnpj, "", -1, 0, "12345678000195", "12345678000195",
-            "12.345.678/0001-95", 14 }),
+            "12.345.678/0001-95", 14 },
+        EditCase { "alphanumeric_cnpj_of_digits_as_before", kAlphanumericCnpj, "", -1, 0,
+            "12345678000195", "12345678000195", "12.345.678/0001-95", 14 },
+        EditCase { "alphanumeric_cnpj_letters_turn_upper", kAlphanumericCnpj, "", -1, 0,
+            "12abc34501de35", "12ABC34501DE35", "12.ABC.345/01DE-35", 14 },
+        EditCase { "alphanumeric_cnpj_check_digits_refuse_letters", kAlphanumericCnpj, "", -1, 0,
+            "12ABC34501DEx3y5", "12ABC34501DE35", "12.ABC.345/01DE-35", 14 },
+        EditCase { "alphanumeric_cnpj_refuses_punctuation_typed", kAlphanumericCnpj, "", -1, 0,
+            "12.ABC", "12ABC", "12.ABC.___/____-__", 5 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -414,6 +423,31 @@ TEST_F(MaskLineEditTest, PasteGoesThroughTheMask)
 
     EXPECT_EQ(field.maskedText(), "12345678900");
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(MaskLineEditTest, PastedAlphanumericCnpjTurnsUpperThroughTheMask)
+{
+    field.setEditMask(kAlphanumericCnpj);
+    QGuiApplication::clipboard()->setText("12.abc.345/01de-35");
+
+    QTest::keySequence(&field, QKeySequence::Paste);
+
+    EXPECT_EQ(field.maskedText(), "12ABC34501DE35");
+    EXPECT_EQ(field.text(), "12.ABC.345/01DE-35");
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(MaskLineEditTest, AlphanumericCnpjTypedWithoutMaskShowsThroughTheDisplayMask)
+{
+    field.setMaxLength(20);
+    QTest::keyClicks(&field, "12ABC34501DE35");
+    changes.clear();
+
+    field.setEditMask(kAlphanumericCnpj);
+
+    EXPECT_EQ(field.text(), "12.ABC.345/01DE-35");
+    EXPECT_EQ(field.maskedText(), "12ABC34501DE35");
+    EXPECT_EQ(changes.count(), 0);
 }
 
 TEST_F(MaskLineEditTest, CutRemovesTheSelectionThroughTheMask)
