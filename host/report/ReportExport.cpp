@@ -1,4 +1,5 @@
 #include "report/ReportExport.h"
+#include "report/ReportXlsx.h"
 #include "toolkit/Forms.h"
 
 #include <QApplication>
@@ -264,6 +265,20 @@ void SaveCsvInteractive(const ReportSession& session, QWidget* parent)
         SaveCsv(session, path, progress.Sink());
     } catch (const EReportCancelled&) {
         ShowReportMessage(parent, QStringLiteral("Exportação para CSV cancelada: nenhum arquivo foi gravado."));
+    }
+}
+
+void SaveXlsxInteractive(const ReportSession& session, QWidget* parent)
+{
+    const QString path = AskFile(parent, session, QStringLiteral("Salvar planilha do Excel"), QStringLiteral("xlsx"),
+                                 QStringLiteral("Planilhas do Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    ReportProgressDialog progress(parent, QStringLiteral("Gravando a planilha"), KnownRows(session));
+    try {
+        SaveXlsx(session, path, progress.Sink());
+    } catch (const EReportCancelled&) {
+        ShowReportMessage(parent, QStringLiteral("Exportação para o Excel cancelada: nenhum arquivo foi gravado."));
     }
 }
 

@@ -42,6 +42,7 @@ int PrintReport(const ReportSession& session, const ReportLayout& layout, QPrint
 void PrintInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent);
 void SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent);
 void SaveCsvInteractive(const ReportSession& session, QWidget* parent);
+void SaveXlsxInteractive(const ReportSession& session, QWidget* parent);
 
 // A progress dialog that appears only when a run lasts, with Cancel. `total` is the number
 // of rows expected when known (a bar), else the dialog counts rows read.

@@ -72,6 +72,8 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
         AddAction("actPrint", QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::Print));
     bar->addAction(AddAction("actSavePdf", QStringLiteral("Salvar PDF"), QKeySequence(), &ReportPreview::SavePdf));
     bar->addAction(AddAction("actSaveCsv", QStringLiteral("Salvar CSV"), QKeySequence(), &ReportPreview::SaveCsv));
+    bar->addAction(
+        AddAction("actSaveXlsx", QStringLiteral("Salvar Excel"), QKeySequence(), &ReportPreview::SaveXlsx));
     bar->addSeparator();
     bar->addAction(
         AddAction("actClose", QStringLiteral("Fechar"), QKeySequence(Qt::Key_Escape), &ReportPreview::CloseWindow));
@@ -258,6 +260,11 @@ void ReportPreview::SavePdf()
 void ReportPreview::SaveCsv()
 {
     SaveCsvInteractive(*session_, this);
+}
+
+void ReportPreview::SaveXlsx()
+{
+    SaveXlsxInteractive(*session_, this);
 }
 
 void ReportPreview::CloseWindow()

@@ -1,6 +1,6 @@
 #pragma once
 // The preview of a report run: its pages one at a time, as they will be printed, with a
-// tool bar to page through them, print, save as PDF or CSV and close.
+// tool bar to page through them, print, save as PDF, CSV or Excel workbook and close.
 //
 // It opens as an MDI child of the client's main window, or as a window of its own when
 // there is no MDI area, and lives on after the screen that asked for it: it holds the run
@@ -49,6 +49,7 @@ public:
     void Print();
     void SavePdf();
     void SaveCsv();
+    void SaveXlsx();
     void CloseWindow();
 
 private:
