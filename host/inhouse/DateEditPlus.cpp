@@ -7,6 +7,8 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
 #include <QDialog>
 #include <QIcon>
 #include <QLocale>
@@ -18,8 +20,18 @@ namespace {
 constexpr const char* kDateMask = "!99/99/9999;1;_";
 }
 
-TDateEditPlus::TDateEditPlus(TComponent* owner) : TMaskEdit(owner), button_(new QToolButton(Editor()))
+TDateEditPlus::TDateEditPlus(TComponent* owner)
+    : TMaskEdit(owner), button_(new QToolButton(Editor())), invalidFrame_(new QFrame(Editor()))
 {
+    auto* frame = static_cast<QFrame*>(invalidFrame_);
+    frame->setObjectName(QStringLiteral("invalidDateFrame"));
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame->setFrameShape(QFrame::Box);
+    frame->setLineWidth(2);
+    QPalette red = frame->palette();
+    red.setColor(QPalette::WindowText, QColor(0xd0, 0x00, 0x00));
+    frame->setPalette(red);
+    frame->hide();
     SetEditMask(kDateMask);
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setCursor(Qt::ArrowCursor);
@@ -31,18 +43,31 @@ TDateEditPlus::TDateEditPlus(TComponent* owner) : TMaskEdit(owner), button_(new 
     QObject::connect(Editor(), &MaskLineEdit::maskedTextChanged, Editor(), [this] { UpdateLook(); });
     class Resizer : public QObject {
     public:
-        explicit Resizer(QToolButton* b) : b_(b) {}
+        explicit Resizer(TDateEditPlus* edit) : edit_(edit) {}
         bool eventFilter(QObject* o, QEvent* e) override
         {
             if (e->type() == QEvent::Resize) {
                 auto* w = static_cast<QWidget*>(o);
-                b_->setGeometry(w->width() - 16, 1, 15, w->height() - 2);
+                edit_->button_->setGeometry(w->width() - 16, 1, 15, w->height() - 2);
+                edit_->invalidFrame_->setGeometry(0, 0, w->width(), w->height());
+            } else if (e->type() == QEvent::FocusOut) {
+                // A message box or another window taking the activation is not leaving the field.
+                const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+                if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+                    edit_->Left();
             }
             return false;
         }
-        QToolButton* b_;
+        TDateEditPlus* edit_;
     };
-    Editor()->installEventFilter(new Resizer(button_));
+    editorFilter_ = new Resizer(this);
+    Editor()->installEventFilter(editorFilter_);
+}
+
+TDateEditPlus::~TDateEditPlus()
+{
+    // The editor outlives this part of the object; its last focus-out must not reach it.
+    delete editorFilter_;
 }
 
 AnsiString TDateEditPlus::Text() const
@@ -90,11 +115,35 @@ void TDateEditPlus::SetButtonBitmap(const AnsiString&)
     // The picture comes from the style; the resource name only says that there is one.
 }
 
+bool TDateEditPlus::ShowsInvalidDate() const
+{
+    return !invalidFrame_->isHidden();
+}
+
+std::optional<AnsiString> TDateEditPlus::PropertyText(const std::string& prop) const
+{
+    if (prop == "InvalidMark")
+        return AnsiString(ShowsInvalidDate() ? "True" : "False");
+    return TMaskEdit::PropertyText(prop);
+}
+
+void TDateEditPlus::Left()
+{
+    invalidFrame_->setVisible(!Consiste::EmptyString(Text()) && !HasValidDate());
+    UpdateLook();
+}
+
 void TDateEditPlus::UpdateLook()
 {
+    if (ShowsInvalidDate() && (Consiste::EmptyString(Text()) || HasValidDate()))
+        invalidFrame_->hide();
+    QColor text(0, 0, 0);
+    if (ShowsInvalidDate())
+        text = QColor(0xd0, 0x00, 0x00);
+    else if (HasValidDate() && ValidDateColor.ToQColor().isValid())
+        text = ValidDateColor.ToQColor();
     QPalette pal = Editor()->palette();
-    pal.setColor(QPalette::Text,
-                 HasValidDate() && ValidDateColor.ToQColor().isValid() ? ValidDateColor.ToQColor() : QColor(0, 0, 0));
+    pal.setColor(QPalette::Text, text);
     Editor()->setPalette(pal);
 }
 

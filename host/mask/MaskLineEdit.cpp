@@ -193,47 +193,21 @@ QString MaskLineEdit::fitInputs(const QString &inputs) const
     return fitted;
 }
 
-bool MaskLineEdit::insertChar(QString &inputs, int input, QChar c) const
+bool MaskLineEdit::overwriteChar(QString &inputs, int input, QChar c) const
 {
+    if (input >= int(inputs.size()))
+        return false;
     const std::optional<QChar> accepted = acceptAt(input, c);
     if (!accepted)
         return false;
-    // A filled position pushes its input to the right, up to the first unfilled
-    // position after it; every pushed character must suit the position it lands on.
-    const int hole = int(inputs.indexOf(u' ', input));
-    if (hole < 0)
-        return false;
-    QString result = inputs;
-    for (int i = hole; i > input; --i) {
-        const std::optional<QChar> moved = acceptAt(i, inputs.at(i - 1));
-        if (!moved)
-            return false;
-        result[i] = *moved;
-    }
-    result[input] = *accepted;
-    inputs = result;
+    inputs[input] = *accepted;
     return true;
 }
 
-void MaskLineEdit::removeInputs(QString &inputs, int from, int to) const
+void MaskLineEdit::blankInputs(QString &inputs, int from, int to) const
 {
-    if (from >= to)
-        return;
-    QString pulled = inputs.left(from) + inputs.mid(to) + QString(to - from, u' ');
-    for (int i = from; i < pulled.size(); ++i) {
-        if (pulled.at(i) == u' ')
-            continue;
-        const std::optional<QChar> moved = acceptAt(i, pulled.at(i));
-        if (!moved) {
-            // The input after the removed part does not fit one place further left:
-            // leave it where it is and blank what was removed.
-            for (int j = from; j < to; ++j)
-                inputs[j] = u' ';
-            return;
-        }
-        pulled[i] = *moved;
-    }
-    inputs = pulled;
+    for (int i = std::max(0, from); i < to && i < int(inputs.size()); ++i)
+        inputs[i] = u' ';
 }
 
 bool MaskLineEdit::selectedInputs(int *from, int *to) const
@@ -253,23 +227,23 @@ void MaskLineEdit::typeText(const QString &text, bool beepWhenRefused)
     int at = 0;
     int from = 0;
     int to = 0;
-    if (selectedInputs(&from, &to)) {
-        removeInputs(in, from, to);
-        at = from;
+    const bool replacing = selectedInputs(&from, &to);
+    if (replacing) {
+        blankInputs(in, from, to);
+        at = std::min(from, contentEnd(in));
     } else {
         at = m_mask.inputAtOrAfter(effectiveCursor());
     }
-    at = std::min(at, contentEnd(in));
 
-    bool inserted = false;
+    bool written = false;
     for (const QChar c : text) {
-        if (at < m_mask.inputCount() && insertChar(in, at, c)) {
+        if (overwriteChar(in, at, c)) {
             ++at;
-            inserted = true;
+            written = true;
         }
     }
     // A refused key changes nothing, not even a selection it would have replaced.
-    if (!inserted) {
+    if (!written) {
         if (beepWhenRefused)
             QApplication::beep();
         return;
@@ -283,7 +257,7 @@ void MaskLineEdit::deleteInputs(int from, int to, int cursorPos)
     if (isReadOnly())
         return;
     QString in = inputs();
-    removeInputs(in, from, to);
+    blankInputs(in, from, to);
     showInputs(in, cursorPos);
     announceIfChanged();
 }
@@ -309,9 +283,11 @@ void MaskLineEdit::deleteForward()
         deleteInputs(from, to, selectionStart());
         return;
     }
+    // The position is blanked and the cursor steps over it, so that Delete held down
+    // blanks one position after the other.
     const int at = m_mask.inputAtOrAfter(cursorPosition());
     if (at < contentEnd(inputs()))
-        deleteInputs(at, at + 1, cursorPosition());
+        deleteInputs(at, at + 1, m_mask.displayIndex(at + 1));
 }
 
 void MaskLineEdit::pasteFrom(QClipboard::Mode mode)

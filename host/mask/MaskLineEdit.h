@@ -6,18 +6,18 @@
 //
 // Where it departs from a plain QLineEdit, and why:
 // - With a mask, keys are handled here, not by QLineEdit::setInputMask, whose text
-//   keeps the blanks and literals and whose editing overwrites. Typing inserts: a
-//   character goes to the next input position from the cursor, skipping literals,
-//   and pushes the input after it to the right; it is refused (nothing changes, a
-//   beep) when that position does not accept it or no unfilled position is left
-//   to push into. The cursor never acts beyond the end of the input, so typing in
-//   the blank part of the field appends.
-// - Backspace, Delete and a deleted selection remove input and pull what follows
-//   to the left, as in a plain edit: removing the "2" of "123" leaves "13", not
-//   "1 3". When a pulled character would land on a position that refuses it (mixed
-//   masks such as "LL-999"), the removed positions are blanked instead. The word
-//   variants (Ctrl+Backspace, Ctrl+Delete) remove one character, as masked input
-//   has no words.
+//   keeps the blanks and literals. Typing overwrites, position by position, as the
+//   classic mask edit does: a character goes to the next input position from the
+//   cursor, skipping literals, and replaces what stood there; nothing after it
+//   moves. It is refused (nothing changes, a beep) when that position does not
+//   accept it or the cursor is past the last position. The cursor never acts beyond
+//   the end of the input, so typing in the blank part of the field appends. A
+//   selection is blanked and typing starts at its first position.
+// - Backspace, Delete and a deleted selection blank the positions they remove and
+//   move nothing else: deleting the "3" of "31/12/2026" leaves "_1/12/2026", so the
+//   day, month and year stay in their places. Delete steps over the position it
+//   blanked. The word variants (Ctrl+Backspace, Ctrl+Delete) blank one position, as
+//   masked input has no words.
 // - Paste, and maskedText set from code, go through the same rule character by
 //   character: refused characters are skipped, so "123.456.789-00" pasted into
 //   "000.000.000-00;0;_" gives "12345678900". Undo and redo do nothing with a mask,
@@ -92,8 +92,8 @@ private:
     int effectiveCursor() const;
     std::optional<QChar> acceptAt(int input, QChar c) const;
     QString fitInputs(const QString &inputs) const;
-    bool insertChar(QString &inputs, int input, QChar c) const;
-    void removeInputs(QString &inputs, int from, int to) const;
+    bool overwriteChar(QString &inputs, int input, QChar c) const;
+    void blankInputs(QString &inputs, int from, int to) const;
     bool selectedInputs(int *from, int *to) const;
 
     void typeText(const QString &text, bool beepWhenRefused);

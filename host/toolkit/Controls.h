@@ -112,6 +112,9 @@ public:
     // decides (the form's focus protocol, or the application's handler).
     void DoEnter();
     void DoExit();
+    // The focus arrived here by the keyboard or from code, not by a click; runs before
+    // DoEnter. Edits select their whole text, so that typing replaces it.
+    virtual void EnteredWithoutMouse() {}
 
     void AlignControls();
     void ChildDeclared(TComponent* child) override;

@@ -97,7 +97,7 @@ private:
             return false;
         }
         // A refused move swallows the click, so it does not land in the other control.
-        return !form->UserFocusMove(control);
+        return !form->UserFocusMove(control, TForm::FocusBy::Mouse);
     }
 };
 }  // namespace
@@ -151,10 +151,11 @@ void TForm::FocusControl(TWinControl* target)
     }
     activeControl_ = target;
     GiveQtFocus(target);
+    target->EnteredWithoutMouse();
     target->DoEnter();
 }
 
-bool TForm::UserFocusMove(TWinControl* target)
+bool TForm::UserFocusMove(TWinControl* target, FocusBy by)
 {
     if (inExit_ || !target)
         return false;
@@ -186,6 +187,8 @@ bool TForm::UserFocusMove(TWinControl* target)
     }
     activeControl_ = target;
     GiveQtFocus(target);
+    if (by == FocusBy::Keyboard)
+        target->EnteredWithoutMouse();
     SafeDispatch([target] { target->DoEnter(); });
     return true;
 }

@@ -61,9 +61,11 @@ public:
     void SetActiveControl(TWinControl* control);
 
     // Focus moves. FocusControl serves SetFocus from code; UserFocusMove serves Tab, Backtab
-    // and the mouse, and returns false when the exit handler refused the move.
+    // and the mouse, and returns false when the exit handler refused the move. A control
+    // entered any way but by a click is told so first (an edit then selects its text).
     void FocusControl(TWinControl* target);
-    bool UserFocusMove(TWinControl* target);
+    enum class FocusBy { Keyboard, Mouse };
+    bool UserFocusMove(TWinControl* target, FocusBy by = FocusBy::Keyboard);
     TWinControl* NextTabControl(TWinControl* from, bool forward) const;
 
     // Handlers by name, for the form file's event lines. Base constructors register theirs

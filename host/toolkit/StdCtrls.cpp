@@ -62,6 +62,12 @@ void TCustomEdit::TextChanged()
     }
 }
 
+void TCustomEdit::EnteredWithoutMouse()
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(FocusWidget()))
+        edit->selectAll();
+}
+
 std::optional<AnsiString> TCustomEdit::PropertyText(const std::string& prop) const
 {
     if (prop == "Text")

@@ -48,6 +48,8 @@ public:
     virtual void SetCharCase(TEditCharCase) = 0;
     bool IsFocusTarget() const override { return true; }
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
+    // Auto-select: an edit entered by the keyboard selects its whole text.
+    void EnteredWithoutMouse() override;
 
     TNotifyEvent OnChange;
 

@@ -115,31 +115,36 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
         EditCase { "letter_between_digits_refused", kCountry, "", -1, 0, "1x2", "12", "12  ", 2 },
         EditCase { "space_refused", kCountry, "", -1, 0, "1 2", "12", "12  ", 2 },
         EditCase { "typing_in_the_blank_part_appends", kCountry, "1", 3, 0, "2", "12", "12  ", 1 },
-        EditCase { "typing_in_the_middle_inserts", kCountry, "13", 1, 0, "2", "123", "123 ", 1 },
+        EditCase { "typing_in_the_middle_overwrites", kCountry, "13", 1, 0, "2", "12", "12  ", 1 },
         EditCase {
             "typing_over_a_blank_selection_appends", kCountry, "1", 2, 2, "2", "12", "12  ", 1 },
-        EditCase { "full_field_refuses_more", kCountry, "1234", 1, 0, "5", "1234", "1234", 0 },
+        EditCase { "full_field_overwrites_at_the_cursor", kCountry, "1234", 1, 0, "5", "1534", "1534", 1 },
+        EditCase { "full_field_at_its_end_refuses_more", kCountry, "1234", 4, 0, "5", "1234", "1234", 0 },
         EditCase { "literals_skipped", kCpf, "", -1, 0, "12345", "12345", "123.45_.___-__", 5 },
         EditCase { "typing_on_a_literal_goes_past_it", kCpf, "123", 3, 0, "4", "1234",
             "123.4__.___-__", 1 },
         EditCase {
             "backspace_at_end", kCpf, "12345", -1, 0, "\x05\b", "1234", "123.4__.___-__", 1 },
-        EditCase { "backspace_after_literal_removes_digit_before_it", kCpf, "1234", 4, 0, "\b",
-            "124", "124.___.___-__", 1 },
+        EditCase { "backspace_after_literal_blanks_digit_before_it", kCpf, "1234", 4, 0, "\b",
+            "12 4", "12_.4__.___-__", 1 },
         EditCase {
-            "backspace_in_the_middle_pulls_left", kCountry, "123", 2, 0, "\b", "13", "13  ", 1 },
+            "backspace_in_the_middle_blanks", kCountry, "123", 2, 0, "\b", "1 3", "1 3 ", 1 },
         EditCase { "backspace_in_the_blank_part_removes_last", kCountry, "12", 4, 0, "\b", "1",
             "1   ", 1 },
         EditCase {
             "backspace_at_start_does_nothing", kCountry, "12", -1, 0, "\x01\b", "12", "12  ", 0 },
-        EditCase { "delete_pulls_left", kCountry, "123", 0, 0, "\x7f", "23", "23  ", 1 },
+        EditCase { "delete_blanks_without_moving_the_rest", kCountry, "123", 0, 0, "\x7f", " 23", " 23 ", 1 },
+        EditCase { "delete_held_down_blanks_one_after_the_other", kCountry, "123", 0, 0, "\x7f\x7f", "  3",
+            "  3 ", 2 },
         EditCase {
             "delete_at_end_does_nothing", kCountry, "12", -1, 0, "\x05\x7f", "12", "12  ", 0 },
-        EditCase { "delete_pulls_across_literals", kCpf, "12345678900", 0, 0, "\x7f", "2345678900",
-            "234.567.890-0_", 1 },
-        EditCase { "selection_delete", kCpf, "12345678900", 0, 4, "\x7f", "45678900",
-            "456.789.00_-__", 1 },
-        EditCase { "selection_backspace", kCountry, "1234", 1, 2, "\b", "14", "14  ", 1 },
+        EditCase { "delete_keeps_digits_in_place_across_literals", kCpf, "12345678900", 0, 0, "\x7f",
+            " 2345678900", "_23.456.789-00", 1 },
+        EditCase { "selection_delete_blanks_it", kCpf, "12345678900", 0, 4, "\x7f", "   45678900",
+            "___.456.789-00", 1 },
+        EditCase { "selection_backspace_blanks_it", kCountry, "1234", 1, 2, "\b", "1  4", "1  4", 1 },
+        EditCase { "typing_over_a_middle_selection_starts_at_it", kCountry, "1234", 1, 2, "9", "19 4", "19 4",
+            1 },
         EditCase { "selection_of_literal_only_deletes_nothing", kCpf, "12345", 3, 1, "\x7f",
             "12345", "123.45_.___-__", 0 },
         EditCase { "typing_replaces_selection", kCountry, "1234", 0, 4, "9", "9", "9   ", 1 },
@@ -149,22 +154,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
             "\x01\x05"
             "2",
             "12", "12  ", 1 },
-        EditCase { "left_then_type_inserts", kCountry, "124", -1, 0,
+        EditCase { "left_then_type_overwrites", kCountry, "124", -1, 0,
             "\x02"
             "3",
-            "1234", "1234", 1 },
+            "123", "123 ", 1 },
         EditCase { "home_then_right_then_type", kCountry, "13", -1, 0,
             "\x01\x06"
             "2",
-            "123", "123 ", 1 },
+            "12", "12  ", 1 },
         EditCase { "upper_case_mask_converts", ">LL;0;_", "", -1, 0, "sp", "SP", "SP", 2 },
         EditCase { "date_keeps_its_literals", kDate, "", -1, 0, "12032024", "12/03/2024",
             "12/03/2024", 8 },
         EditCase { "date_partial", kDate, "", -1, 0, "120", "12/0", "12/0_/____", 3 },
         EditCase { "mixed_mask_blanks_when_pulling_does_not_fit", "LL-99;0;_", "AB12", 0, 0, "\x7f",
             " B12", "_B-12", 1 },
-        EditCase { "mixed_mask_refuses_push_into_wrong_kind", "LL-99;0;_", "AB", 0, 0, "C", "AB",
-            "AB-__", 0 },
+        EditCase { "mixed_mask_overwrites_a_letter", "LL-99;0;_", "AB", 0, 0, "C", "CB", "CB-__", 1 },
+        EditCase { "mixed_mask_refuses_a_digit_on_a_letter", "LL-99;0;_", "AB", 0, 0, "1", "AB", "AB-__", 0 },
+        EditCase { "full_date_selected_is_typed_over", kDate, "01/12/2026", 0, 10, "31022026", "31/02/2026",
+            "31/02/2026", 8 },
+        EditCase { "full_date_home_overwrites_the_day", kDate, "31/12/2026", -1, 0,
+            "\x01"
+            "05",
+            "05/12/2026", "05/12/2026", 2 },
+        EditCase { "date_delete_twice_blanks_the_day_only", kDate, "31/12/2026", 0, 0, "\x7f\x7f",
+            "  /12/2026", "__/12/2026", 2 },
+        EditCase { "date_backspace_at_end_blanks_the_last_digit", kDate, "31/12/2026", -1, 0, "\x05\b",
+            "31/12/202", "31/12/202_", 1 },
         EditCase { "digits_after_letters", "LL-99;0;_", "", -1, 0, "ab12", "ab12", "ab-12", 4 },
         EditCase { "cnpj_typed", kCnpj, "", -1, 0, "12345678000195", "12345678000195",
             "12.345.678/0001-95", 14 },
@@ -450,7 +465,7 @@ TEST_F(MaskLineEditTest, AlphanumericCnpjTypedWithoutMaskShowsThroughTheDisplayM
     EXPECT_EQ(changes.count(), 0);
 }
 
-TEST_F(MaskLineEditTest, CutRemovesTheSelectionThroughTheMask)
+TEST_F(MaskLineEditTest, CutBlanksTheSelectionThroughTheMask)
 {
     field.setEditMask(kCountry);
     field.setMaskedText("1234");
@@ -459,7 +474,7 @@ TEST_F(MaskLineEditTest, CutRemovesTheSelectionThroughTheMask)
 
     QTest::keySequence(&field, QKeySequence::Cut);
 
-    EXPECT_EQ(field.maskedText(), "34");
+    EXPECT_EQ(field.maskedText(), "  34");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "12");
     EXPECT_EQ(changes.count(), 1);
 }
