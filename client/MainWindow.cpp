@@ -48,7 +48,7 @@ MainWindow::MainWindow(const StatusInfo& status, QWidget* parent) : QMainWindow(
     QStatusBar* bar = statusBar();
     StatusLabel(bar, QStringLiteral("kwzStatusBranch"), QStringLiteral("Filial %1").arg(status.branch), 0);
     StatusLabel(bar, QStringLiteral("kwzStatusDate"), status.processingDate.toString(QStringLiteral("dd/MM/yyyy")), 0);
-    StatusLabel(bar, QStringLiteral("kwzStatusDatabase"), status.database, 1);
+    databaseLabel_ = StatusLabel(bar, QStringLiteral("kwzStatusDatabase"), status.database, 1);
     // Work in progress of the screens (reading report definitions) shows on the left; the
     // line is painted at once, as the work runs before the event loop gets back.
     if (Application)
@@ -91,6 +91,15 @@ void MainWindow::ShowAtStart()
     else
         show();
     Activate();
+}
+
+void MainWindow::ShowDatabasePosition(const QString& position, bool moved)
+{
+    databaseLabel_->setText(position);
+    if (moved) {
+        statusBar()->showMessage(QStringLiteral("A base de dados mudou: lendo agora de %1.").arg(position));
+        statusBar()->repaint();
+    }
 }
 
 void MainWindow::Activate()

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class QLabel;
 class QMdiArea;
 class QMenu;
 struct LoadedPackage;
@@ -31,9 +32,13 @@ public:
     // Makes this window the active one again. Without a window manager (Xvfb) nobody else
     // does, and without it the screens never get the keyboard focus.
     void Activate();
+    // The database line of the status bar: where the client reads now. When it moved (a
+    // server of the list went away and another one took over) the status line says so once.
+    void ShowDatabasePosition(const QString& position, bool moved);
 
 private:
     QMdiArea* mdiArea_ = nullptr;
     QMenu* reportsMenu_ = nullptr;
+    QLabel* databaseLabel_ = nullptr;
     int packageCount_ = 0;
 };

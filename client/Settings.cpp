@@ -29,6 +29,14 @@ struct Options {
                             QStringLiteral("codigo")};
     QCommandLineOption scenario{QStringLiteral("scenario"), QStringLiteral("Executa o arquivo de cenário e termina."),
                                 QStringLiteral("arquivo")};
+    QCommandLineOption stepTimes{QStringLiteral("step-times"),
+                                 QStringLiteral("Com --scenario: grava a duração de cada parte (mark) do cenário e de "
+                                                "cada execução neste arquivo (- para a saída padrão)."),
+                                 QStringLiteral("arquivo")};
+    QCommandLineOption repeatFor{
+        QStringLiteral("repeat-for"),
+        QStringLiteral("Com --scenario: executa o cenário de novo até passarem estes segundos."),
+        QStringLiteral("segundos")};
     QCommandLineOption settings{QStringLiteral("settings"),
                                 QStringLiteral("Arquivo de configuração (padrão ~/.config/kwz-client/kwz-client.ini)."),
                                 QStringLiteral("arquivo")};
@@ -53,8 +61,9 @@ void Configure(QCommandLineParser& parser, const Options& o)
                        "A senha da base de dados vem da variável KWZ_DB_PASSWORD ou de [database] password\n"
                        "no arquivo de configuração, legível só pelo dono (chmod 600); nunca da linha de comando."));
     parser.addHelpOption();
-    for (const QCommandLineOption* option : {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open,
-                                             &o.scenario, &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql})
+    for (const QCommandLineOption* option :
+         {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open, &o.scenario, &o.stepTimes, &o.repeatFor,
+          &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql})
         parser.addOption(*option);
 }
 
@@ -119,6 +128,16 @@ ClientSettings LoadSettings(const SettingsInput& input)
     s.openCode = parser.value(o.open);
     s.scenarioFile = parser.value(o.scenario);
     s.packageFile = parser.value(o.package);
+    s.stepTimesFile = parser.value(o.stepTimes);
+    if (parser.isSet(o.repeatFor)) {
+        bool ok = false;
+        s.repeatForSeconds = parser.value(o.repeatFor).toInt(&ok);
+        if (!ok || s.repeatForSeconds < 1)
+            throw SettingsError(
+                QStringLiteral("--repeat-for espera um número de segundos: \"%1\"").arg(parser.value(o.repeatFor)));
+    }
+    if ((parser.isSet(o.stepTimes) || parser.isSet(o.repeatFor)) && s.scenarioFile.isEmpty())
+        throw SettingsError(QStringLiteral("--step-times e --repeat-for só valem com --scenario."));
     const QString filePassword = ini ? ini->value(QStringLiteral("database/password")).toString() : QString();
     s.password = ResolvePassword(input.environment, file, filePassword);
     return s;

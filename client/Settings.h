@@ -17,10 +17,12 @@ struct ClientSettings {
     QString branch = QStringLiteral("01");
     QDate processingDate;
     QString reportsFolder;
-    QString openCode;      // --open: the screen to open at start
-    QString scenarioFile;  // --scenario: run this file and quit
-    QString packageFile;   // --package: load this module instead of the default one
-    QString settingsFile;  // the settings file that was read; empty when there was none
+    QString openCode;          // --open: the screen to open at start
+    QString scenarioFile;      // --scenario: run this file and quit
+    QString packageFile;       // --package: load this module instead of the default one
+    QString stepTimesFile;     // --step-times: the scenario's timings go here ("-": standard output)
+    int repeatForSeconds = 0;  // --repeat-for: the scenario runs again until this is over
+    QString settingsFile;      // the settings file that was read; empty when there was none
 };
 
 // Everything the settings depend on, so that tests can give their own.

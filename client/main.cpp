@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -143,7 +144,10 @@ int main(int argc, char** argv)
         return kExitStartFailure;
     }
 
-    MainWindow window({settings.branch, settings.processingDate, dataModule->Settings().Describe()});
+    MainWindow window({settings.branch, settings.processingDate, dataModule->PositionText()});
+    dataModule->OnPosition = [&window](const QString& position, bool moved) {
+        window.ShowDatabasePosition(position, moved);
+    };
     Application->SetMdiArea(window.MdiArea());
     window.ShowAtStart();
 
@@ -168,6 +172,7 @@ int main(int argc, char** argv)
         });
     }
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> timesFile(nullptr, &std::fclose);
     std::unique_ptr<ScenarioRunner> runner;
     if (!settings.scenarioFile.isEmpty()) {
         std::vector<ScenarioStep> steps;
@@ -176,7 +181,20 @@ int main(int argc, char** argv)
             return kExitStartFailure;
         }
         qapp.setQuitOnLastWindowClosed(false);
-        runner = std::make_unique<ScenarioRunner>(settings.scenarioFile, std::move(steps), loader, &window);
+        ScenarioTiming timing;
+        timing.repeatForMs = qint64(settings.repeatForSeconds) * 1000;
+        if (settings.stepTimesFile == QLatin1String("-")) {
+            timing.times = stdout;
+        } else if (!settings.stepTimesFile.isEmpty()) {
+            timesFile.reset(std::fopen(QFile::encodeName(settings.stepTimesFile).constData(), "w"));
+            if (!timesFile) {
+                ReportStartupError(QStringLiteral("Não foi possível gravar %1.").arg(settings.stepTimesFile), false);
+                return kExitStartFailure;
+            }
+            timing.times = timesFile.get();
+        }
+        runner =
+            std::make_unique<ScenarioRunner>(settings.scenarioFile, std::move(steps), loader, &window, stdout, timing);
         QObject::connect(runner.get(), &ScenarioRunner::Finished, &qapp,
                          [](int code) { QCoreApplication::exit(code); });
         runner->Start();

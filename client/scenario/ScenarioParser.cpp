@@ -140,6 +140,25 @@ ScenarioStep ParseAction(const Words& w, int line)
         s.kind = StepKind::Pick;
         return s;
     }
+    if (verb == QLatin1String("preview")) {
+        // The report preview opened last, as its tool bar's buttons: `preview last`,
+        // `preview csv FILE.csv` (the CSV button with FILE as the answer to its dialog),
+        // `preview close`.
+        if (argc == 1 && (w[1].text == QLatin1String("last") || w[1].text == QLatin1String("close"))) {
+            s.kind = StepKind::Preview;
+            s.name = w[1].text;
+            return s;
+        }
+        if (argc == 2 && w[1].text == QLatin1String("csv")) {
+            s.kind = StepKind::Preview;
+            s.name = w[1].text;
+            s.text = w[2].text;
+            return s;
+        }
+        return Invalid(line, Usage("preview last|close, preview csv FILE"));
+    }
+    if (verb == QLatin1String("mark"))
+        return oneWord(StepKind::Mark, "mark NAME");
     if (verb == QLatin1String("declare")) {
         s.kind = StepKind::Declare;
         for (size_t i = 1; i < w.size(); ++i)

@@ -32,6 +32,8 @@ enum class StepKind {
     Report,
     Declare,
     Shot,
+    Preview,
+    Mark,
     ExpectProperty,
     ExpectFocus,
     ExpectMessage,

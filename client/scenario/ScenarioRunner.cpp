@@ -1,4 +1,5 @@
 #include "scenario/ScenarioRunner.h"
+#include "report/ReportExport.h"
 #include "report/ReportPreview.h"
 #include "MainWindow.h"
 #include "PackageLoader.h"
@@ -178,6 +179,25 @@ StepResult Shot(const PackageLoader& loader, const ScenarioStep& step)
     return StepResult::Done();
 }
 
+// The preview's tool bar: the last page, the CSV file, closing.
+StepResult PreviewAction(const ScenarioStep& step)
+{
+    ReportPreview* preview = ReportPreview::Latest();
+    if (!preview)
+        return StepResult::CannotRun(QStringLiteral("no report preview open"));
+    if (step.name == QLatin1String("last")) {
+        preview->LastPage();
+        // The preview says on its status line why it could not move (a database failure).
+        if (!preview->StatusText().isEmpty())
+            return StepResult::CannotRun(preview->StatusText());
+    } else if (step.name == QLatin1String("csv")) {
+        SaveCsv(preview->Session(), QFileInfo(step.text).absoluteFilePath());
+    } else {
+        preview->CloseWindow();
+    }
+    return StepResult::Done();
+}
+
 // The screen's window, for the steps that use its frame (close, minimise).
 StepResult Window(const PackageLoader& loader, QWidget** window)
 {
@@ -193,8 +213,9 @@ StepResult Window(const PackageLoader& loader, QWidget** window)
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps, PackageLoader& loader,
-                               MainWindow* window, std::FILE* out)
-    : fileName_(std::move(fileName)), steps_(std::move(steps)), loader_(loader), window_(window), out_(out)
+                               MainWindow* window, std::FILE* out, ScenarioTiming timing)
+    : fileName_(std::move(fileName)), steps_(std::move(steps)), loader_(loader), window_(window), out_(out),
+      timing_(timing)
 {
 }
 
@@ -217,6 +238,8 @@ bool ScenarioRunner::ReadFile(const QString& path, std::vector<ScenarioStep>* st
 
 void ScenarioRunner::Start()
 {
+    repeatClock_.start();
+    runClock_.start();
     Arm();
 }
 
@@ -246,6 +269,8 @@ void ScenarioRunner::Turn()
     if (next_ >= steps_.size()) {
         if (QMessageBox* box = Surface::OpenMessageBox()) {
             broken_ = true;
+            runBroken_ = true;
+            markFailed_ = true;
             Report(lastLine_, QStringLiteral("message box left unanswered: %1").arg(Quoted(box->text())));
         }
         EndFile();
@@ -253,6 +278,13 @@ void ScenarioRunner::Turn()
     }
     const ScenarioStep step = steps_[next_++];
     lastLine_ = step.line;
+    if (step.kind == StepKind::Mark) {
+        EndMark();
+        mark_ = step.name;
+        markFailed_ = false;
+        markClock_.start();
+        return;
+    }
     ++depth_;
     RunStep(step);
     if (!ending_)
@@ -291,14 +323,23 @@ void ScenarioRunner::RunStep(const ScenarioStep& step)
     }
     switch (result.status) {
     case StepResult::Status::Done: break;
-    case StepResult::Status::Passed: ++passed_; break;
+    case StepResult::Status::Passed:
+        ++passed_;
+        ++runPassed_;
+        break;
     case StepResult::Status::Failed:
         ++failed_;
+        ++runFailed_;
+        markFailed_ = true;
         Report(step.line, result.message);
         break;
     case StepResult::Status::CannotRun:
-        if (step.IsCheck())
+        if (step.IsCheck()) {
             ++failed_;
+            ++runFailed_;
+        }
+        markFailed_ = true;
+        runBroken_ = true;
         broken_ = true;
         Report(step.line, result.message);
         EndFile();
@@ -371,6 +412,7 @@ StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
         return StepResult::Done();
     }
     case StepKind::Shot: return Shot(loader_, step);
+    case StepKind::Preview: return PreviewAction(step);
     default: return StepResult::CannotRun(QStringLiteral("not a step"));
     }
 }
@@ -379,6 +421,58 @@ void ScenarioRunner::Report(int line, const QString& message)
 {
     std::fprintf(out_, "%s:%d: %s\n", qPrintable(fileName_), line, message.toUtf8().constData());
     std::fflush(out_);
+}
+
+void ScenarioRunner::EndMark()
+{
+    if (timing_.times && !mark_.isEmpty())
+        std::fprintf(timing_.times, "step %s %.2f %s\n", mark_.toUtf8().constData(), markClock_.nsecsElapsed() / 1e6,
+                     markFailed_ ? "failed" : "ok");
+    mark_.clear();
+}
+
+namespace {
+qint64 ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+}  // namespace
+
+bool ScenarioRunner::Repeat()
+{
+    if (!runEnded_) {
+        runEnded_ = true;
+        EndMark();
+        ++runs_;
+        if (timing_.times) {
+            std::fprintf(timing_.times, "run %d %.1f %d %d %lld\n", runs_, runClock_.nsecsElapsed() / 1e6, runPassed_,
+                         runFailed_ + (runBroken_ && runFailed_ == 0 ? 1 : 0), ResidentKb());
+            std::fflush(timing_.times);
+        }
+    }
+    if (timing_.repeatForMs <= 0 || repeatClock_.elapsed() >= timing_.repeatForMs)
+        return false;
+    // What the run left open goes, as a user would close it, so the next run starts alike.
+    if (ReportPreview* preview = ReportPreview::Latest())
+        preview->CloseWindow();
+    if (TForm* form = Surface::Screen(loader_))
+        form->WindowWidget()->close();
+    if (Surface::Screen(loader_) || ReportPreview::Latest())
+        return true;  // still closing: the next turn looks again
+    next_ = 0;
+    ending_ = false;
+    runEnded_ = false;
+    runBroken_ = false;
+    runPassed_ = 0;
+    runFailed_ = 0;
+    runClock_.start();
+    return true;
 }
 
 void ScenarioRunner::EndFile()
@@ -417,6 +511,8 @@ void ScenarioRunner::Wind()
     }
     UserInput::ClosePopups();
     if (depth_ > 0)
+        return;
+    if (Repeat())
         return;
     done_ = true;
     std::fprintf(out_, "%d passed, %d failed\n", passed_, failed_);

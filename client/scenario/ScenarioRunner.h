@@ -21,11 +21,22 @@
 class MainWindow;
 class PackageLoader;
 
+// For load tests: how long the parts of a file take, and the file run again and again.
+struct ScenarioTiming {
+    // When set, one line per part of the file that a `mark NAME` step begins (and per run):
+    //   step NAME MS ok|failed     from the mark to the next one or to the end of the run;
+    //                              failed when a check failed or a step could not run there
+    //   run N MS PASSED FAILED RSS_KB   the end of run N, with the process's resident memory
+    std::FILE* times = nullptr;
+    // Runs the file again (each time from a closed screen) until this long has passed.
+    qint64 repeatForMs = 0;
+};
+
 class ScenarioRunner final : public QObject {
     Q_OBJECT
 public:
     ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps, PackageLoader& loader, MainWindow* window,
-                   std::FILE* out = stdout);
+                   std::FILE* out = stdout, ScenarioTiming timing = {});
 
     // Reads and parses a scenario file (UTF-8); false with the reason when it cannot be read.
     static bool ReadFile(const QString& path, std::vector<ScenarioStep>* steps, QString* error);
@@ -52,6 +63,10 @@ private:
     void EndFile();
     // Closes what is still open, one dialog per turn, and finishes once all unwound.
     void Wind();
+    // The end of a mark's part: its line in the times file.
+    void EndMark();
+    // Starts the file again after a run, when the repeat time is not over.
+    bool Repeat();
 
     QString fileName_;
     std::vector<ScenarioStep> steps_;
@@ -70,4 +85,16 @@ private:
     int failed_ = 0;
     int lastLine_ = 0;
     QElapsedTimer endingFor_;
+
+    ScenarioTiming timing_;
+    QElapsedTimer runClock_;
+    QElapsedTimer markClock_;
+    QElapsedTimer repeatClock_;
+    QString mark_;
+    bool markFailed_ = false;
+    int runs_ = 0;
+    bool runEnded_ = false;
+    bool runBroken_ = false;
+    int runPassed_ = 0;
+    int runFailed_ = 0;
 };

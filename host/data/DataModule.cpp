@@ -4,11 +4,147 @@
 #include "toolkit/Forms.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <libpq-fe.h>
+
 TDtmDBGeral* dtmDBGeral = nullptr;
+
+namespace {
+constexpr int kConnectTimeoutSeconds = 5;
+QVariant ScalarOf(QSqlDatabase& db, const QString& sql, QString* error);
+}  // namespace
+
+namespace {
+
+[[noreturn]] void BadUrl(const QString& shown, const QString& why)
+{
+    throw Exception(
+        AnsiString::FromQString(QStringLiteral("Endereço de base de dados inválido: %1 (%2).").arg(shown, why)));
+}
+
+// The URL as a message may show it: the user's part without anything after a ':' in it.
+QString WithoutPassword(const QString& text)
+{
+    const qsizetype scheme = text.indexOf(QStringLiteral("://"));
+    if (scheme < 0)
+        return text;
+    const qsizetype from = scheme + 3;
+    qsizetype stop = text.indexOf('/', from);
+    if (stop < 0)
+        stop = text.size();
+    const qsizetype at = text.lastIndexOf('@', stop - 1);
+    if (at < from)
+        return text;
+    const qsizetype colon = text.indexOf(':', from);
+    if (colon < 0 || colon > at)
+        return text;
+    return text.left(colon) + text.mid(at);
+}
+
+const QStringList& SessionAttrs()
+{
+    // libpq 15's values of target_session_attrs.
+    static const QStringList values{QStringLiteral("any"),       QStringLiteral("read-write"),
+                                    QStringLiteral("read-only"), QStringLiteral("primary"),
+                                    QStringLiteral("standby"),   QStringLiteral("prefer-standby")};
+    return values;
+}
+
+bool IsHostName(const QString& host)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9_.-]*[A-Za-z0-9_])?$"));
+    return name.match(host).hasMatch();
+}
+
+int PortOf(const QString& shown, const QString& host, const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const int port = text.toInt();
+    if (!digits.match(text).hasMatch() || port < 1 || port > 65535)
+        BadUrl(shown, QStringLiteral("a porta \"%1\" de %2 não é uma porta").arg(text, host));
+    return port;
+}
+
+// libpq's URI form: postgresql://[user@][host[:port][,host[:port]...]][/dbname][?param=value&...]
+DatabaseSettings PostgreSqlFromUrl(const QString& text, const QString& shown)
+{
+    DatabaseSettings s;
+    s.engine = DatabaseSettings::Engine::PostgreSql;
+    QString rest = text.mid(text.indexOf(QStringLiteral("://")) + 3);
+    QString query;
+    if (const qsizetype q = rest.indexOf('?'); q >= 0) {
+        query = rest.mid(q + 1);
+        rest = rest.left(q);
+    }
+    QString authority = rest;
+    if (const qsizetype slash = rest.indexOf('/'); slash >= 0) {
+        authority = rest.left(slash);
+        s.database = QUrl::fromPercentEncoding(rest.mid(slash + 1).toUtf8());
+        if (s.database.contains('/'))
+            BadUrl(shown, QStringLiteral("o nome da base não pode ter \"/\""));
+    }
+    if (const qsizetype at = authority.lastIndexOf('@'); at >= 0) {
+        s.user = QUrl::fromPercentEncoding(authority.left(at).toUtf8());
+        authority = authority.mid(at + 1);
+    }
+    if (authority.isEmpty())
+        authority = QStringLiteral("localhost");
+    for (const QString& entry : authority.split(',')) {
+        DatabaseHost h;
+        QString portText;
+        if (entry.startsWith('[')) {
+            const qsizetype close = entry.indexOf(']');
+            if (close < 0)
+                BadUrl(shown, QStringLiteral("falta \"]\" em %1").arg(entry));
+            h.host = entry.mid(1, close - 1);
+            const QString after = entry.mid(close + 1);
+            if (!after.isEmpty() && !after.startsWith(':'))
+                BadUrl(shown, QStringLiteral("lista de hosts malformada em \"%1\"").arg(entry));
+            portText = after.mid(1);
+            static const QRegularExpression v6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
+            if (!v6.match(h.host).hasMatch())
+                BadUrl(shown, QStringLiteral("\"%1\" não é um endereço IPv6").arg(h.host));
+        } else {
+            const qsizetype colon = entry.indexOf(':');
+            h.host = colon < 0 ? entry : entry.left(colon);
+            portText = colon < 0 ? QString() : entry.mid(colon + 1);
+            if (h.host.isEmpty())
+                BadUrl(shown, QStringLiteral("lista de hosts malformada: um host vazio"));
+            if (!IsHostName(h.host))
+                BadUrl(shown, QStringLiteral("\"%1\" não é um nome de host").arg(h.host));
+        }
+        h.port = portText.isEmpty() && !entry.endsWith(':') ? 5432 : PortOf(shown, h.host, portText);
+        s.hosts.push_back(h);
+    }
+    for (const QString& pair : query.split('&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf('=');
+        const QString key = QUrl::fromPercentEncoding(pair.left(eq).toUtf8());
+        const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+        if (key == QLatin1String("target_session_attrs")) {
+            if (!SessionAttrs().contains(value))
+                BadUrl(shown, QStringLiteral("target_session_attrs=\"%1\" não é um valor do libpq (%2)")
+                                  .arg(value, SessionAttrs().join(QStringLiteral(", "))));
+            s.targetSessionAttrs = value;
+        } else if (key == QLatin1String("password")) {
+            throw Exception(AnsiString::FromQString(
+                QStringLiteral("A senha não pode fazer parte do endereço da base de dados %1; use KWZ_DB_PASSWORD.")
+                    .arg(WithoutPassword(shown).left(WithoutPassword(shown).indexOf('?')))));
+        } else {
+            // Everything else of the connection (read only, time-outs) is the client's own.
+            BadUrl(shown, QStringLiteral("parâmetro não aceito: \"%1\"; só target_session_attrs").arg(key));
+        }
+    }
+    s.host = s.hosts.front().host;
+    s.port = s.hosts.front().port;
+    return s;
+}
+
+}  // namespace
 
 DatabaseSettings DatabaseSettings::FromUrl(const QString& text)
 {
@@ -18,23 +154,23 @@ DatabaseSettings DatabaseSettings::FromUrl(const QString& text)
         s.path = text;
         return s;
     }
+    const QString shown = WithoutPassword(text);
+    if (shown != text)
+        throw Exception(AnsiString::FromQString(
+            QStringLiteral("A senha não pode fazer parte do endereço da base de dados %1; use KWZ_DB_PASSWORD.")
+                .arg(shown)));
+    const QString scheme = text.left(text.indexOf(QStringLiteral("://"))).toLower();
+    if (scheme == "postgresql" || scheme == "postgres")
+        return PostgreSqlFromUrl(text, shown);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        throw Exception(AnsiString::FromQString(QStringLiteral("Endereço de base de dados inválido.")));
-    if (!url.password().isEmpty())
-        throw Exception(AnsiString::FromQString(
-            QStringLiteral("A senha não pode fazer parte do endereço da base de dados; use KWZ_DB_PASSWORD.")));
-    const QString scheme = url.scheme().toLower();
+        BadUrl(shown, url.errorString());
     if (scheme == "sqlite") {
         s.engine = Engine::Sqlite;
         s.path = url.path();
         return s;
     }
-    if (scheme == "postgresql" || scheme == "postgres") {
-        s.engine = Engine::PostgreSql;
-        s.database = url.path().mid(1);
-        s.port = url.port(5432);
-    } else if (scheme == "firebird") {
+    if (scheme == "firebird") {
         s.engine = Engine::Firebird;
         s.path = url.path();
         // firebird://host/db.fdb names a file in the server's default place; //abs for absolute.
@@ -55,11 +191,25 @@ QString DatabaseSettings::Describe() const
 {
     switch (engine) {
     case Engine::Sqlite: return QStringLiteral("SQLite %1").arg(path);
-    case Engine::PostgreSql: return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+    case Engine::PostgreSql: {
+        if (hosts.size() <= 1)
+            return DescribeHost({host, port});
+        QStringList list;
+        for (const DatabaseHost& h : hosts)
+            list << QStringLiteral("%1:%2").arg(h.host).arg(h.port);
+        return QStringLiteral("PostgreSQL %1@%2/%3").arg(user, list.join(','), database);
+    }
     // Firebird's own notation, host/port:path, which isql and gbak take as they stand.
     case Engine::Firebird: return QStringLiteral("Firebird %1@%2/%3:%4").arg(user, host).arg(port).arg(path);
     }
     return {};
+}
+
+QString DatabaseSettings::DescribeHost(const DatabaseHost& h) const
+{
+    if (engine != Engine::PostgreSql)
+        return Describe();
+    return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, h.host).arg(h.port).arg(database);
 }
 
 TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TComponent(nullptr), settings_(settings)
@@ -112,16 +262,33 @@ void TDtmDBGeral::OpenConnection()
         db.setDatabaseName(settings_.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         break;
-    case DatabaseSettings::Engine::PostgreSql:
+    case DatabaseSettings::Engine::PostgreSql: {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
-        db.setHostName(settings_.host);
-        db.setPort(settings_.port);
+        // libpq takes the host list and a port list of the same length, tries the hosts in
+        // turn and keeps the first that target_session_attrs accepts. connect_timeout holds
+        // for each host, so one that does not answer costs that long and no more.
+        std::vector<DatabaseHost> hosts = settings_.hosts;
+        if (hosts.empty())
+            hosts.push_back({settings_.host, settings_.port});
+        QStringList names;
+        QStringList ports;
+        for (const DatabaseHost& h : hosts) {
+            names << h.host;
+            ports << QString::number(h.port);
+        }
+        db.setHostName(names.join(','));
         db.setDatabaseName(settings_.database);
         db.setUserName(settings_.user);
         db.setPassword(settings_.password);
         // Every transaction of the session is read only, enforced by the server.
-        db.setConnectOptions(QStringLiteral("connect_timeout=5;options='-c default_transaction_read_only=on'"));
+        QString options = QStringLiteral("connect_timeout=%1;port='%2';options='-c default_transaction_read_only=on'")
+                              .arg(kConnectTimeoutSeconds)
+                              .arg(ports.join(','));
+        if (!settings_.targetSessionAttrs.isEmpty())
+            options += QStringLiteral(";target_session_attrs=") + settings_.targetSessionAttrs;
+        db.setConnectOptions(options);
         break;
+    }
     case DatabaseSettings::Engine::Firebird:
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
         db.setHostName(settings_.host);
@@ -138,6 +305,37 @@ void TDtmDBGeral::OpenConnection()
         Fail(db, db.lastError().text());
     RefuseWritableSession(db);
     reconnect_ = false;
+    NotePosition(db);
+}
+
+void TDtmDBGeral::NotePosition(QSqlDatabase& db)
+{
+    ReadingPosition now{{settings_.host, settings_.port}, false};
+    if (settings_.engine == DatabaseSettings::Engine::PostgreSql) {
+        // The host of the list that libpq reached, and what that server is.
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
+            if (PGconn* conn = *static_cast<PGconn* const*>(handle.data())) {
+                now.host.host = QString::fromUtf8(PQhost(conn));
+                now.host.port = QString::fromUtf8(PQport(conn)).toInt();
+            }
+        }
+        QString error;
+        now.standby = ScalarOf(db, QStringLiteral("SELECT pg_is_in_recovery()"), &error).toBool();
+    }
+    const bool moved = position_.has_value() && *position_ != now;
+    const bool first = !position_.has_value();
+    position_ = now;
+    if ((first || moved) && OnPosition)
+        OnPosition(PositionText(), moved);
+}
+
+QString TDtmDBGeral::PositionText() const
+{
+    if (!position_ || settings_.engine != DatabaseSettings::Engine::PostgreSql)
+        return settings_.Describe();
+    return QStringLiteral("%1 (%2)").arg(settings_.DescribeHost(position_->host),
+                                         position_->standby ? QStringLiteral("réplica") : QStringLiteral("primário"));
 }
 
 void TDtmDBGeral::Fail(QSqlDatabase& db, const QString& why)

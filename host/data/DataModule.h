@@ -20,25 +20,49 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QSqlError;
+
+struct DatabaseHost {
+    QString host;
+    int port = 0;
+    bool operator==(const DatabaseHost&) const = default;
+};
 
 struct DatabaseSettings {
     enum class Engine { Sqlite, PostgreSql, Firebird };
     Engine engine = Engine::Sqlite;
     QString path;  // SQLite file, or the Firebird database path on the server
-    QString host;
+    QString host;  // the first (PostgreSQL: the first of hosts)
     int port = 0;
     QString user;
     QString password;
     QString database;  // PostgreSQL database name
+    // PostgreSQL: every host of the list, in order; libpq tries them in turn.
+    std::vector<DatabaseHost> hosts;
+    // PostgreSQL: which server of the list to keep (libpq's target_session_attrs); empty: any.
+    QString targetSessionAttrs;
 
-    // "file.sqlite", "sqlite:///abs/file", "postgresql://user@host:port/db",
-    // "firebird://user@host:port/path". Throws Exception on a malformed URL. A password in
-    // the URL is refused: it would show in process lists and shell histories.
+    // "file.sqlite", "sqlite:///abs/file", "postgresql://user@host:port[,host2:port2...]/db
+    // [?target_session_attrs=VALUE]", "firebird://user@host:port/path". Throws Exception
+    // naming the database on a malformed URL. A password in the URL is refused: it would
+    // show in process lists and shell histories; the message leaves it out.
     static DatabaseSettings FromUrl(const QString& url);
     // For messages and the status bar: engine, host and database, never the password.
     QString Describe() const;
+    // The same for one host of the list: the one a connection reads from.
+    QString DescribeHost(const DatabaseHost& host) const;
+};
+
+// Where an open connection reads: the host of the list it reached and, on PostgreSQL,
+// whether that server is a standby.
+struct ReadingPosition {
+    DatabaseHost host;
+    bool standby = false;
+    bool operator==(const ReadingPosition&) const = default;
 };
 
 class TConnectionComponent : public TComponent {
@@ -61,6 +85,12 @@ public:
     QSqlDatabase ReportDatabase();
     void NoteFailure(const QSqlError& error);
     const DatabaseSettings& Settings() const { return settings_; }
+    // Where the main connection reads now, for the status line: "PostgreSQL
+    // user@host:port/db (réplica)" or "(primário)"; before a connection, Describe().
+    QString PositionText() const;
+    // Called after every connection that reads from another place than the one before
+    // (the first included), with the text of PositionText() and whether it moved.
+    std::function<void(const QString& position, bool moved)> OnPosition;
 
     TConnectionComponent* adcGeral;
     TConnectionComponent* dtbGeral;
@@ -77,6 +107,8 @@ private:
     QString reportName_;
     bool reportReconnect_ = false;
     void CloseReportConnection();
+    void NotePosition(QSqlDatabase& db);
+    std::optional<ReadingPosition> position_;
 };
 
 extern TDtmDBGeral* dtmDBGeral;

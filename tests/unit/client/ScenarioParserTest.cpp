@@ -140,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
             .line = "declare P_CDEMPRESA P_DTEMISINI", .kind = K::Declare, .texts = {"P_CDEMPRESA", "P_DTEMISINI"}},
         StepCase{.line = "shot tela.png", .kind = K::Shot, .text = "tela.png"},
         StepCase{.line = "shot tela.jpg", .kind = K::Invalid, .error = ".png"},
+        StepCase{.line = "preview last", .kind = K::Preview, .name = "last"},
+        StepCase{.line = "preview close", .kind = K::Preview, .name = "close"},
+        StepCase{.line = "preview csv /tmp/r.csv", .kind = K::Preview, .name = "csv", .text = "/tmp/r.csv"},
+        StepCase{.line = "preview csv", .kind = K::Invalid, .error = "preview csv FILE"},
+        StepCase{.line = "preview first", .kind = K::Invalid, .error = "preview last|close"},
+        StepCase{.line = "mark relatorio", .kind = K::Mark, .name = "relatorio"},
+        StepCase{.line = "mark", .kind = K::Invalid, .error = "mark NAME"},
         StepCase{.line = "frobnicate", .kind = K::Invalid, .error = "unknown step \"frobnicate\""},
         StepCase{.line = "\"open\"", .kind = K::Invalid, .error = "starts with its name"}));
 
