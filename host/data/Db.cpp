@@ -1,4 +1,5 @@
 #include "data/Db.h"
+#include "data/PlannedStatement.h"
 #include "toolkit/BusyCursor.h"
 #include "data/DataModule.h"
 #include "toolkit/Exceptions.h"
@@ -227,13 +228,20 @@ void TADOIBQuery::ExecutePage(int offset)
     // The page before is finished with first: a connection serves one result at a time.
     query_.reset();
     QSqlDatabase db = dtmDBGeral->Database();
-    const ParsedStatement parsed = ParseStatement(SQLText().ToQString());
+    QString text = SQLText().ToQString();
+    if (PlanWithValues)
+        text = PlannedText(text, [this](const std::string& name) {
+            const TParam* p = params_.FindParam(name);
+            return !p || p->IsNull();
+        });
+    const ParsedStatement parsed = ParseStatement(text);
     QString sql = parsed.positionalSql;
     if (paged_)
         sql = QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3")
                   .arg(sql)
                   .arg(pageLimit_)
                   .arg(offset);
+    prepared_ = sql;
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {

@@ -110,9 +110,14 @@ public:
     TParams& Params() { return params_; }
     TParam* ParamByName(const std::string& name) { return params_.ParamByName(name); }
     bool ParamCheck = true;
+    // Whether the engine is given the statement planned with the parameters' values
+    // (data/PlannedStatement.h) rather than the text as written; the rows are the same.
+    bool PlanWithValues = true;
 
     void Open();
     void Close();
+    // The statement that the engine was given last, with positional placeholders.
+    const QString& PreparedText() const { return prepared_; }
     bool Active() const { return active_; }
     // True when the open query has no row.
     bool IsEmpty();
@@ -148,6 +153,7 @@ private:
     static constexpr int kFirstPageRows = 200;
 
     std::vector<AnsiString> sql_;
+    QString prepared_;
     TParams params_;
     std::vector<TField*> fields_;
     std::unique_ptr<QSqlQuery> query_;
