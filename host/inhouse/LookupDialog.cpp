@@ -1,0 +1,379 @@
+#include "inhouse/LookupDialog.h"
+#include "toolkit/BusyCursor.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Forms.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Width in characters of a column whose field sets no display width and no size.
+constexpr int kDefaultChars = 15;
+// A field with a large size and no display width would make a column wider than a screen.
+constexpr int kMaxDefaultChars = 40;
+
+// The lists open now, innermost last.
+std::vector<LookupDialog*> openLists;
+
+}  // namespace
+
+OpenList* OpenList::Current()
+{
+    for (auto it = openLists.rbegin(); it != openLists.rend(); ++it)
+        if ((*it)->isVisible())
+            return *it;
+    return nullptr;
+}
+
+LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mode, QWidget* parent)
+    : QDialog(parent), title_(title), mode_(mode)
+{
+    setObjectName(QStringLiteral("kwzLookupList"));
+    setWindowTitle(title.ToQString());
+    setFont(TForm::FormFont());
+    setModal(true);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("kwzLookupSearch"));
+    search_->setClearButtonEnabled(true);
+
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("kwzLookupGrid"));
+    model_ = new LookupModel(query, mode == Mode::Multiple, this);
+    model_->onFailure = [this](std::exception_ptr e) { ReportFailure(e); };
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setTabKeyNavigation(false);
+    grid_->setWordWrap(false);
+    grid_->setAlternatingRowColors(true);
+    grid_->setCornerButtonEnabled(false);
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->horizontalHeader()->setSectionsClickable(true);
+    grid_->horizontalHeader()->setHighlightSections(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok_->setObjectName(QStringLiteral("kwzLookupOk"));
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("kwzLookupCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { Confirm(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(search_);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(buttons);
+
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { CurrentChanged(current); });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        SetCurrent(CurrentRow(), section);
+        grid_->setFocus();
+    });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        if (mode_ == Mode::Single)
+            Confirm();
+        else
+            model_->ToggleMark(index.row());
+    });
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const bool longer = text.size() > searchText_.size() && text.startsWith(searchText_);
+        Search(text, longer);
+    });
+    grid_->installEventFilter(this);
+    search_->installEventFilter(this);
+
+    SizeColumns();
+    UpdateSearchHint();
+    if (model_->rowCount() > 0)
+        SetCurrent(0, 0);
+    UpdateOk();
+    grid_->setFocus();
+    openLists.push_back(this);
+}
+
+LookupDialog::~LookupDialog()
+{
+    openLists.erase(std::remove(openLists.begin(), openLists.end(), this), openLists.end());
+}
+
+int LookupDialog::CurrentRow() const
+{
+    const QModelIndex current = grid_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int LookupDialog::RowCount()
+{
+    BusyCursor busy;
+    model_->FetchAll();
+    return model_->rowCount();
+}
+
+std::vector<AnsiString> LookupDialog::Headings() const
+{
+    std::vector<AnsiString> out;
+    for (TField* f : model_->Fields())
+        out.push_back(f->Label());
+    return out;
+}
+
+AnsiString LookupDialog::Cell(int row, int column)
+{
+    if (!model_->EnsureRow(row))
+        return {};
+    return model_->CellText(row, column);
+}
+
+void LookupDialog::Pick(const std::vector<int>& rows)
+{
+    if (mode_ == Mode::Single && rows.size() != 1)
+        throw Exception("Escolha exatamente uma linha da lista.");
+    for (int row : rows)
+        if (!model_->EnsureRow(row))
+            throw Exception(AnsiString::FromQString(QStringLiteral("A lista n\u00e3o tem a linha %1.").arg(row + 1)));
+    if (mode_ == Mode::Multiple)
+        model_->SetMarks(rows);
+    if (!rows.empty())
+        SetCurrent(rows.front(), currentColumn_);
+    Confirm();
+}
+
+bool LookupDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == grid_ || watched == search_))
+        return KeyPressed(watched == grid_, static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool LookupDialog::KeyPressed(bool inGrid, QKeyEvent* key)
+{
+    try {
+        return HandleKey(inGrid, key);
+    } catch (...) {
+        ReportFailure(std::current_exception());
+        return true;
+    }
+}
+
+bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Confirm(); return true;
+    case Qt::Key_Escape: reject(); return true;
+    case Qt::Key_Home: SetCurrent(0, currentColumn_); return true;
+    case Qt::Key_End: {
+        BusyCursor busy;
+        model_->FetchAll();
+        if (model_->rowCount() > 0)
+            SetCurrent(model_->rowCount() - 1, currentColumn_);
+        return true;
+    }
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        // The view reads more rows only once the last one is on screen; reading them
+        // before the move lets Down and PageDown walk past the end of the first page.
+        if (CurrentRow() + PageRows() >= model_->rowCount() && model_->canFetchMore({}))
+            model_->fetchMore({});
+        [[fallthrough]];
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        if (!inGrid) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(grid_, &copy);
+            return true;
+        }
+        return false;
+    case Qt::Key_Space:
+        if (inGrid && mode_ == Mode::Multiple && mods == Qt::NoModifier) {
+            if (CurrentRow() >= 0)
+                model_->ToggleMark(CurrentRow());
+            return true;
+        }
+        break;
+    case Qt::Key_Backspace:
+        if (inGrid) {
+            if (!searchText_.isEmpty())
+                Search(searchText_.left(searchText_.size() - 1), false);
+            return true;
+        }
+        return false;
+    default: break;
+    }
+    if (!inGrid)
+        return false;
+    // Printable characters typed in the grid go to the search.
+    const QString text = key->text();
+    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+        return false;
+    Search(searchText_ + text, true);
+    return true;
+}
+
+void LookupDialog::Search(const QString& text, bool longer)
+{
+    const bool hadMatch = searchMatched_;
+    const int fromRow = longer && matchRow_ >= 0 ? matchRow_ : 0;
+    searchText_ = text;
+    if (search_->text() != text)
+        search_->setText(text);
+    if (text.isEmpty()) {
+        matchRow_ = -1;
+        searchMatched_ = true;
+        return;
+    }
+    if (longer && !hadMatch) {
+        QApplication::beep();
+        return;
+    }
+    // Typed characters outside code page 1252 become "?", as everywhere in the screen.
+    const QString prefix = AnsiString::FromQString(text).ToQString();
+    int row = -1;
+    {
+        std::optional<BusyCursor> busy;
+        if (model_->canFetchMore({}))
+            busy.emplace();
+        row = model_->FindPrefix(currentColumn_, prefix, fromRow);
+        model_->AnnounceFetchedRows();
+    }
+    searchMatched_ = row >= 0;
+    if (row < 0) {
+        matchRow_ = -1;
+        QApplication::beep();
+        return;
+    }
+    matchRow_ = row;
+    SetCurrent(row, currentColumn_);
+}
+
+void LookupDialog::ResetSearch()
+{
+    searchText_.clear();
+    search_->clear();
+    matchRow_ = -1;
+    searchMatched_ = true;
+}
+
+void LookupDialog::SetCurrent(int row, int column)
+{
+    if (row < 0 || column < 0 || column >= model_->columnCount())
+        return;
+    const QModelIndex index = model_->index(row, column);
+    if (!index.isValid())
+        return;
+    grid_->setCurrentIndex(index);
+    grid_->scrollTo(index);
+}
+
+void LookupDialog::CurrentChanged(const QModelIndex& current)
+{
+    if (current.isValid() && current.column() != currentColumn_) {
+        // The search belongs to one column; in another it starts afresh.
+        currentColumn_ = current.column();
+        ResetSearch();
+        UpdateSearchHint();
+    }
+    UpdateOk();
+}
+
+void LookupDialog::Confirm()
+{
+    if (mode_ == Mode::Single && CurrentRow() < 0)
+        return;
+    accept();
+}
+
+void LookupDialog::UpdateOk()
+{
+    ok_->setEnabled(mode_ == Mode::Multiple || CurrentRow() >= 0);
+}
+
+void LookupDialog::UpdateSearchHint()
+{
+    const auto& fields = model_->Fields();
+    if (currentColumn_ < static_cast<int>(fields.size()))
+        search_->setPlaceholderText(
+            QStringLiteral("Pesquisar em %1").arg(fields[static_cast<size_t>(currentColumn_)]->Label().ToQString()));
+}
+
+int LookupDialog::PageRows() const
+{
+    return std::max(1, grid_->viewport()->height() / std::max(1, grid_->verticalHeader()->defaultSectionSize()));
+}
+
+void LookupDialog::SizeColumns()
+{
+    const QFontMetrics cells = grid_->fontMetrics();
+    const QFontMetrics heads = grid_->horizontalHeader()->fontMetrics();
+    const int padding = 2 * cells.averageCharWidth() + 2 * grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    int total = 0;
+    const auto& fields = model_->Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TField* f = fields[i];
+        int chars = f->DisplayWidth;
+        if (chars <= 0)
+            chars = f->Size > 0 ? std::min(f->Size, kMaxDefaultChars) : kDefaultChars;
+        // Codes and numbers are digits, wider than the average character of most fonts.
+        const int charWidth = std::max(cells.averageCharWidth(), cells.horizontalAdvance(QLatin1Char('0')));
+        int width = std::max(chars * charWidth, heads.horizontalAdvance(f->Label().ToQString())) + padding;
+        if (i == 0 && mode_ == Mode::Multiple)
+            width += grid_->style()->pixelMetric(QStyle::PM_IndicatorWidth) + cells.averageCharWidth();
+        grid_->setColumnWidth(static_cast<int>(i), width);
+        total += width;
+    }
+    const int chrome = grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 24;
+    int width = std::max(total + chrome, 360);
+    int height = 18 * grid_->verticalHeader()->defaultSectionSize() + 140;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        width = std::min(width, area.width() * 9 / 10);
+        height = std::min(height, area.height() * 8 / 10);
+    }
+    resize(width, height);
+}
+
+void LookupDialog::ReportFailure(std::exception_ptr error)
+{
+    if (failureShown_)
+        return;
+    failureShown_ = true;
+    // The application outlives the list, so a list closed meanwhile still shows it.
+    QTimer::singleShot(0, qApp, [error] {
+        if (Application) {
+            Application->HandleException(error);
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            qWarning("lookup list: %s", e.what());
+        } catch (...) {
+            qWarning("lookup list: unknown failure");
+        }
+    });
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The modal dialog of a lookup list, of both kinds: a search line over a grid of the list's
+// rows (LookupModel), OK and Cancelar. Typing searches the current column incrementally;
+// Enter chooses, Escape cancels; in a selection list Space marks a row.
+
+#include "inhouse/LookupList.h"
+#include "inhouse/LookupModel.h"
+
+#include <QDialog>
+
+#include <exception>
+#include <vector>
+
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// The dialog of both kinds of list. In the selection list the first column carries the
+// check marks and Space toggles them; everything else is common.
+class LookupDialog final : public QDialog, public OpenList {
+public:
+    enum class Mode { Single, Multiple };
+
+    LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mode, QWidget* parent);
+
+    ~LookupDialog() override;
+
+    LookupModel* Model() const { return model_; }
+    int CurrentRow() const;
+
+    // OpenList
+    AnsiString Title() const override { return title_; }
+    int RowCount() override;
+    std::vector<AnsiString> Headings() const override;
+    AnsiString Cell(int row, int column) override;
+    void Pick(const std::vector<int>& rows) override;
+    void Cancel() override { reject(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Keys common to the grid and the search line: the line keeps its editing keys (Left,
+    // Right, Backspace, typing); moving through the list works from both.
+    bool KeyPressed(bool inGrid, QKeyEvent* key);
+
+    bool HandleKey(bool inGrid, QKeyEvent* key);
+
+    // Moves to the first row whose text in the current column starts with the text. A
+    // longer text can only match at or after the row that the shorter one found, and not at
+    // all when the shorter one found nothing, which keeps typing fast on a long list.
+    void Search(const QString& text, bool longer);
+
+    void ResetSearch();
+
+    void SetCurrent(int row, int column);
+
+    void CurrentChanged(const QModelIndex& current);
+
+    void Confirm();
+
+    void UpdateOk();
+
+    void UpdateSearchHint();
+
+    int PageRows() const;
+
+    // Column widths follow the fields' display widths in characters of the list's font;
+    // the dialog is as wide as its columns, within the screen.
+    void SizeColumns();
+
+    // A failure while the list shows itself (a text handler that raises, a lost connection)
+    // is shown once, after the event that met it: painting would otherwise repeat it, and no
+    // exception may cross Qt's event loop.
+    void ReportFailure(std::exception_ptr error);
+
+    AnsiString title_;
+    Mode mode_;
+    QLineEdit* search_ = nullptr;
+    QTableView* grid_ = nullptr;
+    LookupModel* model_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    int currentColumn_ = 0;
+    QString searchText_;
+    int matchRow_ = -1;
+    bool searchMatched_ = true;
+    bool failureShown_ = false;
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The rows of a lookup list as a Qt table model: the query's visible fields as columns
+// (display label as heading), each cell the field's display text. Rows are read from the
+// query page by page as the view scrolls; a selection list also keeps the marks of its rows.
+
+#include "data/Db.h"
+
+#include <QAbstractTableModel>
+
+#include <exception>
+#include <functional>
+#include <set>
+#include <vector>
+
+// Adapts the query to Qt's views. The model shows only the rows it has announced to the
+// view; the query may have read more, for example during a search, and the next fetchMore
+// announces them. Every text comes from the field, so a field's OnGetText decides what the
+// user sees; because such a handler reads the query's current row (often another field of
+// it), the model moves the query to the row before it asks for the text.
+class LookupModel final : public QAbstractTableModel {
+public:
+    // Rows read from the query each time the view reaches the end of what it has; a
+    // screenful is about twenty, so one page covers several screens without reading much
+    // ahead.
+    static constexpr int kPageRows = 200;
+    // The incremental search reads larger pages: it visits every row on its way anyway.
+    static constexpr int kSearchPageRows = 4096;
+
+    LookupModel(TADOIBQuery* query, bool checkable, QObject* parent);
+
+    // Called with every failure that happens while Qt asks for data: such a failure must not
+    // cross the event loop, and painting would repeat it endlessly.
+    std::function<void(std::exception_ptr)> onFailure;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Tells the view about every row the query has read and the view does not show yet.
+    void AnnounceFetchedRows();
+    // True when the list has this row, reading up to it when it has not been read yet.
+    bool EnsureRow(int row);
+    void FetchAll();
+
+    // The text the user sees in a cell. Moves the query to the row when the field has a
+    // text handler, since the handler reads the current row.
+    AnsiString CellText(int row, int column) const;
+
+    // The first row from `from` on whose text in the column starts with the prefix, ignoring
+    // case; -1 when there is none. Reads further rows from the query as it goes, but does not
+    // announce them: the caller does that once, after the search.
+    int FindPrefix(int column, const QString& prefix, int from);
+
+    const std::vector<TField*>& Fields() const { return fields_; }
+
+    bool IsMarked(int row) const { return marks_.count(row) > 0; }
+    void SetMarked(int row, bool marked);
+    void ToggleMark(int row) { SetMarked(row, !IsMarked(row)); }
+    void SetMarks(const std::vector<int>& rows);
+    // The marked rows that the list has, in list order. A mark beyond the end (a row number
+    // handed in from an older list) is dropped.
+    std::vector<int> MarkedRows();
+
+private:
+    void Report(std::exception_ptr error) const;
+
+    TADOIBQuery* query_;
+    bool checkable_;
+    std::vector<TField*> fields_;
+    std::vector<int> resultColumn_;
+    int rows_ = 0;
+    std::set<int> marks_;
+};
