@@ -39,69 +39,6 @@ TParam* TParams::ParamByName(const std::string& name) const
     return p;
 }
 
-ParsedStatement ParseStatement(const QString& sql)
-{
-    ParsedStatement out;
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == '\'' || c == '"') {
-            // A quoted literal or identifier is copied as it stands; '' inside is a quote.
-            const QChar quote = c;
-            out.positionalSql.append(c);
-            ++i;
-            while (i < n) {
-                out.positionalSql.append(sql[i]);
-                if (sql[i] == quote) {
-                    if (i + 1 < n && sql[i + 1] == quote) {
-                        out.positionalSql.append(sql[i + 1]);
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            continue;
-        }
-        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n')
-                out.positionalSql.append(sql[i++]);
-            continue;
-        }
-        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            out.positionalSql.append(sql.mid(i, stop - i));
-            i = stop;
-            continue;
-        }
-        // "::" is a PostgreSQL cast, not a parameter.
-        if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
-            out.positionalSql.append(QStringLiteral("::"));
-            i += 2;
-            continue;
-        }
-        if (c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_'))
-                ++j;
-            const std::string name = sql.mid(i + 1, j - i - 1).toStdString();
-            if (std::find(out.names.begin(), out.names.end(), name) == out.names.end())
-                out.names.push_back(name);
-            out.placeholderOrder.push_back(name);
-            out.positionalSql.append('?');
-            i = j;
-            continue;
-        }
-        out.positionalSql.append(c);
-        ++i;
-    }
-    return out;
-}
-
 AnsiString TField::AsString() const
 {
     if (!dataSet_ || !dataSet_->Active() || dataSet_->RecNo() < 0)
@@ -244,16 +181,16 @@ void TADOIBQuery::ExecutePage(int offset)
     prepared_ = sql;
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
+    const auto valueOf = [this](const std::string& name) -> std::optional<QString> {
+        const TParam* p = params_.FindParam(name);
+        if (!p || p->IsNull())
+            return std::nullopt;
+        return p->AsString().ToQString();
+    };
+    if (!PrepareStatement(*q, parsed, sql, valueOf)) {
         const QString text = q->lastError().text();
         dtmDBGeral->NoteFailure(q->lastError());
         throw EDatabaseError(AnsiString::FromQString(text));
-    }
-    for (size_t i = 0; i < parsed.placeholderOrder.size(); ++i) {
-        TParam* p = params_.FindParam(parsed.placeholderOrder[i]);
-        const QVariant value =
-            (!p || p->IsNull()) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(p->AsString().ToQString());
-        q->bindValue(static_cast<int>(i), value);
     }
     if (!q->exec()) {
         const QString text = q->lastError().text();

@@ -1,11 +1,12 @@
 #pragma once
 // Data access: parameters, string fields, data sources and the read-only query.
 //
-// TADOIBQuery runs its SQL text as written. Its parameters are parsed from the text (`:NAME`
-// outside quoted literals and comments) and bound by name, as strings or as null; no value
-// is ever spliced into the SQL. The rows of an open query are read from the database as they
-// are visited, so a list over a large table costs only what has been looked at.
+// TADOIBQuery runs its SQL text as written. Its parameters are parsed from the text and bound
+// by name, as strings or as null (data/SqlStatement.h); no value is ever spliced into the SQL. The rows of an open
+// query are read from the database as they are visited, so a list over a large table costs only what has been looked
+// at.
 
+#include "data/SqlStatement.h"
 #include "toolkit/Component.h"
 #include "toolkit/Events.h"
 
@@ -49,15 +50,6 @@ public:
 private:
     std::vector<std::unique_ptr<TParam>> items_;
 };
-
-// The parameter names of a statement, in order of appearance, each once; and the statement
-// with every `:NAME` replaced by a positional `?`, with the names in placeholder order.
-struct ParsedStatement {
-    std::vector<std::string> names;
-    QString positionalSql;
-    std::vector<std::string> placeholderOrder;
-};
-ParsedStatement ParseStatement(const QString& sql);
 
 class TField : public TComponent {
 public:

@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 #include "data/DataModule.h"
+#include "data/SqlStatement.h"
 #include "toolkit/Exceptions.h"
 
 #include <QSqlError>
@@ -56,13 +57,12 @@ ReportPass::ReportPass(const ReportRun& run)
     query_ = std::make_unique<QSqlQuery>(dtmDBGeral->ReportDatabase());
     // Forward only: the driver need not keep the rows already read, whatever their number.
     query_->setForwardOnly(true);
-    if (!query_->prepare(parsed.positionalSql))
+    const auto valueOf = [&run](const std::string& name) -> std::optional<QString> {
+        const ReportParameter* p = FindParameter(run.parameters, name);
+        return p ? p->value : std::nullopt;
+    };
+    if (!PrepareStatement(*query_, parsed, valueOf))
         ThrowQueryError(*query_);
-    for (size_t i = 0; i < parsed.placeholderOrder.size(); ++i) {
-        const ReportParameter* p = FindParameter(run.parameters, parsed.placeholderOrder[i]);
-        const QVariant value = (p && p->value) ? QVariant(*p->value) : QVariant(QMetaType(QMetaType::QString));
-        query_->bindValue(static_cast<int>(i), value);
-    }
     if (!query_->exec())
         ThrowQueryError(*query_);
 
