@@ -1,4 +1,5 @@
 #include "toolkit/Forms.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/FocusProtocol.h"
 #include "toolkit/StdCtrls.h"
 
@@ -97,6 +98,7 @@ void TForm::LoadForm()
         throw Exception("no form-file reader is installed");
     formFileReader(*this);
     BindComponents();
+    DescribeForm(*this);
     if (FormStyle == TFormStyle::fsMDIChild && Application->MdiArea()) {
         subWindow_ = new QMdiSubWindow;
         subWindow_->setWidget(Widget());
@@ -289,6 +291,7 @@ TApplication::TApplication() : TComponent(nullptr)
         Screen = new TScreen;
     focusFilter_ = CreateFocusFilter();
     qApp->installEventFilter(focusFilter_);
+    focusMarker_ = CreateFocusMarker();
 }
 
 TApplication::~TApplication()
@@ -297,6 +300,7 @@ TApplication::~TApplication()
         delete Components().back();
     qApp->removeEventFilter(focusFilter_);
     delete focusFilter_;
+    delete focusMarker_;
     if (Application == this)
         Application = nullptr;
 }

@@ -159,6 +159,7 @@ public:
 
 private:
     QMdiArea* mdiArea_ = nullptr;
+    QObject* focusMarker_ = nullptr;
     QObject* focusFilter_ = nullptr;
     std::vector<QString> secrets_;
     std::vector<TForm*> forms_;
