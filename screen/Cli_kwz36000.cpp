@@ -6,11 +6,10 @@
 
 TfrmRelatorioCTe* frmRelatorioCTe = nullptr;
 bool boStCriado = false;
-AnsiString stCdClienteReme, stIdTpIJurClieReme, stCdFornecedorReme, stIdTpIJurFornReme;
-AnsiString stCdClienteExpe, stIdTpIJurClieExpe, stCdFornecedorExpe, stIdTpIJurFornExpe;
-AnsiString stCdClienteRece, stIdTpIJurClieRece, stCdFornecedorRece, stIdTpIJurFornRece;
-AnsiString stCdClienteDest, stIdTpIJurClieDest, stCdFornecedorDest, stIdTpIJurFornDest;
-AnsiString stCdClienteToma, stIdTpIJurClieToma, stCdFornecedorToma, stIdTpIJurFornToma;
+#define KWZ_ROLE_STATE(R, Group, Stem)                                                                                 \
+    AnsiString stCdCliente##R, stIdTpIJurClie##R, stCdFornecedor##R, stIdTpIJurForn##R;
+KWZ_PARTY_ROLES(KWZ_ROLE_STATE)
+#undef KWZ_ROLE_STATE
 AnsiString stListaTipoOper;
 
 void IniProc()
@@ -43,7 +42,7 @@ void TfrmRelatorioCTe::FormShow(TObject*)
 {
     depEmissaoIni->SetDate(Consiste::PriDiaMes(Varnika::DataProc(Varnika::FiliProc())));
     depEmissaoFim->SetDate(Varnika::DataProc(Varnika::FiliProc()));
-    for (PartyRole* role : {&roleReme, &roleExpe, &roleRece, &roleDest, &roleToma})
+    for (PartyRole* role : partyRoles)
         role->kind->SetItemIndex(2);
     cbbIdOperacao->SetItemIndex(0);
 }
@@ -58,6 +57,35 @@ void TfrmRelatorioCTe::Fail(const char* key)
 {
     Consiste::MensErro(msgPadrao->Msg(key), true);
     throw EAbort();  // not reached: MensErro raises
+}
+
+bool TfrmRelatorioCTe::Absent(const AnsiString& text, bool mandatory, const char* keyEmpty)
+{
+    if (!Consiste::EmptyString(text))
+        return false;
+    if (mandatory)
+        Fail(keyEmpty);
+    return true;
+}
+
+void TfrmRelatorioCTe::CheckRegistered(TADOIBQuery* check, CheckParams params, const char* keyNotFound,
+                                       TCustomEdit* field, const char* codeColumn, TEdit* nameBox,
+                                       const char* nameColumn)
+{
+    check->Close();
+    for (const auto& [name, value] : params) {
+        if (value)
+            check->ParamByName(name)->SetAsString(*value);
+        else
+            check->ParamByName(name)->Clear();
+    }
+    check->Open();
+    if (check->IsEmpty())
+        Fail(keyNotFound);
+    if (field)
+        field->SetText(check->FieldByName(codeColumn)->AsString());
+    if (nameBox)
+        nameBox->SetText(check->FieldByName(nameColumn)->AsString());
 }
 
 void TfrmRelatorioCTe::RegisterHandlers()
@@ -81,7 +109,7 @@ void TfrmRelatorioCTe::RegisterHandlers()
     KWZ_HANDLER(TNotifyEvent, btpTipoOperClick);
     KWZ_HANDLER(TFieldGetTextEvent, qryPesqTipoOperacIDENTRSAIDOPGetText);
     KWZ_HANDLER(TGetQueryParamsEvent, rpddPadraoBeforeGetQueryParams);
-#define KWZ_ROLE(R)                                                                                                    \
+#define KWZ_ROLE(R, Group, Stem)                                                                                       \
     KWZ_HANDLER(TNotifyEvent, cbbSel##R##Change);                                                                      \
     KWZ_HANDLER(TNotifyEvent, medCliente##R##Change);                                                                  \
     KWZ_HANDLER(TNotifyEvent, medCliente##R##Enter);                                                                   \
@@ -92,14 +120,10 @@ void TfrmRelatorioCTe::RegisterHandlers()
     KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Enter);                                                                \
     KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Exit);                                                                 \
     KWZ_HANDLER(TPesqEvent, btnFornecedor##R##BeforePesq);                                                             \
-    KWZ_HANDLER(TNotifyEvent, btnFornecedor##R##AfterPesq)
-    KWZ_ROLE(Reme);
-    KWZ_ROLE(Expe);
-    KWZ_ROLE(Rece);
-    KWZ_ROLE(Dest);
-    KWZ_ROLE(Toma);
+    KWZ_HANDLER(TNotifyEvent, btnFornecedor##R##AfterPesq);
+    KWZ_PARTY_ROLES(KWZ_ROLE)
 #undef KWZ_ROLE
-#define KWZ_PLACE(G)                                                                                                   \
+#define KWZ_PLACE(G, Stem)                                                                                             \
     KWZ_HANDLER(TNotifyEvent, medCdPais##G##Change);                                                                   \
     KWZ_HANDLER(TNotifyEvent, medCdPais##G##Exit);                                                                     \
     KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Change);                                                                 \
@@ -111,9 +135,8 @@ void TfrmRelatorioCTe::RegisterHandlers()
     KWZ_HANDLER(TPesqEvent, btnEstado##G##BeforePesq);                                                                 \
     KWZ_HANDLER(TNotifyEvent, btnEstado##G##AfterPesq);                                                                \
     KWZ_HANDLER(TPesqEvent, btnMunicipio##G##BeforePesq);                                                              \
-    KWZ_HANDLER(TNotifyEvent, btnMunicipio##G##AfterPesq)
-    KWZ_PLACE(IniPrestServ);
-    KWZ_PLACE(FimPrestServ);
+    KWZ_HANDLER(TNotifyEvent, btnMunicipio##G##AfterPesq);
+    KWZ_PLACE_GROUPS(KWZ_PLACE)
 #undef KWZ_PLACE
 #undef KWZ_HANDLER
 }
@@ -134,18 +157,6 @@ void TfrmRelatorioCTe::BindComponents()
     KWZ_BIND(qryCliente);
     KWZ_BIND(qryPesqFornecedor);
     KWZ_BIND(qryFornecedor);
-    KWZ_BIND(medCdPaisIniPrestServ);
-    KWZ_BIND(medSgEstadoIniPrestServ);
-    KWZ_BIND(medCdMunicipioIniPrestServ);
-    KWZ_BIND(edtNmPaisIniPrestServ);
-    KWZ_BIND(edtNmEstadoIniPrestServ);
-    KWZ_BIND(edtNmMunicipioIniPrestServ);
-    KWZ_BIND(medCdPaisFimPrestServ);
-    KWZ_BIND(medSgEstadoFimPrestServ);
-    KWZ_BIND(medCdMunicipioFimPrestServ);
-    KWZ_BIND(edtNmPaisFimPrestServ);
-    KWZ_BIND(edtNmEstadoFimPrestServ);
-    KWZ_BIND(edtNmMunicipioFimPrestServ);
     KWZ_BIND(qryPesqPais);
     KWZ_BIND(qryPais);
     KWZ_BIND(qryPesqEstado);
@@ -168,6 +179,7 @@ void TfrmRelatorioCTe::BindComponents()
     KWZ_BIND(chbTransmitido);
 #undef KWZ_BIND
     BindPartyRoles();
+    BindPlaceGroups();
 }
 
 void Cli_kwz36000_Initialization()
@@ -179,10 +191,9 @@ void Cli_kwz36000_Initialization()
 void Cli_kwz36000_Finalization()
 {
     stListaTipoOper = AnsiString();
-    for (AnsiString* v :
-         {&stIdTpIJurFornToma, &stCdFornecedorToma, &stIdTpIJurClieToma, &stCdClienteToma,    &stIdTpIJurFornDest,
-          &stCdFornecedorDest, &stIdTpIJurClieDest, &stCdClienteDest,    &stIdTpIJurFornRece, &stCdFornecedorRece,
-          &stIdTpIJurClieRece, &stCdClienteRece,    &stIdTpIJurFornExpe, &stCdFornecedorExpe, &stIdTpIJurClieExpe,
-          &stCdClienteExpe,    &stIdTpIJurFornReme, &stCdFornecedorReme, &stIdTpIJurClieReme, &stCdClienteReme})
+#define KWZ_ROLE_RESET(R, Group, Stem)                                                                                 \
+    for (AnsiString * v : {&stIdTpIJurForn##R, &stCdFornecedor##R, &stIdTpIJurClie##R, &stCdCliente##R})               \
         *v = AnsiString();
+    KWZ_PARTY_ROLES(KWZ_ROLE_RESET)
+#undef KWZ_ROLE_RESET
 }

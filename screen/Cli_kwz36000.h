@@ -10,19 +10,41 @@
 #include "inhouse/DateEditPlus.h"
 #include "data/Db.h"
 
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #define KWZ_EXPORT __attribute__((visibility("default")))
 
 class TfrmRelatorioCTe;
+
+// The five party roles, one line each: the suffix of the role's names, the page group of its
+// notebook (nbk<Group>) and the stem of its report parameters (P_IDCAD<Stem>, P_CD<Stem>CLI,
+// P_CD<Stem>FOR). The exported variables, members, bindings, handlers and report parameters of
+// the roles are all generated from this table.
+#define KWZ_PARTY_ROLES(X)                                                                                             \
+    X(Reme, Remetente, REMETENTE)                                                                                      \
+    X(Expe, Expedidor, EXPEDIDOR)                                                                                      \
+    X(Rece, Recebedor, RECEBEDOR)                                                                                      \
+    X(Dest, Destinatario, DESTINATA)                                                                                   \
+    X(Toma, Tomador, TOMADOR)
+
+// The two ends of the service, one line each: the suffix of the group's names and the stem of
+// its report parameters (P_CDPAIS<Stem>SERV, P_SGESTADO<Stem>SERV, P_CDMUNIC<Stem>SERV).
+#define KWZ_PLACE_GROUPS(X)                                                                                            \
+    X(IniPrestServ, INI)                                                                                               \
+    X(FimPrestServ, FIM)
 
 // The unit's exported state: alive from package load to unload, across screens.
 extern "C" {
 KWZ_EXPORT extern TfrmRelatorioCTe* frmRelatorioCTe;
 KWZ_EXPORT extern bool boStCriado;
-KWZ_EXPORT extern AnsiString stCdClienteReme, stIdTpIJurClieReme, stCdFornecedorReme, stIdTpIJurFornReme;
-KWZ_EXPORT extern AnsiString stCdClienteExpe, stIdTpIJurClieExpe, stCdFornecedorExpe, stIdTpIJurFornExpe;
-KWZ_EXPORT extern AnsiString stCdClienteRece, stIdTpIJurClieRece, stCdFornecedorRece, stIdTpIJurFornRece;
-KWZ_EXPORT extern AnsiString stCdClienteDest, stIdTpIJurClieDest, stCdFornecedorDest, stIdTpIJurFornDest;
-KWZ_EXPORT extern AnsiString stCdClienteToma, stIdTpIJurClieToma, stCdFornecedorToma, stIdTpIJurFornToma;
+#define KWZ_ROLE_EXPORTS(R, Group, Stem)                                                                               \
+    KWZ_EXPORT extern AnsiString stCdCliente##R, stIdTpIJurClie##R, stCdFornecedor##R, stIdTpIJurForn##R;
+KWZ_PARTY_ROLES(KWZ_ROLE_EXPORTS)
+#undef KWZ_ROLE_EXPORTS
 KWZ_EXPORT extern AnsiString stListaTipoOper;
 
 KWZ_EXPORT void IniProc();
@@ -33,17 +55,30 @@ KWZ_EXPORT void CriaRelatorioCTe();
 void Cli_kwz36000_Initialization();
 void Cli_kwz36000_Finalization();
 
+// One end of the service: its three code fields and their name boxes.
+struct PlaceGroup {
+    const char* reportStem = "";
+    TMaskEdit* country = nullptr;
+    TMaskEdit* state = nullptr;
+    TMaskEdit* municipality = nullptr;
+    TEdit* countryName = nullptr;
+    TEdit* stateName = nullptr;
+    TEdit* municipalityName = nullptr;
+};
+
 // One register a party is taken from, as its field, name box and variables see it.
 struct PartyField {
     TMaskEdit* field = nullptr;
     TEdit* nameBox = nullptr;
     AnsiString* code = nullptr;
     AnsiString* type = nullptr;
-    TNotifyEvent onChange;  // the field's own change handler, to detach and attach again
+    TNotifyEvent onChange;               // the field's own change handler, to detach and attach again
+    std::function<void(bool)> validate;  // the register's validator for this role
 };
 
 // One of the five party roles: its kind combo box, notebook and two registers.
 struct PartyRole {
+    const char* reportStem = "";
     TComboBox* kind = nullptr;
     TNotebook* notebook = nullptr;
     PartyField customer;
@@ -51,7 +86,7 @@ struct PartyRole {
 };
 
 // The handlers of a party role; every role has the same eleven, differing only in names.
-#define KWZ_PARTY_ROLE_HANDLERS(R)                                                                                     \
+#define KWZ_PARTY_ROLE_HANDLERS(R, Group, Stem)                                                                        \
     void cbbSel##R##Change(TObject* sender);                                                                           \
     void medCliente##R##Change(TObject* sender);                                                                       \
     void medCliente##R##Enter(TObject* sender);                                                                        \
@@ -67,7 +102,7 @@ struct PartyRole {
     void Vd_Fornecedor##R(bool mandatory);
 
 // The handlers of one end of the service; the start and the end groups are alike.
-#define KWZ_PLACE_HANDLERS(G)                                                                                          \
+#define KWZ_PLACE_HANDLERS(G, Stem)                                                                                    \
     void medCdPais##G##Change(TObject* sender);                                                                        \
     void medCdPais##G##Exit(TObject* sender);                                                                          \
     void medSgEstado##G##Change(TObject* sender);                                                                      \
@@ -101,19 +136,14 @@ public:
     void Vd_InscrEstad(bool mandatory);
 
     // Parties
-    KWZ_PARTY_ROLE_HANDLERS(Reme)
-    KWZ_PARTY_ROLE_HANDLERS(Expe)
-    KWZ_PARTY_ROLE_HANDLERS(Rece)
-    KWZ_PARTY_ROLE_HANDLERS(Dest)
-    KWZ_PARTY_ROLE_HANDLERS(Toma)
+    KWZ_PARTY_ROLES(KWZ_PARTY_ROLE_HANDLERS)
     void qryPesqClienteIDTPIJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
     void qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
     void qryPesqFornecedorIDTPIJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
     void qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
 
     // Places
-    KWZ_PLACE_HANDLERS(IniPrestServ)
-    KWZ_PLACE_HANDLERS(FimPrestServ)
+    KWZ_PLACE_GROUPS(KWZ_PLACE_HANDLERS)
     void Vd_Pais(TMaskEdit* country, TEdit* nameBox, bool mandatory);
     void Vd_Estado(TMaskEdit* country, TMaskEdit* state, TEdit* nameBox, bool mandatory);
     void Vd_Municipio(TMaskEdit* country, TMaskEdit* state, TMaskEdit* municipality, TEdit* nameBox, bool mandatory);
@@ -141,17 +171,20 @@ public:
     TADOIBQuery* qryVdEmpresa = nullptr;
     TADOIBQuery* qryPesqInscrEstad = nullptr;
     TADOIBQuery* qryInscrEstad = nullptr;
-    PartyRole roleReme, roleExpe, roleRece, roleDest, roleToma;
+#define KWZ_ROLE_MEMBER(R, Group, Stem) PartyRole role##R;
+    KWZ_PARTY_ROLES(KWZ_ROLE_MEMBER)
+#undef KWZ_ROLE_MEMBER
+    // The roles in the order of the table.
+    std::vector<PartyRole*> partyRoles;
     TADOIBQuery* qryPesqCliente = nullptr;
     TADOIBQuery* qryCliente = nullptr;
     TADOIBQuery* qryPesqFornecedor = nullptr;
     TADOIBQuery* qryFornecedor = nullptr;
-    TMaskEdit *medCdPaisIniPrestServ = nullptr, *medSgEstadoIniPrestServ = nullptr,
-              *medCdMunicipioIniPrestServ = nullptr;
-    TEdit *edtNmPaisIniPrestServ = nullptr, *edtNmEstadoIniPrestServ = nullptr, *edtNmMunicipioIniPrestServ = nullptr;
-    TMaskEdit *medCdPaisFimPrestServ = nullptr, *medSgEstadoFimPrestServ = nullptr,
-              *medCdMunicipioFimPrestServ = nullptr;
-    TEdit *edtNmPaisFimPrestServ = nullptr, *edtNmEstadoFimPrestServ = nullptr, *edtNmMunicipioFimPrestServ = nullptr;
+#define KWZ_PLACE_MEMBER(G, Stem) PlaceGroup place##G;
+    KWZ_PLACE_GROUPS(KWZ_PLACE_MEMBER)
+#undef KWZ_PLACE_MEMBER
+    // The groups in the order of the table.
+    std::vector<PlaceGroup*> placeGroups;
     TADOIBQuery *qryPesqPais = nullptr, *qryPais = nullptr, *qryPesqEstado = nullptr, *qryEstado = nullptr;
     TADOIBQuery *qryPesqMunicipio = nullptr, *qryMunicipio = nullptr;
     TComboBox* cbbIdOperacao = nullptr;
@@ -173,13 +206,25 @@ private:
     void RegisterPartyHandlers();
     void RegisterPlaceHandlers();
     void BindPartyRoles();
+    void BindPlaceGroups();
 
     // Shared steps of the filters.
     [[noreturn]] void Fail(const char* key);
+    // The common shape of a validator. Absent: true when the text is empty, failing with the
+    // key when the field is mandatory. CheckRegistered: closes the check query, sets its
+    // parameters (nothing: null), opens it and fails with the key when it has no row; then
+    // writes the row's code column into the field and its name column into the name box
+    // (either left out with a null pointer). The check query stays on the row found.
+    bool Absent(const AnsiString& text, bool mandatory, const char* keyEmpty);
+    using CheckParams = std::initializer_list<std::pair<const char*, std::optional<AnsiString>>>;
+    void CheckRegistered(TADOIBQuery* check, CheckParams params, const char* keyNotFound, TCustomEdit* field,
+                         const char* codeColumn, TEdit* nameBox, const char* nameColumn);
+    void PlaceCountryChanged(PlaceGroup& place);
+    void PlaceStateChanged(PlaceGroup& place);
     void KindChanged(PartyRole& role);
     void PartyFieldChanged(PartyField& party);
     void PartyFieldEntered(PartyField& party);
-    void PartyFieldLeft(PartyField& party, void (TfrmRelatorioCTe::*validator)(bool));
+    void PartyFieldLeft(PartyField& party);
     void PartyLookupOpened(TADOIBQuery* list);
     void PartyLookupChosen(PartyField& party, TADOIBQuery* list, const char* numberField, const char* nameField);
     void ValidateParty(PartyField& party, const struct PartyRegister& reg, bool mandatory);

@@ -4,7 +4,6 @@
 #include "inhouse/Consiste.h"
 
 using Consiste::Ajusta;
-using Consiste::EmptyString;
 
 void TfrmRelatorioCTe::medCdEmpresaChange(TObject*)
 {
@@ -50,37 +49,22 @@ void TfrmRelatorioCTe::Vd_Empresa(bool mandatory)
 {
     GuardField(medCdEmpresa, [&] {
         edtNmEmpresa->Clear();
-        if (EmptyString(medCdEmpresa->Text())) {
-            if (mandatory)
-                Fail("EMPRESA_DEVE");
+        if (Absent(medCdEmpresa->Text(), mandatory, "EMPRESA_DEVE"))
             return;
-        }
         const AnsiString code = Ajusta(medCdEmpresa->Text(), 2);
         if (code != medCdEmpresa->Text())
             medCdEmpresa->SetText(code);
-        qryVdEmpresa->Close();
-        qryVdEmpresa->ParamByName("P_CDEMPRESA")->SetAsString(medCdEmpresa->Text());
-        qryVdEmpresa->Open();
-        if (qryVdEmpresa->IsEmpty())
-            Fail("EMPRESA_N_CADASTRADA");
-        edtNmEmpresa->SetText(qryVdEmpresa->FieldByName("NMRAZSOCEMPR")->AsString());
+        CheckRegistered(qryVdEmpresa, {{"P_CDEMPRESA", medCdEmpresa->Text()}}, "EMPRESA_N_CADASTRADA", nullptr, nullptr,
+                        edtNmEmpresa, "NMRAZSOCEMPR");
     });
 }
 
 void TfrmRelatorioCTe::Vd_InscrEstad(bool mandatory)
 {
     GuardField(medInscrEstad, [&] {
-        if (EmptyString(medInscrEstad->Text())) {
-            if (mandatory)
-                Fail("IE_DEVE");
+        if (Absent(medInscrEstad->Text(), mandatory, "IE_DEVE"))
             return;
-        }
-        qryInscrEstad->Close();
-        qryInscrEstad->ParamByName("P_CDEMPRESA")->SetAsString(medCdEmpresa->Text());
-        qryInscrEstad->ParamByName("P_CDINSCESTA")->SetAsString(medInscrEstad->Text());
-        qryInscrEstad->Open();
-        if (qryInscrEstad->IsEmpty())
-            Fail("IE_N_CAD");
-        medInscrEstad->SetText(qryInscrEstad->FieldByName("CDINSCESTA")->AsString());
+        CheckRegistered(qryInscrEstad, {{"P_CDEMPRESA", medCdEmpresa->Text()}, {"P_CDINSCESTA", medInscrEstad->Text()}},
+                        "IE_N_CAD", medInscrEstad, "CDINSCESTA", nullptr, nullptr);
     });
 }

@@ -5,45 +5,41 @@
 #include "inhouse/Consiste.h"
 
 using Consiste::Ajusta;
-using Consiste::EmptyString;
+
+void TfrmRelatorioCTe::BindPlaceGroups()
+{
+#define KWZ_BIND_PLACE(G, Stem)                                                                                        \
+    place##G.reportStem = #Stem;                                                                                       \
+    BindComponent(place##G.country, "medCdPais" #G);                                                                   \
+    BindComponent(place##G.state, "medSgEstado" #G);                                                                   \
+    BindComponent(place##G.municipality, "medCdMunicipio" #G);                                                         \
+    BindComponent(place##G.countryName, "edtNmPais" #G);                                                               \
+    BindComponent(place##G.stateName, "edtNmEstado" #G);                                                               \
+    BindComponent(place##G.municipalityName, "edtNmMunicipio" #G);                                                     \
+    placeGroups.push_back(&place##G);
+    placeGroups.clear();
+    KWZ_PLACE_GROUPS(KWZ_BIND_PLACE)
+#undef KWZ_BIND_PLACE
+}
 
 void TfrmRelatorioCTe::Vd_Pais(TMaskEdit* country, TEdit* nameBox, bool mandatory)
 {
     GuardField(country, [&] {
         const AnsiString code = Ajusta(country->Text(), 4);
-        if (EmptyString(code)) {
-            if (mandatory)
-                Fail("PAIS_DEVE");
+        if (Absent(code, mandatory, "PAIS_DEVE"))
             return;
-        }
-        qryPais->Close();
-        qryPais->ParamByName("P_CDPAIS")->SetAsString(code);
-        qryPais->Open();
-        if (qryPais->IsEmpty())
-            Fail("PAIS_N_CAD");
-        country->SetText(qryPais->FieldByName("CDPAIS")->AsString());
-        nameBox->SetText(qryPais->FieldByName("NMPAIS")->AsString());
+        CheckRegistered(qryPais, {{"P_CDPAIS", code}}, "PAIS_N_CAD", country, "CDPAIS", nameBox, "NMPAIS");
     });
 }
 
 void TfrmRelatorioCTe::Vd_Estado(TMaskEdit* country, TMaskEdit* state, TEdit* nameBox, bool mandatory)
 {
     GuardField(state, [&] {
-        const AnsiString countryText = country->Text();
         const AnsiString stateText = state->Text();
-        if (EmptyString(stateText)) {
-            if (mandatory)
-                Fail("ESTADO_DEVE");
+        if (Absent(stateText, mandatory, "ESTADO_DEVE"))
             return;
-        }
-        qryEstado->Close();
-        qryEstado->ParamByName("P_CDPAIS")->SetAsString(countryText);
-        qryEstado->ParamByName("P_SGESTADO")->SetAsString(stateText);
-        qryEstado->Open();
-        if (qryEstado->IsEmpty())
-            Fail("ESTADO_N_CAD");
-        state->SetText(qryEstado->FieldByName("SGESTADO")->AsString());
-        nameBox->SetText(qryEstado->FieldByName("NMESTADO")->AsString());
+        CheckRegistered(qryEstado, {{"P_CDPAIS", country->Text()}, {"P_SGESTADO", stateText}}, "ESTADO_N_CAD", state,
+                        "SGESTADO", nameBox, "NMESTADO");
     });
 }
 
@@ -51,57 +47,55 @@ void TfrmRelatorioCTe::Vd_Municipio(TMaskEdit* country, TMaskEdit* state, TMaskE
                                     bool mandatory)
 {
     GuardField(municipality, [&] {
-        const AnsiString countryText = country->Text();
-        const AnsiString stateText = state->Text();
         const AnsiString code = Ajusta(municipality->Text(), 4);
-        if (EmptyString(code)) {
-            if (mandatory)
-                Fail("MUNICIPIO_DEVE");
+        if (Absent(code, mandatory, "MUNICIPIO_DEVE"))
             return;
-        }
-        qryMunicipio->Close();
-        qryMunicipio->ParamByName("P_CDPAIS")->SetAsString(countryText);
-        qryMunicipio->ParamByName("P_SGESTADO")->SetAsString(stateText);
-        qryMunicipio->ParamByName("P_CDMUNICIPIO")->SetAsString(code);
-        qryMunicipio->Open();
-        if (qryMunicipio->IsEmpty())
-            Fail("MUNICIPIO_N_CAD");
-        municipality->SetText(qryMunicipio->FieldByName("CDMUNICIPIO")->AsString());
-        nameBox->SetText(qryMunicipio->FieldByName("NMMUNICIPIO")->AsString());
+        CheckRegistered(qryMunicipio,
+                        {{"P_CDPAIS", country->Text()}, {"P_SGESTADO", state->Text()}, {"P_CDMUNICIPIO", code}},
+                        "MUNICIPIO_N_CAD", municipality, "CDMUNICIPIO", nameBox, "NMMUNICIPIO");
     });
 }
 
+// A new country clears the state and the municipality below it; a new state, the municipality.
+void TfrmRelatorioCTe::PlaceCountryChanged(PlaceGroup& place)
+{
+    place.countryName->Clear();
+    place.state->Clear();
+    PlaceStateChanged(place);
+}
+
+void TfrmRelatorioCTe::PlaceStateChanged(PlaceGroup& place)
+{
+    place.stateName->Clear();
+    place.municipality->Clear();
+    place.municipalityName->Clear();
+}
+
 // The handlers of one group; G is IniPrestServ or FimPrestServ.
-#define KWZ_PLACE_DEFINITIONS(G)                                                                                       \
+#define KWZ_PLACE_DEFINITIONS(G, Stem)                                                                                 \
     void TfrmRelatorioCTe::medCdPais##G##Change(TObject*)                                                              \
     {                                                                                                                  \
-        edtNmPais##G->Clear();                                                                                         \
-        medSgEstado##G->Clear();                                                                                       \
-        edtNmEstado##G->Clear();                                                                                       \
-        medCdMunicipio##G->Clear();                                                                                    \
-        edtNmMunicipio##G->Clear();                                                                                    \
+        PlaceCountryChanged(place##G);                                                                                 \
     }                                                                                                                  \
     void TfrmRelatorioCTe::medSgEstado##G##Change(TObject*)                                                            \
     {                                                                                                                  \
-        edtNmEstado##G->Clear();                                                                                       \
-        medCdMunicipio##G->Clear();                                                                                    \
-        edtNmMunicipio##G->Clear();                                                                                    \
+        PlaceStateChanged(place##G);                                                                                   \
     }                                                                                                                  \
     void TfrmRelatorioCTe::medCdMunicipio##G##Change(TObject*)                                                         \
     {                                                                                                                  \
-        edtNmMunicipio##G->Clear();                                                                                    \
+        place##G.municipalityName->Clear();                                                                            \
     }                                                                                                                  \
     void TfrmRelatorioCTe::medCdPais##G##Exit(TObject*)                                                                \
     {                                                                                                                  \
-        Vd_Pais(medCdPais##G, edtNmPais##G, false);                                                                    \
+        Vd_Pais(place##G.country, place##G.countryName, false);                                                        \
     }                                                                                                                  \
     void TfrmRelatorioCTe::medSgEstado##G##Exit(TObject*)                                                              \
     {                                                                                                                  \
-        Vd_Estado(medCdPais##G, medSgEstado##G, edtNmEstado##G, false);                                                \
+        Vd_Estado(place##G.country, place##G.state, place##G.stateName, false);                                        \
     }                                                                                                                  \
     void TfrmRelatorioCTe::medCdMunicipio##G##Exit(TObject*)                                                           \
     {                                                                                                                  \
-        Vd_Municipio(medCdPais##G, medSgEstado##G, medCdMunicipio##G, edtNmMunicipio##G, false);                       \
+        Vd_Municipio(place##G.country, place##G.state, place##G.municipality, place##G.municipalityName, false);       \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnPais##G##BeforePesq(TObject*, bool&)                                                     \
     {                                                                                                                  \
@@ -111,31 +105,30 @@ void TfrmRelatorioCTe::Vd_Municipio(TMaskEdit* country, TMaskEdit* state, TMaskE
     void TfrmRelatorioCTe::btnEstado##G##BeforePesq(TObject*, bool&)                                                   \
     {                                                                                                                  \
         qryPesqEstado->Close();                                                                                        \
-        qryPesqEstado->ParamByName("P_CDPAIS")->SetAsString(medCdPais##G->Text());                                     \
+        qryPesqEstado->ParamByName("P_CDPAIS")->SetAsString(place##G.country->Text());                                 \
         qryPesqEstado->Open();                                                                                         \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnMunicipio##G##BeforePesq(TObject*, bool&)                                                \
     {                                                                                                                  \
         qryPesqMunicipio->Close();                                                                                     \
-        qryPesqMunicipio->ParamByName("P_CDPAIS")->SetAsString(medCdPais##G->Text());                                  \
-        qryPesqMunicipio->ParamByName("P_SGESTADO")->SetAsString(medSgEstado##G->Text());                              \
+        qryPesqMunicipio->ParamByName("P_CDPAIS")->SetAsString(place##G.country->Text());                              \
+        qryPesqMunicipio->ParamByName("P_SGESTADO")->SetAsString(place##G.state->Text());                              \
         qryPesqMunicipio->Open();                                                                                      \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnPais##G##AfterPesq(TObject*)                                                             \
     {                                                                                                                  \
-        medCdPais##G->SetText(qryPesqPais->FieldByName("CDPAIS")->AsString());                                         \
-        edtNmPais##G->SetText(qryPesqPais->FieldByName("NMPAIS")->AsString());                                         \
+        place##G.country->SetText(qryPesqPais->FieldByName("CDPAIS")->AsString());                                     \
+        place##G.countryName->SetText(qryPesqPais->FieldByName("NMPAIS")->AsString());                                 \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnEstado##G##AfterPesq(TObject*)                                                           \
     {                                                                                                                  \
-        medSgEstado##G->SetText(qryPesqEstado->FieldByName("SGESTADO")->AsString());                                   \
-        edtNmEstado##G->SetText(qryPesqEstado->FieldByName("NMESTADO")->AsString());                                   \
+        place##G.state->SetText(qryPesqEstado->FieldByName("SGESTADO")->AsString());                                   \
+        place##G.stateName->SetText(qryPesqEstado->FieldByName("NMESTADO")->AsString());                               \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnMunicipio##G##AfterPesq(TObject*)                                                        \
     {                                                                                                                  \
-        medCdMunicipio##G->SetText(qryPesqMunicipio->FieldByName("CDMUNICIPIO")->AsString());                          \
-        edtNmMunicipio##G->SetText(qryPesqMunicipio->FieldByName("NMMUNICIPIO")->AsString());                          \
+        place##G.municipality->SetText(qryPesqMunicipio->FieldByName("CDMUNICIPIO")->AsString());                      \
+        place##G.municipalityName->SetText(qryPesqMunicipio->FieldByName("NMMUNICIPIO")->AsString());                  \
     }
 
-KWZ_PLACE_DEFINITIONS(IniPrestServ)
-KWZ_PLACE_DEFINITIONS(FimPrestServ)
+KWZ_PLACE_GROUPS(KWZ_PLACE_DEFINITIONS)

@@ -42,7 +42,8 @@ const PartyRegister kSupplier = {&TfrmRelatorioCTe::qryFornecedor,
 
 void TfrmRelatorioCTe::BindPartyRoles()
 {
-#define KWZ_BIND_ROLE(R, Group)                                                                                        \
+#define KWZ_BIND_ROLE(R, Group, Stem)                                                                                  \
+    role##R.reportStem = #Stem;                                                                                        \
     BindComponent(role##R.kind, "cbbSel" #R);                                                                          \
     BindComponent(role##R.notebook, "nbk" #Group);                                                                     \
     BindComponent(role##R.customer.field, "medCliente" #R);                                                            \
@@ -50,16 +51,16 @@ void TfrmRelatorioCTe::BindPartyRoles()
     role##R.customer.code = &stCdCliente##R;                                                                           \
     role##R.customer.type = &stIdTpIJurClie##R;                                                                        \
     role##R.customer.onChange = Bind(this, &TfrmRelatorioCTe::medCliente##R##Change);                                  \
+    role##R.customer.validate = [this](bool mandatory) { Vd_Cliente##R(mandatory); };                                  \
     BindComponent(role##R.supplier.field, "medFornecedor" #R);                                                         \
     BindComponent(role##R.supplier.nameBox, "edtNmFornecedor" #R);                                                     \
     role##R.supplier.code = &stCdFornecedor##R;                                                                        \
     role##R.supplier.type = &stIdTpIJurForn##R;                                                                        \
-    role##R.supplier.onChange = Bind(this, &TfrmRelatorioCTe::medFornecedor##R##Change)
-    KWZ_BIND_ROLE(Reme, Remetente);
-    KWZ_BIND_ROLE(Expe, Expedidor);
-    KWZ_BIND_ROLE(Rece, Recebedor);
-    KWZ_BIND_ROLE(Dest, Destinatario);
-    KWZ_BIND_ROLE(Toma, Tomador);
+    role##R.supplier.onChange = Bind(this, &TfrmRelatorioCTe::medFornecedor##R##Change);                               \
+    role##R.supplier.validate = [this](bool mandatory) { Vd_Fornecedor##R(mandatory); };                               \
+    partyRoles.push_back(&role##R);
+    partyRoles.clear();
+    KWZ_PARTY_ROLES(KWZ_BIND_ROLE)
 #undef KWZ_BIND_ROLE
 }
 
@@ -100,9 +101,9 @@ void TfrmRelatorioCTe::PartyFieldEntered(PartyField& party)
     SetWithoutChange(party, "");
 }
 
-void TfrmRelatorioCTe::PartyFieldLeft(PartyField& party, void (TfrmRelatorioCTe::*validator)(bool))
+void TfrmRelatorioCTe::PartyFieldLeft(PartyField& party)
 {
-    (this->*validator)(false);
+    party.validate(false);
     if (!EmptyString(party.field->Text()))
         SetWithoutChange(party, Consiste::PictPess(*party.type));
 }
@@ -135,26 +136,17 @@ void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg
 {
     GuardField(party.field, [&] {
         const AnsiString number = party.field->Text();
-        if (EmptyString(number)) {
-            if (mandatory)
-                Fail(reg.keyEmpty);
+        if (Absent(number, mandatory, reg.keyEmpty))
             return;
-        }
         TADOIBQuery* check = this->*reg.check;
-        check->Close();
-        check->ParamByName(reg.codeParam)->Clear();
-        check->ParamByName(reg.numberParam)->SetAsString(number);
-        check->Open();
-        if (check->IsEmpty())
-            Fail(reg.keyNotFound);
+        CheckRegistered(check, {{reg.codeParam, std::nullopt}, {reg.numberParam, number}}, reg.keyNotFound, party.field,
+                        reg.number, party.nameBox, reg.name);
         *party.code = check->FieldByName(reg.code)->AsString();
         *party.type = check->FieldByName(reg.type)->AsString();
-        party.field->SetText(check->FieldByName(reg.number)->AsString());
-        party.nameBox->SetText(check->FieldByName(reg.name)->AsString());
     });
 }
 
-#define KWZ_PARTY_ROLE_DEFINITIONS(R)                                                                                  \
+#define KWZ_PARTY_ROLE_DEFINITIONS(R, Group, Stem)                                                                     \
     void TfrmRelatorioCTe::cbbSel##R##Change(TObject*)                                                                 \
     {                                                                                                                  \
         KindChanged(role##R);                                                                                          \
@@ -169,7 +161,7 @@ void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg
     }                                                                                                                  \
     void TfrmRelatorioCTe::medCliente##R##Exit(TObject*)                                                               \
     {                                                                                                                  \
-        PartyFieldLeft(role##R.customer, &TfrmRelatorioCTe::Vd_Cliente##R);                                            \
+        PartyFieldLeft(role##R.customer);                                                                              \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnCliente##R##BeforePesq(TObject*, bool&)                                                  \
     {                                                                                                                  \
@@ -189,7 +181,7 @@ void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg
     }                                                                                                                  \
     void TfrmRelatorioCTe::medFornecedor##R##Exit(TObject*)                                                            \
     {                                                                                                                  \
-        PartyFieldLeft(role##R.supplier, &TfrmRelatorioCTe::Vd_Fornecedor##R);                                         \
+        PartyFieldLeft(role##R.supplier);                                                                              \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnFornecedor##R##BeforePesq(TObject*, bool&)                                               \
     {                                                                                                                  \
@@ -208,8 +200,4 @@ void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg
         ValidateParty(role##R.supplier, kSupplier, mandatory);                                                         \
     }
 
-KWZ_PARTY_ROLE_DEFINITIONS(Reme)
-KWZ_PARTY_ROLE_DEFINITIONS(Expe)
-KWZ_PARTY_ROLE_DEFINITIONS(Rece)
-KWZ_PARTY_ROLE_DEFINITIONS(Dest)
-KWZ_PARTY_ROLE_DEFINITIONS(Toma)
+KWZ_PARTY_ROLES(KWZ_PARTY_ROLE_DEFINITIONS)

@@ -34,30 +34,19 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
     Vd_Empresa(true);
     Vd_InscrEstad(true);
 
-    const std::pair<PartyRole*, std::pair<void (TfrmRelatorioCTe::*)(bool), void (TfrmRelatorioCTe::*)(bool)>> roles[] =
-        {
-            {&roleReme, {&TfrmRelatorioCTe::Vd_ClienteReme, &TfrmRelatorioCTe::Vd_FornecedorReme}},
-            {&roleExpe, {&TfrmRelatorioCTe::Vd_ClienteExpe, &TfrmRelatorioCTe::Vd_FornecedorExpe}},
-            {&roleRece, {&TfrmRelatorioCTe::Vd_ClienteRece, &TfrmRelatorioCTe::Vd_FornecedorRece}},
-            {&roleDest, {&TfrmRelatorioCTe::Vd_ClienteDest, &TfrmRelatorioCTe::Vd_FornecedorDest}},
-            {&roleToma, {&TfrmRelatorioCTe::Vd_ClienteToma, &TfrmRelatorioCTe::Vd_FornecedorToma}},
-        };
-    for (const auto& [role, validators] : roles) {
+    for (PartyRole* role : partyRoles) {
         const int kind = role->kind->ItemIndex();
         if (kind == 0)
-            (this->*validators.first)(false);
+            role->customer.validate(false);
         else if (kind == 1)
-            (this->*validators.second)(false);
+            role->supplier.validate(false);
     }
 
-    Vd_Pais(medCdPaisIniPrestServ, edtNmPaisIniPrestServ, false);
-    Vd_Estado(medCdPaisIniPrestServ, medSgEstadoIniPrestServ, edtNmEstadoIniPrestServ, false);
-    Vd_Municipio(medCdPaisIniPrestServ, medSgEstadoIniPrestServ, medCdMunicipioIniPrestServ, edtNmMunicipioIniPrestServ,
-                 false);
-    Vd_Pais(medCdPaisFimPrestServ, edtNmPaisFimPrestServ, false);
-    Vd_Estado(medCdPaisFimPrestServ, medSgEstadoFimPrestServ, edtNmEstadoFimPrestServ, false);
-    Vd_Municipio(medCdPaisFimPrestServ, medSgEstadoFimPrestServ, medCdMunicipioFimPrestServ, edtNmMunicipioFimPrestServ,
-                 false);
+    for (PlaceGroup* place : placeGroups) {
+        Vd_Pais(place->country, place->countryName, false);
+        Vd_Estado(place->country, place->state, place->stateName, false);
+        Vd_Municipio(place->country, place->state, place->municipality, place->municipalityName, false);
+    }
 
     Vd_DataEmissao();
     Vd_TipoOperac();
@@ -75,35 +64,23 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
             statuses += letter;
     statuses += "_";
 
-    const std::vector<std::pair<const char*, AnsiString>> values = {
-        {"P_CDEMPRESA", medCdEmpresa->Text()},
-        {"P_CDINSCESTA", medInscrEstad->Text()},
-        {"P_IDCADREMETENTE", KindText(roleReme)},
-        {"P_CDREMETENTECLI", PartyCode(roleReme, 0, roleReme.customer)},
-        {"P_CDREMETENTEFOR", PartyCode(roleReme, 1, roleReme.supplier)},
-        {"P_IDCADEXPEDIDOR", KindText(roleExpe)},
-        {"P_CDEXPEDIDORCLI", PartyCode(roleExpe, 0, roleExpe.customer)},
-        {"P_CDEXPEDIDORFOR", PartyCode(roleExpe, 1, roleExpe.supplier)},
-        {"P_IDCADRECEBEDOR", KindText(roleRece)},
-        {"P_CDRECEBEDORCLI", PartyCode(roleRece, 0, roleRece.customer)},
-        {"P_CDRECEBEDORFOR", PartyCode(roleRece, 1, roleRece.supplier)},
-        {"P_IDCADDESTINATA", KindText(roleDest)},
-        {"P_CDDESTINATACLI", PartyCode(roleDest, 0, roleDest.customer)},
-        {"P_CDDESTINATAFOR", PartyCode(roleDest, 1, roleDest.supplier)},
-        {"P_IDCADTOMADOR", KindText(roleToma)},
-        {"P_CDTOMADORCLI", PartyCode(roleToma, 0, roleToma.customer)},
-        {"P_CDTOMADORFOR", PartyCode(roleToma, 1, roleToma.supplier)},
-        {"P_CDPAISINISERV", medCdPaisIniPrestServ->Text()},
-        {"P_SGESTADOINISERV", medSgEstadoIniPrestServ->Text()},
-        {"P_CDMUNICINISERV", medCdMunicipioIniPrestServ->Text()},
-        {"P_CDPAISFIMSERV", medCdPaisFimPrestServ->Text()},
-        {"P_SGESTADOFIMSERV", medSgEstadoFimPrestServ->Text()},
-        {"P_CDMUNICFIMSERV", medCdMunicipioFimPrestServ->Text()},
-        {"P_DTEMISSAOINI", depEmissaoIni->Text()},
-        {"P_DTEMISSAOFIM", depEmissaoFim->Text()},
-        {"P_CDTIPOOPER", operationType},
-        {"P_IDSTATUSCTE", statuses},
+    std::vector<std::pair<std::string, AnsiString>> values = {
+        {"P_CDEMPRESA", medCdEmpresa->Text()},     {"P_CDINSCESTA", medInscrEstad->Text()},
+        {"P_DTEMISSAOINI", depEmissaoIni->Text()}, {"P_DTEMISSAOFIM", depEmissaoFim->Text()},
+        {"P_CDTIPOOPER", operationType},           {"P_IDSTATUSCTE", statuses},
     };
+    for (const PartyRole* role : partyRoles) {
+        const std::string stem = role->reportStem;
+        values.emplace_back("P_IDCAD" + stem, KindText(*role));
+        values.emplace_back("P_CD" + stem + "CLI", PartyCode(*role, 0, role->customer));
+        values.emplace_back("P_CD" + stem + "FOR", PartyCode(*role, 1, role->supplier));
+    }
+    for (const PlaceGroup* place : placeGroups) {
+        const std::string stem = place->reportStem;
+        values.emplace_back("P_CDPAIS" + stem + "SERV", place->country->Text());
+        values.emplace_back("P_SGESTADO" + stem + "SERV", place->state->Text());
+        values.emplace_back("P_CDMUNIC" + stem + "SERV", place->municipality->Text());
+    }
     for (const auto& [name, value] : values)
         if (ExistParam(params, name))
             params->ParamByName(name)->SetAsVariant(value);
