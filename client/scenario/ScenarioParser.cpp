@@ -93,6 +93,8 @@ ScenarioStep ParseAction(const Words& w, int line)
         return oneWord(StepKind::Click, "click NAME");
     if (verb == QLatin1String("type"))
         return oneWord(StepKind::Type, "type TEXT");
+    if (verb == QLatin1String("paste"))
+        return oneWord(StepKind::Paste, "paste TEXT");
     if (verb == QLatin1String("shot")) {
         // `shot preview FILE.png` pictures the report preview opened last instead, and
         // `shot list FILE.png` the open list.

@@ -23,6 +23,7 @@ enum class StepKind {
     Minimize,
     Focus,
     Type,
+    Paste,
     Clear,
     Key,
     Click,

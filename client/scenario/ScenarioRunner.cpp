@@ -392,6 +392,10 @@ StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
         if (reach = KeyboardTarget(loader_, &target); reach.status == StepResult::Status::Done)
             UserInput::TypeText(target, step.text);
         return reach;
+    case StepKind::Paste:
+        if (reach = KeyboardTarget(loader_, &target); reach.status == StepResult::Status::Done)
+            UserInput::PasteText(target, step.text);
+        return reach;
     case StepKind::Clear:
         if (reach = KeyboardTarget(loader_, &target); reach.status == StepResult::Status::Done)
             UserInput::ClearText(target);

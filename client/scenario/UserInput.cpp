@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QStyle>
@@ -82,6 +83,12 @@ void UserInput::TypeText(QWidget* target, const QString& text)
 void UserInput::PressKey(QWidget* target, int key, int modifiers)
 {
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+}
+
+void UserInput::PasteText(QWidget* target, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keySequence(target, QKeySequence(QKeySequence::Paste));
 }
 
 void UserInput::ClearText(QWidget* target)

@@ -20,6 +20,8 @@ void ClickControl(QWidget* widget);
 // their own (accented letters) are key events that carry the character as their text.
 void TypeText(QWidget* target, const QString& text);
 void PressKey(QWidget* target, int key, int modifiers);
+// Puts the text on the clipboard and pastes it into the widget with the paste key (Ctrl+V).
+void PasteText(QWidget* target, const QString& text);
 // Selects all of the text and deletes it, with Ctrl+A and Delete.
 void ClearText(QWidget* target);
 

@@ -23,6 +23,13 @@ AnsiString PictPess(const AnsiString& type)
     return AnsiString::FromQString(PartyNumber::DisplayMask(type.ToQString()));
 }
 
+AnsiString NotaDigitos(const AnsiString& type, const AnsiString& number)
+{
+    if (EmptyString(number) || !PartyNumber::CheckDigitsWrong(type.ToQString(), number.ToQString()))
+        return {};
+    return AnsiString::FromQString(QString::fromUtf8(PartyNumber::kWrongCheckDigits));
+}
+
 QDate PriDiaMes(const QDate& date)
 {
     return QDate(date.year(), date.month(), 1);

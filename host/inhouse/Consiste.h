@@ -20,6 +20,12 @@ AnsiString Ajusta(const AnsiString& code, int width);
 // (data/PartyNumber.h).
 AnsiString PictPess(const AnsiString& type);
 
+// The remark "dígito verificador não confere" for a number of type "F" or "J" that is not a
+// valid CPF or CNPJ (wrong check digits, length or characters); the empty text for a valid
+// number, an empty one and any other type. It judges only: a registered number with wrong
+// digits is still the party's number.
+AnsiString NotaDigitos(const AnsiString& type, const AnsiString& number);
+
 template <class T>
 T iif(bool condition, const T& whenTrue, const T& whenFalse)
 {

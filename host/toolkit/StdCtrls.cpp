@@ -7,6 +7,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
+#include <QStyle>
+#include <QToolTip>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -50,6 +53,8 @@ void TCustomEdit::SetText(const AnsiString& text)
 
 void TCustomEdit::TextChanged()
 {
+    if (!note_.IsEmpty())
+        SetNote("");
     if (!OnChange || IsLoading())
         return;
     try {
@@ -68,10 +73,33 @@ void TCustomEdit::EnteredWithoutMouse()
         edit->selectAll();
 }
 
+void TCustomEdit::SetNote(const AnsiString& note)
+{
+    if (note == note_)
+        return;
+    note_ = note;
+    QLineEdit* edit = LineEdit();
+    delete noteMark_;
+    noteMark_ = nullptr;
+    if (note_.IsEmpty()) {
+        if (QToolTip::isVisible() && QToolTip::text() != Hint().ToQString())
+            QToolTip::hideText();
+        return;
+    }
+    const QString text = note_.ToQString();
+    // The mark is a child of the edit and goes with it.
+    noteMark_ = edit->addAction(edit->style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::TrailingPosition);
+    noteMark_->setToolTip(text);
+    if (edit->isVisible())
+        QToolTip::showText(edit->mapToGlobal(QPoint(edit->width() / 2, edit->height())), text, edit);
+}
+
 std::optional<AnsiString> TCustomEdit::PropertyText(const std::string& prop) const
 {
     if (prop == "Text")
         return Text();
+    if (prop == "Note")
+        return note_;
     if (prop == "MaxLength")
         return AnsiString(std::to_string(MaxLength()));
     return TWinControl::PropertyText(prop);
@@ -87,6 +115,11 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner), edit_(new QLineEdit)
 AnsiString TEdit::Text() const
 {
     return AnsiString::FromQString(edit_->text());
+}
+
+QLineEdit* TEdit::LineEdit() const
+{
+    return edit_;
 }
 
 void TEdit::StoreText(const AnsiString& text)
@@ -129,6 +162,11 @@ AnsiString TMaskEdit::Text() const
     return AnsiString::FromQString(edit_->maskedText());
 }
 
+QLineEdit* TMaskEdit::LineEdit() const
+{
+    return edit_;
+}
+
 void TMaskEdit::StoreText(const AnsiString& text)
 {
     edit_->setMaskedText(text.ToQString());
@@ -165,6 +203,9 @@ std::optional<AnsiString> TMaskEdit::PropertyText(const std::string& prop) const
 {
     if (prop == "EditMask")
         return EditMask();
+    // What the field shows, the mask's literals and blanks included.
+    if (prop == "DisplayText")
+        return AnsiString::FromQString(edit_->text());
     return TCustomEdit::PropertyText(prop);
 }
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QComboBox;
@@ -51,16 +52,27 @@ public:
     // Auto-select: an edit entered by the keyboard selects its whole text.
     void EnteredWithoutMouse() override;
 
+    // A short remark on the text, shown by the field without a message box and without
+    // taking the focus: a warning mark at the field's end that shows the remark when pointed
+    // at, and the remark itself beside the field at the moment it is set (a tool tip). It
+    // belongs to the text it was set for: any change of the text removes it, and so does the
+    // empty text. It is neither the Text nor the Hint of the control ("Note" to a scenario).
+    void SetNote(const AnsiString& note);
+    const AnsiString& Note() const { return note_; }
+
     TNotifyEvent OnChange;
 
 protected:
     virtual void StoreText(const AnsiString& text) = 0;
+    virtual QLineEdit* LineEdit() const = 0;
     // Connected to the widget's text-changed signal.
     void TextChanged();
 
 private:
     bool settingFromCode_ = false;
     std::exception_ptr pending_;
+    AnsiString note_;
+    QAction* noteMark_ = nullptr;
 };
 
 class TEdit : public TCustomEdit {
@@ -74,6 +86,7 @@ public:
 
 protected:
     void StoreText(const AnsiString& text) override;
+    QLineEdit* LineEdit() const override;
 
 private:
     QLineEdit* edit_;
@@ -96,6 +109,7 @@ public:
 
 protected:
     void StoreText(const AnsiString& text) override;
+    QLineEdit* LineEdit() const override;
 
 private:
     MaskLineEdit* edit_;

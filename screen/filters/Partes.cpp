@@ -106,6 +106,8 @@ void TfrmRelatorioCTe::PartyFieldLeft(PartyField& party)
     party.validate(false);
     if (!EmptyString(party.field->Text()))
         SetWithoutChange(party, Consiste::PictPess(*party.type));
+    // A registered number is the party's, wrong check digits or not; the field only says so.
+    party.field->SetNote(Consiste::NotaDigitos(*party.type, party.field->Text()));
 }
 
 void TfrmRelatorioCTe::PartyLookupOpened(TADOIBQuery* list)

@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{.line = "focus", .kind = K::Invalid, .error = "focus NAME"},
         StepCase{.line = "type \"Transportes Exemplo\"", .kind = K::Type, .text = "Transportes Exemplo"},
         StepCase{.line = "type a b", .kind = K::Invalid, .error = "type TEXT"},
+        StepCase{.line = "paste \"12.ABC.345/01DE-35\"", .kind = K::Paste, .text = "12.ABC.345/01DE-35"},
+        StepCase{.line = "paste", .kind = K::Invalid, .error = "paste TEXT"},
         StepCase{.line = "clear", .kind = K::Clear},
         StepCase{.line = "click btnEmpresa", .kind = K::Click, .name = "btnEmpresa"},
         StepCase{.line = "select cbbSelReme Fornecedor", .kind = K::Select, .name = "cbbSelReme", .text = "Fornecedor"},

@@ -41,6 +41,31 @@ TEST(PictPess, EachTypeHasAMaskThatKeepsTheBareNumber)
         EXPECT_NE(Consiste::PictPess(other).Bytes().find(";0;"), std::string::npos) << other;
 }
 
+struct NotaCase {
+    const char* type;
+    const char* number;
+    bool noted;
+};
+
+class NotaDigitosTest : public ::testing::TestWithParam<NotaCase> {};
+
+TEST_P(NotaDigitosTest, NotesOnlyACpfOrCnpjWhoseDigitsDoNotMatch)
+{
+    const NotaCase& c = GetParam();
+    const AnsiString note = Consiste::NotaDigitos(c.type, c.number);
+    EXPECT_EQ(note.ToQString(), c.noted ? QStringLiteral("dígito verificador não confere") : QString())
+        << c.type << " " << c.number;
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NotaDigitosTest,
+                         ::testing::Values(NotaCase{"J", "12ABC34501DE35", false},
+                                           NotaCase{"J", "12ABC34501DE99", true}, NotaCase{"J", "12abc34501de35", true},
+                                           NotaCase{"J", "34567812000135", false}, NotaCase{"F", "12345678909", false},
+                                           NotaCase{"F", "12345678900", true}, NotaCase{"F", "55667788000199", true},
+                                           NotaCase{"J", "", false}, NotaCase{"F", "   ", false},
+                                           NotaCase{"I", "110042490011", false}, NotaCase{"O", "12ABC34501DE99", false},
+                                           NotaCase{"", "12345678900", false}));
+
 TEST(PriDiaMes, FirstDayOfTheMonth)
 {
     EXPECT_EQ(Consiste::PriDiaMes(QDate(2026, 12, 18)), QDate(2026, 12, 1));
