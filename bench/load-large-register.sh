@@ -25,9 +25,10 @@ large="${3:-$top/build-db/large-register.sqlite}"
 [ -r "$large" ] || die "cannot read $large (bench/make-large-register.sh makes it)"
 command -v sqlite3 >/dev/null || die "sqlite3 is not installed"
 
-# The demo's registers end at these codes; the large file's rows beyond them are added.
-demo_customers=000000000000000000300
-demo_suppliers=000000000000000000200
+# The demo's registers end at these codes (its rows are numbered from 1 without gaps); the
+# large file's rows beyond them are added.
+demo_customers=$(printf '%021d' "$(grep -c '^INSERT INTO CLIENTE ' "$top/db/demo-sqlite.sql")")
+demo_suppliers=$(printf '%021d' "$(grep -c '^INSERT INTO FORNECEDOR ' "$top/db/demo-sqlite.sql")")
 
 extra() {  # table key last-demo-key
   sqlite3 -bail "$large" "SELECT * FROM $1 WHERE $2 > '$3' ORDER BY $2"

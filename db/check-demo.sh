@@ -39,13 +39,15 @@ check "schema and demo load" 0 $?
 ms=$(( ($(date +%s%N) - t0) / 1000000 ))
 check "load takes under 5 s" yes "$([ "$ms" -lt 5000 ] && echo yes || echo "no ($ms ms)")"
 
-check "row counts" "4|8|300|200|21|44|632|14|4000" "$(q "SELECT (SELECT COUNT(*) FROM EMPRESA), (SELECT COUNT(*) FROM INSCRESTAD), (SELECT COUNT(*) FROM CLIENTE), (SELECT COUNT(*) FROM FORNECEDOR), (SELECT COUNT(*) FROM PAIS), (SELECT COUNT(*) FROM ESTADO), (SELECT COUNT(*) FROM MUNICIPIO), (SELECT COUNT(*) FROM TIPOOPERAC), (SELECT COUNT(*) FROM CONHECTRANSP)")"
+check "row counts" "4|8|304|204|21|44|632|14|4005" "$(q "SELECT (SELECT COUNT(*) FROM EMPRESA), (SELECT COUNT(*) FROM INSCRESTAD), (SELECT COUNT(*) FROM CLIENTE), (SELECT COUNT(*) FROM FORNECEDOR), (SELECT COUNT(*) FROM PAIS), (SELECT COUNT(*) FROM ESTADO), (SELECT COUNT(*) FROM MUNICIPIO), (SELECT COUNT(*) FROM TIPOOPERAC), (SELECT COUNT(*) FROM CONHECTRANSP)")"
 check "foreign keys hold" "" "$(q "PRAGMA foreign_key_check")"
 check "customer types" "F,I,J,O" "$(q "SELECT group_concat(t) FROM (SELECT DISTINCT IDTPIJURCLIE t FROM CLIENTE ORDER BY 1)")"
 check "supplier types" "F,I,J,O" "$(q "SELECT group_concat(t) FROM (SELECT DISTINCT IDTPIJURFORN t FROM FORNECEDOR ORDER BY 1)")"
 check "customer numbers distinct" 0 "$(q "SELECT COUNT(*) - COUNT(DISTINCT NRINSJURCLIE) FROM CLIENTE")"
 check "supplier numbers distinct" 0 "$(q "SELECT COUNT(*) - COUNT(DISTINCT NRINSJURFORN) FROM FORNECEDOR")"
-check "numbers are bare digits" 0 "$(q "SELECT COUNT(*) FROM (SELECT NRINSJURCLIE n FROM CLIENTE UNION ALL SELECT NRINSJURFORN FROM FORNECEDOR UNION ALL SELECT NRINSJURIEST FROM INSCRESTAD) WHERE n GLOB '*[^0-9]*'")"
+check "numbers are bare digits" 0 "$(q "SELECT COUNT(*) FROM (SELECT IDTPIJURCLIE t, NRINSJURCLIE n FROM CLIENTE UNION ALL SELECT IDTPIJURFORN, NRINSJURFORN FROM FORNECEDOR UNION ALL SELECT IDTPIJURIEST, NRINSJURIEST FROM INSCRESTAD) WHERE t <> 'J' AND n GLOB '*[^0-9]*'")"
+check "CNPJ numbers: twelve upper-case letters or digits, two digits" 0 "$(q "SELECT COUNT(*) FROM (SELECT IDTPIJURCLIE t, NRINSJURCLIE n FROM CLIENTE UNION ALL SELECT IDTPIJURFORN, NRINSJURFORN FROM FORNECEDOR UNION ALL SELECT IDTPIJURIEST, NRINSJURIEST FROM INSCRESTAD) WHERE t = 'J' AND (substr(n, 1, 12) GLOB '*[^0-9A-Z]*' OR substr(n, 13) GLOB '*[^0-9]*')")"
+check "alphanumeric CNPJs in both registers" "2|3" "$(q "SELECT (SELECT COUNT(*) FROM CLIENTE WHERE NRINSJURCLIE GLOB '*[A-Z]*'), (SELECT COUNT(*) FROM FORNECEDOR WHERE NRINSJURFORN GLOB '*[A-Z]*')")"
 check "F numbers have 11 digits, J 14" 0 "$(q "SELECT COUNT(*) FROM CLIENTE WHERE (IDTPIJURCLIE = 'F' AND length(NRINSJURCLIE) <> 11) OR (IDTPIJURCLIE = 'J' AND length(NRINSJURCLIE) <> 14)")"
 check "codes at their width" 0 "$(q "SELECT COUNT(*) FROM CLIENTE WHERE length(CDCLIENTE) <> 21 OR CDCLIENTE GLOB '*[^0-9]*'")"
 check "all six statuses" "A,C,D,P,R,T" "$(q "SELECT group_concat(s) FROM (SELECT DISTINCT IDSTATUSCTE s FROM CONHECTRANSP ORDER BY 1)")"
@@ -73,11 +75,20 @@ check "customer check keeps a leading zero" "000000000000000000006|F|01234567890
   "$(qp :P_CDCLIENTE NULL :P_NRINSJURCLIE "'01234567890'" -- "$cli")"
 check "customer check by code" "000000000000000000005|J|45123987000170|Distribuidora D'Ávila Ltda" \
   "$(qp :P_CDCLIENTE "'000000000000000000005'" :P_NRINSJURCLIE NULL -- "$cli")"
-check "customer check, both null" 300 "$(qp :P_CDCLIENTE NULL :P_NRINSJURCLIE NULL -- "$cli" | wc -l | tr -d ' ')"
+check "customer check, both null" 304 "$(qp :P_CDCLIENTE NULL :P_NRINSJURCLIE NULL -- "$cli" | wc -l | tr -d ' ')"
 check "customer check, unknown number" "" "$(qp :P_CDCLIENTE NULL :P_NRINSJURCLIE "'12345678900'" -- "$cli")"
+check "customer check by alphanumeric CNPJ" "000000000000000000301|J|12ABC34501DE35|Alfa Numérica Transportes Ltda" \
+  "$(qp :P_CDCLIENTE NULL :P_NRINSJURCLIE "'12ABC34501DE35'" -- "$cli")"
+check "customer check, alphanumeric CNPJ in lower case" "" "$(qp :P_CDCLIENTE NULL :P_NRINSJURCLIE "'12abc34501de35'" -- "$cli")"
+check "customer check, wrong check digits registered" "000000000000000000304|F|34567891229|Rosângela Aparecida Nunes" \
+  "$(qp :P_CDCLIENTE NULL :P_NRINSJURCLIE "'34567891229'" -- "$cli")"
 forn="SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN FROM FORNECEDOR WHERE CDFORNECED = COALESCE(:P_CDFORNECED, CDFORNECED) AND NRINSJURFORN = COALESCE(:P_NRINSJURFORN, NRINSJURFORN);"
 check "supplier check by number" "000000000000000000005|J|34567812000135|Comércio de Alimentos São José Ltda" \
   "$(qp :P_CDFORNECED NULL :P_NRINSJURFORN "'34567812000135'" -- "$forn")"
+check "supplier check by alphanumeric CNPJ" "000000000000000000201|J|A1B2C3D4E5F668|Peças Alfanuméricas do Sul Ltda" \
+  "$(qp :P_CDFORNECED NULL :P_NRINSJURFORN "'A1B2C3D4E5F668'" -- "$forn")"
+check "December documents of the alphanumeric customer 301" 4 \
+  "$(q "SELECT COUNT(*) FROM CONHECTRANSP WHERE DTEMISSAO >= '2026-12-01' AND '000000000000000000301' IN (CASE IDCADREMETENTE WHEN 'C' THEN CDREMETENTE END, CASE IDCADDESTINATA WHEN 'C' THEN CDDESTINATA END, CASE IDCADTOMADOR WHEN 'C' THEN CDTOMADOR END)")"
 check "customer lookup ordered by number" "$(q "SELECT NRINSJURCLIE FROM CLIENTE" | LC_ALL=C sort | head -1)" \
   "$(q "SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE, NMFANTCLIE FROM CLIENTE ORDER BY NRINSJURCLIE" | head -1 | cut -d'|' -f3)"
 check "country check" "1058|Brasil|1058" \

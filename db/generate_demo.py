@@ -54,14 +54,25 @@ def cpf_digits(base9):
 
 
 def cnpj_digits(base12):
-    """CNPJ: 8-digit root + 4-digit branch + 2 check digits (mod 11)."""
-    digits = [int(c) for c in base12]
+    """CNPJ: 8-character root + 4-character branch + 2 check digits (mod 11). Since July 2026
+    the root and the branch may hold upper-case letters: every character counts as its ASCII
+    code minus 48, so digits keep their value and A counts 17."""
+    assert len(base12) == 12 and all(c.isdigit() or "A" <= c <= "Z" for c in base12), base12
+    values = [ord(c) - 48 for c in base12]
+    out = base12
     for weights in ([5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2],
                     [6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2]):
-        s = sum(d * w for d, w in zip(digits, weights))
+        s = sum(d * w for d, w in zip(values, weights))
         r = s % 11
-        digits.append(0 if r < 2 else 11 - r)
-    return "".join(map(str, digits))
+        dv = 0 if r < 2 else 11 - r
+        values.append(dv)
+        out += str(dv)
+    return out
+
+
+def wrong_check_digit(number):
+    """The number with its last check digit changed: a register's typing mistake."""
+    return number[:-1] + str((int(number[-1]) + 1) % 10)
 
 
 def mod11_dv(digits, weights, low_zero=2):
@@ -363,6 +374,16 @@ class Gen:
         return out
 
 
+    def append_rows(self, register, rows):
+        """Rows (code, type, number, legal name, trade name) that follow the register's last
+        code; their numbers are new to the register."""
+        out = []
+        for n, (t, number, legal, trade) in enumerate(rows, start=len(register) + 1):
+            assert number not in {row[2] for row in register}, number
+            out.append(("%0*d" % (CODE_WIDTH, n), t, number, legal, trade))
+        return out
+
+
 # Companies: (CDEMPRESA, NMEMPRESA, NMRAZSOCEMPR, CNPJ root,
 #             [(CDINSCESTA, branch, SGESTADO, CDMUNICIPIO of the branch city)])
 def companies():
@@ -464,12 +485,26 @@ def build():
                            O_CUSTOMER_NAMES, customers_fixed)
     suppliers = g.register(SUPPLIER_COUNT, 40, SUPPLIER_ACTIVITIES, I_SUPPLIER_NAMES,
                            O_SUPPLIER_NAMES, suppliers_fixed)
+    # Parties registered since July 2026, some with an alphanumeric CNPJ, and register rows
+    # whose check digits are wrong. They come after the generated rows, which stay as they were.
+    new_customers = g.append_rows(customers, [
+        ("J", cnpj_digits("12ABC34501DE"), "Alfa Numérica Transportes Ltda", "Alfa Numérica"),
+        ("J", wrong_check_digit(cnpj_digits("K7M2P4Q10001")), "Kappa Embalagens Plásticas Ltda", "Kappa Embalagens"),
+        ("J", wrong_check_digit(cnpj_digits("512345670001")), "Cerealista Dígito Trocado Ltda", "Dígito Trocado"),
+        ("F", wrong_check_digit(cpf_digits("345678912")), "Rosângela Aparecida Nunes", "Rosângela Nunes"),
+    ])
+    new_suppliers = g.append_rows(suppliers, [
+        ("J", cnpj_digits("A1B2C3D4E5F6"), "Peças Alfanuméricas do Sul Ltda", "Peças Alfa"),
+        ("J", wrong_check_digit(cnpj_digits("ZX9Y8W7V0001")), "Zeta Combustíveis Ltda", "Zeta"),
+        ("J", cnpj_digits("12ABC34501DE"), "Alfa Numérica Transportes Ltda", "Alfa Numérica"),
+        ("F", wrong_check_digit(cpf_digits("456789123")), "Edvaldo Ribeiro Tavares", "Edvaldo Tavares"),
+    ])
     out.append("-- CLIENTE")
-    for row in customers:
+    for row in customers + new_customers:
         out.append(insert("CLIENTE", ["CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE",
                                       "NMFANTCLIE"], row))
     out.append("-- FORNECEDOR")
-    for row in suppliers:
+    for row in suppliers + new_suppliers:
         out.append(insert("FORNECEDOR", ["CDFORNECED", "IDTPIJURFORN", "NRINSJURFORN",
                                          "NMRAZSOCFORN", "NMFANTFORN"], row))
 
@@ -511,8 +546,42 @@ def build():
 
     # --- CT-e documents ----------------------------------------------------------------
     out.append("-- CONHECTRANSP")
-    out += ctes(g, establishments, customers, suppliers, brazil_places, foreign_places, state_ibge)
+    later = recent_ctes(establishments, brazil_places, new_customers, new_suppliers)
+    out += ctes(g, establishments, customers, suppliers, brazil_places, foreign_places, state_ibge, later)
     return out
+
+
+def recent_ctes(establishments, brazil_places, customers, suppliers):
+    """December documents of establishment 01/110042490011 whose parties are the parties
+    registered last (customers and suppliers as append_rows made them), so that the report
+    can be run filtered by an alphanumeric CNPJ or by a number with wrong check digits."""
+    est = next(e for e in establishments if e[:2] == ("01", "110042490011"))
+    cd, ie, cnpj, uf = est
+    op = {(t[0], t[1]): t for t in OPERATION_TYPES}
+    alfa, kappa, trocado, rosangela = (("C", row[0]) for row in customers)
+    pecas, zeta, alfa_forn, edvaldo = (("F", row[0]) for row in suppliers)
+    none = (None, None)
+    sp, campinas = brazil_places["SP"][0], brazil_places["SP"][1]
+    rj, pr = brazil_places["RJ"][0], brazil_places["PR"][0]
+    # (day, status, operation, remetente, expedidor, recebedor, destinatário, tomador, start, end,
+    #  product, freight, cargo, weight)
+    rows = [
+        ("2026-12-02", "A", ("S", "01"), alfa, none, none, rosangela, pecas, sp, rj,
+         "Embalagens", 812.40, 48200.00, 1240.5),
+        ("2026-12-05", "A", ("S", "01"), kappa, none, none, alfa, kappa, campinas, sp,
+         "Embalagens", 455.10, 21950.00, 610.0),
+        ("2026-12-09", "T", ("S", "02"), trocado, pecas, none, rosangela, rosangela, sp, pr,
+         "Soja em grãos", 2310.75, 96400.00, 18750.0),
+        ("2026-12-11", "P", ("S", "01"), alfa_forn, none, zeta, alfa, zeta, rj, sp,
+         "Peças automotivas", 640.00, 35780.00, 880.25),
+        ("2026-12-15", "A", ("E", "01"), alfa, none, none, edvaldo, alfa, sp, campinas,
+         "Alimentos industrializados", 390.90, 12600.00, 455.0),
+    ]
+    docs = []
+    for day, status, o, reme, expe, rece, dest, toma, start, end, product, freight, cargo, weight in rows:
+        docs.append([cd, ie, 1, datetime.date.fromisoformat(day), status, op[o], reme, expe, rece, dest,
+                     toma, start, end, product, freight, cargo, weight, cnpj, uf])
+    return docs
 
 
 CTE_COLS = [
@@ -537,7 +606,8 @@ NEAR = {
 }
 
 
-def ctes(g, establishments, customers, suppliers, brazil_places, foreign_places, state_ibge):
+def ctes(g, establishments, customers, suppliers, brazil_places, foreign_places, state_ibge, later=()):
+    """The generated documents, then `later` ones numbered after them."""
     r = g.rnd
     days = (LAST_DAY - FIRST_DAY).days + 1
     weights = [5, 3, 3, 2, 1, 2, 1, 2]  # establishments, in INSCRESTAD order
@@ -611,6 +681,7 @@ def ctes(g, establishments, customers, suppliers, brazil_places, foreign_places,
 
     # number the documents in issue order within each establishment and series
     docs.sort(key=lambda d: (d[0], d[1], d[2], d[3]))
+    docs += later
     lines = []
     number = {}
     protocol_seq = 0
