@@ -9,10 +9,12 @@
 # existing OUT instead (codes go on after the highest code there).
 #
 # The rows are made inside sqlite3 by a recursive CTE: nothing but bash and the sqlite3
-# command-line shell is needed. Every extra row is of type J (CNPJ, 55%), F (CPF, 35%),
-# I or O (12 digits, 5% each); CPF and CNPJ numbers carry valid check digits. Numbers are
-# distinct within each register and from the demo's: extra customers' numbers start
-# with 9, extra suppliers' with 8, and no demo number starts with either.
+# command-line shell is needed. Every extra row is of type J (CNPJ, 55%: one row in twenty
+# has an alphanumeric CNPJ, of the form given since July 2026), F (CPF, 35%), I or O (12
+# digits, 5% each). CPF and CNPJ numbers carry valid check digits, but for one row in fifty
+# (code ending in 07, 57), whose last digit is wrong, as registers hold typing mistakes.
+# Numbers are distinct within each register and from the demo's: extra customers' numbers
+# start with 9, extra suppliers' with 8, and no demo number starts with either.
 set -euo pipefail
 
 append=0
@@ -20,7 +22,7 @@ args=()
 for a in "$@"; do
   case "$a" in
     --append) append=1 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) args+=("$a") ;;
   esac
 done
@@ -59,6 +61,16 @@ cpf_s1() { printf '%s * 10 + %s' "$1" "$(digits 7 9 8 7 6 5 4 3 2)"; }
 cpf_ds() { printf '%s + %s' "$1" "$(digits 7 1 1 1 1 1 1 1 1)"; }
 cnpj_s1() { printf '%s * 5 + %s + 2' "$1" "$(digits 6 4 3 2 9 8 7 6)"; }
 cnpj_ds() { printf '%s + %s + 1 - 8 * (k / 1000 %% 10)' "$1" "$(digits 6 1 1 1 1 1 1 1)"; }
+# The alphanumeric CNPJ (type A here, J in the register): P, the letter of k % 26, k / 26 in
+# 6 digits (q), branch 0001. A letter counts as its ASCII code minus 48 (A = 17).
+qdigits() { # P W...: as digits, on q
+  local p=$1 w e=""
+  shift
+  for w in "$@"; do e+="${e:+ + }(q / $((10 ** p)) % 10) * $w"; p=$((p - 1)); done
+  printf '%s' "$e"
+}
+alnum_s1() { printf '%s * 5 + (17 + k %% 26) * 4 + %s + 2' "$1" "$(qdigits 5 3 2 9 8 7 6)"; }
+alnum_s2() { printf '%s * 6 + (17 + k %% 26) * 5 + %s + 3' "$1" "$(qdigits 5 4 3 2 9 8 7)"; }
 
 # rows TABLE CODE TYPE NUMBER LEGALNAME TRADENAME WIDTH PREFIX START ACTIVITY-TABLE
 rows() {
@@ -68,39 +80,49 @@ INSERT INTO $table ($ccode, $ctype, $cnum, $clegal, $ctrade)
 WITH RECURSIVE
   s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < $N),
   a AS MATERIALIZED (
-    SELECT $start + i AS k,
-           CASE WHEN i % 20 < 11 THEN 'J' WHEN i % 20 < 18 THEN 'F'
+    SELECT $start + i AS k, ($start + i) / 26 AS q,
+           CASE WHEN i % 20 = 10 THEN 'A' WHEN i % 20 < 11 THEN 'J' WHEN i % 20 < 18 THEN 'F'
                 WHEN i % 20 = 18 THEN 'I' ELSE 'O' END AS tp
       FROM s),
   b AS MATERIALIZED (
     SELECT k, tp,
-           CASE tp WHEN 'J' THEN $(cnpj_s1 "$prefix") WHEN 'F' THEN $(cpf_s1 "$prefix") END AS s1,
-           CASE tp WHEN 'J' THEN $(cnpj_ds "$prefix") WHEN 'F' THEN $(cpf_ds "$prefix") END AS ds
+           CASE tp WHEN 'J' THEN $(cnpj_s1 "$prefix") WHEN 'F' THEN $(cpf_s1 "$prefix")
+                   WHEN 'A' THEN $(alnum_s1 "$prefix") END AS s1,
+           CASE tp WHEN 'J' THEN $(cnpj_ds "$prefix") WHEN 'F' THEN $(cpf_ds "$prefix")
+                   WHEN 'A' THEN ($(alnum_s2 "$prefix")) - ($(alnum_s1 "$prefix")) END AS ds
       FROM a),
   c AS MATERIALIZED (
     SELECT k, tp, s1, ds,
-           CASE WHEN tp = 'J' AND s1 % 11 < 2 THEN 0 WHEN tp = 'J' THEN 11 - s1 % 11
+           CASE WHEN tp IN ('J', 'A') AND s1 % 11 < 2 THEN 0 WHEN tp IN ('J', 'A') THEN 11 - s1 % 11
                 WHEN 11 - s1 % 11 >= 10 THEN 0 ELSE 11 - s1 % 11 END AS d1
       FROM b),
   e AS MATERIALIZED (
-    SELECT k, tp, d1, (s1 + ds + 2 * d1) % 11 AS r2 FROM c)
+    SELECT k, tp, d1, (s1 + ds + 2 * d1) % 11 AS r2 FROM c),
+  f AS MATERIALIZED (
+    SELECT k, tp, d1,
+           (CASE WHEN tp IN ('J', 'A') AND r2 < 2 THEN 0 WHEN tp IN ('J', 'A') THEN 11 - r2
+                 WHEN 11 - r2 >= 10 THEN 0 ELSE 11 - r2 END + CASE WHEN k % 50 = 7 THEN 1 ELSE 0 END) % 10 AS d2
+      FROM e)
 SELECT printf('%021d', k),
-       tp,
+       CASE tp WHEN 'A' THEN 'J' ELSE tp END,
        CASE tp
-         WHEN 'J' THEN '$prefix' || printf('%07d', k) || '0001' || d1 || CASE WHEN r2 < 2 THEN 0 ELSE 11 - r2 END
-         WHEN 'F' THEN '$prefix' || printf('%08d', k) || d1 || CASE WHEN 11 - r2 >= 10 THEN 0 ELSE 11 - r2 END
+         WHEN 'J' THEN '$prefix' || printf('%07d', k) || '0001' || d1 || d2
+         WHEN 'A' THEN '$prefix' || char(65 + k % 26) || printf('%06d', k / 26) || '0001' || d1 || d2
+         WHEN 'F' THEN '$prefix' || printf('%08d', k) || d1 || d2
          ELSE '$prefix' || printf('%011d', k) END,
        rtrim(substr(CASE tp
          WHEN 'F' THEN fn.NM || ' ' || s1.NM || ' ' || s2.NM
          WHEN 'J' THEN ac.NM || ' ' || pl.NM || ' ' || sf.NM
+         WHEN 'A' THEN ac.NM || ' ' || pl.NM || ' ' || sf.NM
          WHEN 'I' THEN 'Obra ' || pl.NM || ' ' || (k % 900 + 100)
          ELSE 'Comercial ' || pl.NM || ' S.A.' END, 1, $width)),
        rtrim(substr(CASE tp
          WHEN 'F' THEN fn.NM || ' ' || s2.NM
          WHEN 'J' THEN pl.NM || ' ' || ac.SHORT
+         WHEN 'A' THEN pl.NM || ' ' || ac.SHORT
          WHEN 'I' THEN 'Obra ' || pl.NM
          ELSE pl.NM END, 1, $width))
-  FROM e
+  FROM f
   CROSS JOIN TMP_FIRST fn ON fn.ID = (k * 7919 + 3) % (SELECT COUNT(*) FROM TMP_FIRST)
   CROSS JOIN TMP_SURNAME s1 ON s1.ID = (k * 104729 + 17) % (SELECT COUNT(*) FROM TMP_SURNAME)
   CROSS JOIN TMP_SURNAME s2 ON s2.ID = (k * 15485863 + 5) % (SELECT COUNT(*) FROM TMP_SURNAME)
