@@ -1,5 +1,7 @@
 #include "report/ReportFilters.h"
 
+#include "data/PartyNumber.h"
+
 #include <map>
 
 namespace {
@@ -84,6 +86,17 @@ QString ValueText(Form form, const QString& value)
     return value;
 }
 }  // namespace
+
+QString PartyNumberText(const QString& type, const QString& number)
+{
+    if (number.trimmed().isEmpty())
+        return {};
+    // The free mask of the other types pads with blanks.
+    const QString shown = PartyNumber::Formatted(type, number).trimmed();
+    if (!PartyNumber::CheckDigitsWrong(type, number))
+        return shown;
+    return shown + QStringLiteral(" (") + QString::fromUtf8(PartyNumber::kWrongCheckDigits) + u')';
+}
 
 QString FilterLabel(const std::string& name)
 {

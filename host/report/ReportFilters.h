@@ -15,4 +15,9 @@ struct ReportFilterText {
 };
 
 std::vector<ReportFilterText> DescribeFilters(const std::vector<ReportParameter>& parameters);
+
+// A party's registration number as the header shows it: in the display mask of its type
+// (data/PartyNumber.h), the alphanumeric CNPJ included, and marked when it is of type "F" or
+// "J" and not a valid CPF or CNPJ: "12.ABC.345/01DE-99 (dígito verificador não confere)".
+QString PartyNumberText(const QString& type, const QString& number);
 QString FilterLabel(const std::string& name);

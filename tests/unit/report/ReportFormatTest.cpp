@@ -141,6 +141,30 @@ TEST(ReportFilters, SpellsOutTheScreensCodedValues)
                                         "Situações: Aceito, Transmitido", "P_OUTRO: (vazio)", "P_NULO: (nulo)"}));
 }
 
+struct PartyNumberCase {
+    const char* type;
+    const char* number;
+    const char* shown;
+};
+
+class ReportPartyNumber : public ::testing::TestWithParam<PartyNumberCase> {};
+
+TEST_P(ReportPartyNumber, ShowsTheNumberMaskedAndMarksWrongCheckDigits)
+{
+    const PartyNumberCase& c = GetParam();
+    EXPECT_EQ(PartyNumberText(c.type, QString::fromUtf8(c.number)).toStdString(), c.shown) << c.type << c.number;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ReportPartyNumber,
+    ::testing::Values(PartyNumberCase{"J", "12ABC34501DE35", "12.ABC.345/01DE-35"},
+                      PartyNumberCase{"J", "12ABC34501DE99", "12.ABC.345/01DE-99 (dígito verificador não confere)"},
+                      PartyNumberCase{"J", "34567812000135", "34.567.812/0001-35"},
+                      PartyNumberCase{"J", "12abc34501de35", "12abc34501de35 (dígito verificador não confere)"},
+                      PartyNumberCase{"F", "12345678909", "123.456.789-09"},
+                      PartyNumberCase{"F", "12345678900", "123.456.789-00 (dígito verificador não confere)"},
+                      PartyNumberCase{"I", "110042490011", "110042490011"}, PartyNumberCase{"J", "", ""}));
+
 TEST(ReportFilters, ListsOperationTypesAsChosen)
 {
     const auto shown = DescribeFilters({{"P_CDTIPOOPER", QStringLiteral("S01,S05")}});
