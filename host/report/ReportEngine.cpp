@@ -154,6 +154,16 @@ void ReportRowCache::Adopt(std::unique_ptr<ReportPass> pass)
     ++passes_;
 }
 
+void ReportRowCache::AdoptCount(qint64 rows, const ReportTotals& totals)
+{
+    if (rowCount_)
+        return;
+    rowCount_ = rows;
+    totals_ = totals;
+    // Every row is counted and totalled now: later reads must not add them again.
+    seenRows_ = std::numeric_limits<qint64>::max();
+}
+
 void ReportRowCache::ReleasePass()
 {
     pass_.reset();

@@ -128,6 +128,9 @@ public:
     // Hands the pass that produced the columns to the cache, so the first page costs no
     // second run of the query.
     void Adopt(std::unique_ptr<ReportPass> pass);
+    // The row count and totals found by a counting pass of its own (the preview's count run
+    // beside the first page); ignored when the cache knows them already.
+    void AdoptCount(qint64 rows, const ReportTotals& totals);
     // Closes the open pass, keeping the blocks held: an idle preview should not keep a
     // statement open on the database. The next read past the held blocks starts a new pass.
     void ReleasePass();

@@ -108,11 +108,31 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
     return rows;
 }
 
+qint64 CountReportRows(const ReportSession& session, const ReportProgress& progress)
+{
+    if (const std::optional<qint64> known = session.Cache().RowCount())
+        return *known;
+    auto pass = session.OpenPass();
+    ReportRow row;
+    qint64 rows = 0;
+    while (pass->Next(row))
+        if (++rows % kReportProgressStep == 0)
+            Report(progress, rows);
+    return rows;
+}
+
 int PaintReport(const ReportSession& session, const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter,
-                const ReportProgress& progress)
+                const ReportProgress& progress, ReportPageRange range)
 {
     const QRectF target(0, 0, device.width(), device.height());
-    auto paint = [&](const ReportLayout::Content& content) {
+    const int pageCount = layout.PageCount(CountReportRows(session, progress));
+    int painted = 0;
+    auto paint = [&](ReportLayout::Content& content) {
+        if (!range.Contains(content.page))
+            return;
+        if (painted++ > 0)
+            device.newPage();
+        content.pageCount = pageCount;
         painter.save();
         ReportLayout::MapPage(painter, target, layout.PageSize());
         layout.Paint(painter, content);
@@ -126,7 +146,7 @@ int PaintReport(const ReportSession& session, const ReportLayout& layout, QPaged
         ReportLayout::Content empty;
         empty.noRows = true;
         paint(empty);
-        return 1;
+        return painted;
     }
     std::vector<ReportRow> rows;
     qint64 read = 0;
@@ -150,17 +170,18 @@ int PaintReport(const ReportSession& session, const ReportLayout& layout, QPaged
             content.footer = &totals;
         paint(content);
         if (last) {
-            if (content.footer)
-                return page + 1;
-            // The last page is full: the totals take a page of their own.
-            device.newPage();
-            ReportLayout::Content footerPage;
-            footerPage.page = page + 1;
-            footerPage.footer = &totals;
-            paint(footerPage);
-            return page + 2;
+            if (!content.footer) {
+                // The last page is full: the totals take a page of their own.
+                ReportLayout::Content footerPage;
+                footerPage.page = page + 1;
+                footerPage.footer = &totals;
+                paint(footerPage);
+            }
+            return painted;
         }
-        device.newPage();
+        // Past the range nothing more is painted.
+        if (range.to > 0 && page + 1 >= range.to)
+            return painted;
     }
 }
 
@@ -206,11 +227,16 @@ int PrintReport(const ReportSession& session, const ReportLayout& layout, QPrint
                 const ReportProgress& progress)
 {
     printer.setFullPage(true);
+    ReportPageRange range;
+    if (printer.printRange() == QPrinter::PageRange) {
+        range.from = printer.fromPage();
+        range.to = printer.toPage();
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         throw Exception("Não foi possível iniciar a impressão.");
     try {
-        const int pages = PaintReport(session, layout, printer, painter, progress);
+        const int pages = PaintReport(session, layout, printer, painter, progress, range);
         painter.end();
         return pages;
     } catch (...) {
@@ -230,6 +256,9 @@ void PrintInteractive(const ReportSession& session, const ReportLayout& layout, 
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("kwzReportPrintDialog"));
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, KnownRows(session) ? layout.PageCount(*KnownRows(session)) : 9999);
+    dialog.setFromTo(0, 0);
     if (dialog.exec() != QDialog::Accepted)
         return;
     ReportProgressDialog progress(parent, QStringLiteral("Imprimindo"), KnownRows(session));

@@ -24,15 +24,27 @@ inline constexpr int kReportProgressStep = 200;
 // EReportCancelled when progress returns false. Returns the rows written.
 qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress = {});
 
-// The pages of the report, painted on a device that a painter has begun on. Throws
-// EReportCancelled when progress returns false; returns the pages painted.
+// Which pages to paint: 1-based and inclusive; 0 and 0 for every page.
+struct ReportPageRange {
+    int from = 0;
+    int to = 0;
+    bool Contains(int page) const { return (from <= 0 || page + 1 >= from) && (to <= 0 || page + 1 <= to); }
+};
+
+// The pages of the report, painted on a device that a painter has begun on, each with
+// "Página N de M": when the session does not know its row count yet, a counting pass runs
+// first. Pages outside the range are read but not painted. Throws EReportCancelled when
+// progress returns false; returns the pages painted.
 int PaintReport(const ReportSession& session, const ReportLayout& layout, QPagedPaintDevice& device, QPainter& painter,
-                const ReportProgress& progress = {});
+                const ReportProgress& progress = {}, ReportPageRange range = {});
+// The row count of the session's report: the cache's when known, else a counting pass.
+qint64 CountReportRows(const ReportSession& session, const ReportProgress& progress = {});
 
 // Each throws EReportCancelled when cancelled and Exception when the file cannot be written.
 qint64 SaveCsv(const ReportSession& session, const QString& path, const ReportProgress& progress = {});
 int SavePdf(const ReportSession& session, const ReportLayout& layout, const QString& path,
             const ReportProgress& progress = {});
+// Honours the printer's page range (QPrinter::fromPage/toPage) when it is set.
 int PrintReport(const ReportSession& session, const ReportLayout& layout, QPrinter& printer,
                 const ReportProgress& progress = {});
 

@@ -160,7 +160,9 @@ void ReportLayout::PaintHeader(QPainter& painter, const Content& content, double
     const double left = margin_;
     const double width = page_.width() - 2 * margin_;
     painter.setFont(titleFont_);
-    const QString pageText = QStringLiteral("Página %1").arg(content.page + 1);
+    const QString pageText = content.pageCount
+                                 ? QStringLiteral("Página %1 de %2").arg(content.page + 1).arg(*content.pageCount)
+                                 : QStringLiteral("Página %1").arg(content.page + 1);
     const double pageWidth = QFontMetricsF(smallFont_).horizontalAdvance(pageText) + kFilterGap;
     painter.drawText(QRectF(left, *y, width - pageWidth, titleLine_), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(titleFont_).elidedText(title_, Qt::ElideRight, width - pageWidth));

@@ -6,8 +6,8 @@
 // the page breaks that paper gets. Fonts are sized in those units (pixel sizes), not in
 // points, because a point size would be scaled a second time by the device's resolution.
 //
-// Every page carries the title, the time of the run and the page number (without "of N":
-// a streamed print knows the count only at its end); the first page also lists the filters. The footer (row count and
+// Every page carries the title, the time of the run and "Página N de M" (just "Página N"
+// while the count is not known yet); the first page also lists the filters. The footer (row count and
 // the totals of the columns marked total) follows the last row, on a page of its own when the last page has no room
 // left for it.
 
@@ -43,6 +43,7 @@ public:
         const std::vector<ReportRow>* rows = nullptr;
         const ReportTotals* footer = nullptr;  // set on the page that carries the footer
         bool noRows = false;                   // the result is empty
+        std::optional<int> pageCount;          // pages of the whole report, once known
     };
     // Paints one page in layout units; the painter is already mapped to the page.
     void Paint(QPainter& painter, const Content& content) const;

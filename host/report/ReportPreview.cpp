@@ -10,17 +10,30 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <iterator>
 
 namespace {
 // An idle preview gives its open statement back after this long; paging on then starts a
 // new pass, which skips to the page.
 constexpr int kIdleReleaseMs = 60 * 1000;
 constexpr int kNoCountYet = 999999;
+// A slice of the count run: short enough that typing and painting never wait for it.
+constexpr int kCountSliceMs = 15;
+constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0};
+constexpr double kPixelsPerUnitAt100 = 96.0 / 72.0 / ReportLayout::kUnitsPerPoint;
+constexpr int kSheetMargin = 12;
 }  // namespace
 
 namespace {
@@ -72,8 +85,22 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
         AddAction("actPrint", QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::Print));
     bar->addAction(AddAction("actSavePdf", QStringLiteral("Salvar PDF"), QKeySequence(), &ReportPreview::SavePdf));
     bar->addAction(AddAction("actSaveCsv", QStringLiteral("Salvar CSV"), QKeySequence(), &ReportPreview::SaveCsv));
-    bar->addAction(
-        AddAction("actSaveXlsx", QStringLiteral("Salvar Excel"), QKeySequence(), &ReportPreview::SaveXlsx));
+    bar->addAction(AddAction("actSaveXlsx", QStringLiteral("Salvar Excel"), QKeySequence(), &ReportPreview::SaveXlsx));
+    bar->addSeparator();
+    bar->addAction(AddAction("actZoomOut", QStringLiteral("Reduzir"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                             &ReportPreview::ZoomOut));
+    zoomLabel_ = new QLabel(bar);
+    zoomLabel_->setObjectName(QStringLiteral("lblZoom"));
+    bar->addWidget(zoomLabel_);
+    QAction* zoomIn = AddAction("actZoomIn", QStringLiteral("Ampliar"), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                                &ReportPreview::ZoomIn);
+    // Ctrl and "=" is Ctrl+plus on keyboards where plus needs Shift.
+    zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    bar->addAction(zoomIn);
+    bar->addAction(AddAction("actFitWidth", QStringLiteral("Largura"), QKeySequence(Qt::CTRL | Qt::Key_2),
+                             &ReportPreview::FitWidth));
+    bar->addAction(AddAction("actFitPage", QStringLiteral("Página inteira"), QKeySequence(Qt::CTRL | Qt::Key_1),
+                             &ReportPreview::FitPage));
     bar->addSeparator();
     bar->addAction(
         AddAction("actClose", QStringLiteral("Fechar"), QKeySequence(Qt::Key_Escape), &ReportPreview::CloseWindow));
@@ -83,11 +110,19 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     bar->addWidget(status_);
 
     view_ = new ReportPageView(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scrReportPage"));
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(view_);
+    scroll_->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(view_, 1);
+    layout->addWidget(scroll_, 1);
 
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int value) {
         if (!updating_)
@@ -102,6 +137,55 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     // before the window does.
     Show(0);
     setFocusProxy(view_);
+    ApplyZoom();
+
+    if (!session_->Cache().RowCount()) {
+        countPass_ = session_->OpenPass();
+        countTotals_ = std::make_unique<ReportTotals>(session_->Columns());
+        countTimer_ = new QTimer(this);
+        countTimer_->setInterval(0);
+        connect(countTimer_, &QTimer::timeout, this, [this] { CountSlice(); });
+        countTimer_->start();
+    }
+}
+
+void ReportPreview::CountSlice()
+{
+    ReportRowCache& cache = session_->Cache();
+    if (!countPass_ || cache.RowCount()) {
+        // The preview read to the end first ("last page"): nothing left to count.
+        countTimer_->stop();
+        countPass_.reset();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool end = false;
+    try {
+        ReportRow row;
+        while (clock.elapsed() < kCountSliceMs) {
+            if (!countPass_->Next(row)) {
+                end = true;
+                break;
+            }
+            countTotals_->Add(row);
+            ++counted_;
+        }
+    } catch (const std::exception& e) {
+        // Paging shows a failure of the database itself; the count only goes missing.
+        countTimer_->stop();
+        countPass_.reset();
+        status_->setText(QStringLiteral("Não foi possível contar as páginas: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    if (!end)
+        return;
+    countTimer_->stop();
+    countPass_.reset();
+    cache.AdoptCount(counted_, *countTotals_);
+    countTotals_.reset();
+    // The page shown may turn out to be the last one, which carries the totals.
+    Show(page_);
 }
 
 ReportPreview::~ReportPreview()
@@ -197,6 +281,7 @@ void ReportPreview::Show(int page)
     if (const std::optional<int> pages = PageCount(); pages && page_ == *pages - 1)
         content_.footer = &cache.Totals();
     content_.noRows = cache.RowCount() && *cache.RowCount() == 0;
+    content_.pageCount = PageCount();
     idle_->start();
     UpdateControls();
     view_->update();
@@ -275,16 +360,105 @@ void ReportPreview::CloseWindow()
         close();
 }
 
+double ReportPreview::Scale() const
+{
+    const QSizeF page = layout_.PageSize();
+    const QSize room = scroll_->maximumViewportSize() - QSize(2 * kSheetMargin, 2 * kSheetMargin);
+    const double width = std::max(1, room.width()) / page.width();
+    switch (zoomMode_) {
+    case ZoomMode::FitPage: return std::min(width, std::max(1, room.height()) / page.height());
+    case ZoomMode::FitWidth: {
+        // The vertical scroll bar that the width brings takes its share of the room.
+        const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        return page.height() * width > room.height() ? std::max(1, room.width() - bar) / page.width() : width;
+    }
+    case ZoomMode::Factor: break;
+    }
+    return zoomFactor_ * kPixelsPerUnitAt100;
+}
+
+void ReportPreview::ApplyZoom()
+{
+    const QSizeF page = layout_.PageSize() * Scale();
+    view_->resize(static_cast<int>(std::ceil(page.width())) + 2 * kSheetMargin,
+                  static_cast<int>(std::ceil(page.height())) + 2 * kSheetMargin);
+    zoomLabel_->setText(QStringLiteral(" %1% ").arg(std::lround(Scale() / kPixelsPerUnitAt100 * 100)));
+    view_->update();
+}
+
+void ReportPreview::SetZoomFactor(double factor)
+{
+    zoomMode_ = ZoomMode::Factor;
+    zoomFactor_ = std::clamp(factor, kZoomSteps[0], kZoomSteps[std::size(kZoomSteps) - 1]);
+    ApplyZoom();
+}
+
+void ReportPreview::ZoomIn()
+{
+    const double now = Scale() / kPixelsPerUnitAt100;
+    for (double step : kZoomSteps)
+        if (step > now + 0.005) {
+            SetZoomFactor(step);
+            return;
+        }
+    SetZoomFactor(kZoomSteps[std::size(kZoomSteps) - 1]);
+}
+
+void ReportPreview::ZoomOut()
+{
+    const double now = Scale() / kPixelsPerUnitAt100;
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+        if (*it < now - 0.005) {
+            SetZoomFactor(*it);
+            return;
+        }
+    SetZoomFactor(kZoomSteps[0]);
+}
+
+void ReportPreview::FitPage()
+{
+    zoomMode_ = ZoomMode::FitPage;
+    ApplyZoom();
+}
+
+void ReportPreview::FitWidth()
+{
+    zoomMode_ = ZoomMode::FitWidth;
+    ApplyZoom();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && zoomMode_ != ZoomMode::Factor)
+        ApplyZoom();
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() > 0)
+                ZoomIn();
+            else if (wheel->angleDelta().y() < 0)
+                ZoomOut();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 ReportPageView::ReportPageView(ReportPreview* preview) : QWidget(preview), preview_(preview)
 {
     setObjectName(QStringLiteral("kwzReportPage"));
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(320, 240);
 }
 
 QSize ReportPageView::sizeHint() const
 {
-    return {980, 700};
+    return size();
+}
+
+QRectF ReportPageView::SheetRect() const
+{
+    const QSizeF page = preview_->Layout().PageSize() * preview_->Scale();
+    return QRectF((width() - page.width()) / 2, (height() - page.height()) / 2, page.width(), page.height());
 }
 
 void ReportPageView::paintEvent(QPaintEvent*)
@@ -292,10 +466,7 @@ void ReportPageView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0x80, 0x80, 0x80));
     const QSizeF page = preview_->Layout().PageSize();
-    const QRectF area = QRectF(rect()).adjusted(12, 12, -12, -12);
-    const double s = std::min(area.width() / page.width(), area.height() / page.height());
-    const QRectF sheet(area.left() + (area.width() - page.width() * s) / 2,
-                       area.top() + (area.height() - page.height() * s) / 2, page.width() * s, page.height() * s);
+    const QRectF sheet = SheetRect();
     painter.fillRect(sheet.translated(3, 3), QColor(0x40, 0x40, 0x40));
     painter.fillRect(sheet, Qt::white);
     ReportLayout::MapPage(painter, sheet, page);

@@ -5,8 +5,13 @@
 // It opens as an MDI child of the client's main window, or as a window of its own when
 // there is no MDI area, and lives on after the screen that asked for it: it holds the run
 // (definition, statement, parameter values) and reads rows only as its pages need them.
-// The page count is shown once the result has been read to the end, which "last page"
-// does; until then the preview does not read ahead of the page shown.
+// Beside the first page a count run reads the result once more in short slices while the
+// window is idle, counting rows and totals without keeping them, so "Página N de M" shows as
+// soon as it can be known; closing the preview cancels it. "Last page" reads to the end
+// at once.
+//
+// Zoom: the whole page (the default), the page's width, or a factor (Ctrl+plus and
+// Ctrl+minus, Ctrl and the mouse wheel); the page scrolls when it is larger than the window.
 
 #include "report/ReportEngine.h"
 #include "report/ReportLayout.h"
@@ -17,6 +22,7 @@
 
 class QAction;
 class QLabel;
+class QScrollArea;
 class QSpinBox;
 class QTimer;
 class ReportPageView;
@@ -52,8 +58,25 @@ public:
     void SaveXlsx();
     void CloseWindow();
 
+    enum class ZoomMode { FitPage, FitWidth, Factor };
+    ZoomMode Zoom() const { return zoomMode_; }
+    // Pixels of the view per layout unit at the zoom in force.
+    double Scale() const;
+    void ZoomIn();
+    void ZoomOut();
+    void FitPage();
+    void FitWidth();
+    void SetZoomFactor(double factor);
+    // True while the count run is still reading.
+    bool Counting() const { return countPass_ != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Show(int page);
+    void CountSlice();
+    void ApplyZoom();
     void Navigate(const std::function<void()>& move);
     void UpdateControls();
     QAction* AddAction(const char* name, const QString& text, const QKeySequence& key, void (ReportPreview::*slot)());
@@ -73,6 +96,14 @@ private:
     QAction* last_ = nullptr;
     QTimer* idle_ = nullptr;
     bool updating_ = false;
+    QScrollArea* scroll_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    ZoomMode zoomMode_ = ZoomMode::FitPage;
+    double zoomFactor_ = 1.0;  // of the page's size at 96 dpi, for ZoomMode::Factor
+    std::unique_ptr<ReportPass> countPass_;
+    std::unique_ptr<ReportTotals> countTotals_;
+    qint64 counted_ = 0;
+    QTimer* countTimer_ = nullptr;
 };
 
 // The page itself, painted with the printer's layout and scaled to the widget.
@@ -81,6 +112,8 @@ class ReportPageView : public QWidget {
 public:
     explicit ReportPageView(ReportPreview* preview);
     QSize sizeHint() const override;
+    // The sheet's rectangle in the view at the preview's scale.
+    QRectF SheetRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

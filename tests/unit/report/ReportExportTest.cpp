@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,5 +198,54 @@ TEST(ReportLayoutTest, TheFooterTakesAPageOfItsOwnWhenTheLastPageIsFull)
     EXPECT_EQ(layout.FirstRowOfPage(1), first);
     EXPECT_EQ(layout.PageOfRow(first), 1);
     EXPECT_EQ(layout.PageOfRow(first - 1), 0);
+}
+
+struct RangeCase {
+    int from, to;
+    int expected;  // pages printed; -1: every page; -2: from `from` to the end
+};
+
+class PrintedRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(PrintedRange, OnlyThePagesOfTheDialogsRangeArePrinted)
+{
+    ReportTestDatabase db({});
+    ReportSession session(MakeRun(kSeries, {{"P_N", "400"}}, SeriesDefinition()));
+    const ReportLayout layout(session.Run(), session.Columns());
+    const int all = layout.PageCount(400);
+    ASSERT_GE(all, 5);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("p.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    if (GetParam().from > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(GetParam().from, GetParam().to);
+    }
+
+    const int printed = PrintReport(session, layout, printer);
+
+    const int expected = GetParam().expected == -1   ? all
+                         : GetParam().expected == -2 ? all - GetParam().from + 1
+                                                     : GetParam().expected;
+    EXPECT_EQ(printed, expected);
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray data = pdf.readAll();
+    EXPECT_EQ(data.count("/Type /Page\n") + data.count("/Type /Page\r"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, PrintedRange,
+                         ::testing::Values(RangeCase{0, 0, -1}, RangeCase{2, 3, 2}, RangeCase{1, 1, 1},
+                                           RangeCase{5, 5, 1}, RangeCase{4, 999, -2}));
+
+TEST(CountReportRows, CountsByAPassOrTakesTheCacheCount)
+{
+    ReportTestDatabase db({});
+    ReportSession session(MakeRun(kSeries, {{"P_N", "400"}}, SeriesDefinition()));
+    EXPECT_EQ(CountReportRows(session), 400);
+    session.Cache().ReadToEnd();
+    EXPECT_EQ(CountReportRows(session), 400);
 }
 }  // namespace

@@ -7,6 +7,10 @@
 #include "report/ReportPreview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -241,5 +245,97 @@ TEST_F(PreviewTest, AStoppedRunOpensNothing)
               TReportDesignerDialog::Outcome::Stopped);
     EXPECT_TRUE(OpenPreviews().empty());
     EXPECT_TRUE(messages.empty());
+}
+
+bool WaitForCount(ReportPreview* preview)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (preview->Counting() && clock.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !preview->Counting();
+}
+
+TEST_F(PreviewTest, TheCountRunBesideTheFirstPageGivesThePageCountWithoutKeepingTheRows)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "5000"}});
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->PageCount().has_value()) << "the first page alone does not know the count";
+    EXPECT_TRUE(preview->Counting());
+
+    ASSERT_TRUE(WaitForCount(preview));
+
+    const int pages = preview->Layout().PageCount(5000);
+    EXPECT_EQ(preview->PageCount(), pages);
+    EXPECT_EQ(preview->Content().pageCount, pages);
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("lblPageCount"))->text(),
+              QStringLiteral(" de %1 ").arg(pages));
+    EXPECT_LT(preview->Session().Cache().HeldRows(), 5000);
+    // The totals of the count run are those of the whole report, shown on the last page.
+    preview->GoToPage(pages - 1);
+    ASSERT_NE(preview->Content().footer, nullptr);
+    EXPECT_EQ(preview->Content().footer->Rows(), 5000);
+    EXPECT_EQ(preview->Content().footer->Text(1).toStdString(), "18.753.750,00");
+}
+
+TEST_F(PreviewTest, LastPageBeforeTheCountEndsStopsTheCountAndCountsOnce)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "3000"}});
+    ASSERT_NE(preview, nullptr);
+    preview->LastPage();
+    ASSERT_TRUE(WaitForCount(preview));
+    ASSERT_NE(preview->Content().footer, nullptr);
+    EXPECT_EQ(preview->Content().footer->Rows(), 3000);
+    EXPECT_EQ(preview->Content().footer->Text(1).toStdString(), "6.752.250,00");
+}
+
+TEST_F(PreviewTest, ClosingThePreviewCancelsTheCountRun)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "200000"}});
+    ASSERT_NE(preview, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(preview->Counting());
+    QPointer<ReportPreview> alive(preview);
+    preview->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(PreviewTest, ZoomByKeysWheelAndFits)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+    ASSERT_NE(preview, nullptr);
+    preview->resize(900, 700);
+    preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+    QWidget* page = preview->findChild<QWidget*>(QStringLiteral("kwzReportPage"));
+    auto* scroll = preview->findChild<QScrollArea*>(QStringLiteral("scrReportPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    page->setFocus();
+    const double fit = preview->Scale();
+    EXPECT_EQ(preview->Zoom(), ReportPreview::ZoomMode::FitPage);
+    EXPECT_LE(page->height(), scroll->maximumViewportSize().height());
+
+    QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(preview->Zoom(), ReportPreview::ZoomMode::Factor);
+    const double larger = preview->Scale();
+    EXPECT_GT(larger, fit);
+    QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(preview->Scale(), larger);
+
+    QWheelEvent up(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    const double beforeWheel = preview->Scale();
+    QApplication::sendEvent(scroll->viewport(), &up);
+    EXPECT_GT(preview->Scale(), beforeWheel);
+    EXPECT_GT(page->width(), scroll->maximumViewportSize().width()) << "a zoomed page scrolls";
+
+    preview->FitWidth();
+    EXPECT_LE(page->width(), scroll->maximumViewportSize().width());
+    EXPECT_GT(page->width(), scroll->maximumViewportSize().width() - 40);
+    preview->FitPage();
+    EXPECT_DOUBLE_EQ(preview->Scale(), fit);
 }
 }  // namespace
