@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QCursor>
 #include <QScreen>
+
+#include <algorithm>
 #include <QStatusBar>
 
 #include "toolkit/Forms.h"
@@ -29,6 +32,9 @@ MainWindow::MainWindow(const StatusInfo& status, QWidget* parent) : QMainWindow(
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("kwzMdiArea"));
+    // A maximised window (a report preview) must not maximise the screen activated after it:
+    // the filter screens are laid out at their own size.
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     setCentralWidget(mdiArea_);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
@@ -81,12 +87,31 @@ void MainWindow::OpenPackage(const LoadedPackage& package)
     Activate();
 }
 
-void MainWindow::ShowAtStart()
+StartPlacement PlaceAtStart(const QRect& available)
 {
     const QSize start(1024, 768);
-    resize(start);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && screen->availableSize().width() > start.width() && screen->availableSize().height() > start.height())
+    StartPlacement place;
+    place.maximized = available.width() > start.width() && available.height() > start.height();
+    const QSize size = start.boundedTo(available.size());
+    place.geometry = QRect(QPoint(0, 0), size);
+    place.geometry.moveCenter(available.center());
+    place.geometry.moveTopLeft(
+        QPoint(std::max(available.left(), place.geometry.left()), std::max(available.top(), place.geometry.top())));
+    return place;
+}
+
+void MainWindow::ShowAtStart()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const StartPlacement place = PlaceAtStart(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+    // The frame (title bar, borders) comes on top of the geometry: leave it room.
+    QRect inner = place.geometry;
+    if (!place.maximized && screen && inner.size() == screen->availableGeometry().size())
+        inner.adjust(0, 30, 0, 0);
+    setGeometry(inner);
+    if (place.maximized)
         showMaximized();
     else
         show();

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 
 class QLabel;
@@ -17,6 +18,15 @@ struct StatusInfo {
     QString database;  // DatabaseSettings::Describe(), never with the password
 };
 
+// Where the main window opens on a screen whose free area (without panels) is `available`,
+// in the screen's logical pixels: maximised when 1024×768 fits with room to spare, else
+// as large as the area allows up to 1024×768, centred in it, never past its edges.
+struct StartPlacement {
+    QRect geometry;
+    bool maximized = false;
+};
+StartPlacement PlaceAtStart(const QRect& available);
+
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -27,7 +37,8 @@ public:
     void AddPackage(const LoadedPackage& package);
     // Opens the package's screen as its menu entry does.
     void OpenPackage(const LoadedPackage& package);
-    // Shows the window at its start size and gives it the focus.
+    // Shows the window at its start place (PlaceAtStart, on the screen under the mouse) and
+    // gives it the focus.
     void ShowAtStart();
     // Makes this window the active one again. Without a window manager (Xvfb) nobody else
     // does, and without it the screens never get the keyboard focus.

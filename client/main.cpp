@@ -6,6 +6,7 @@
 
 #include "DemoDatabase.h"
 #include "MainWindow.h"
+#include "Translations.h"
 #include "PackageLoader.h"
 #include "Settings.h"
 #include "SqlScript.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     const auto runtimeDir = EnsureRuntimeDir();
     QApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
+    InstallQtTranslations(qapp);
     // Scenario runs are unattended: nobody would answer a message box.
     const bool unattended = HasOption(argc, argv, "scenario");
 

@@ -1,4 +1,13 @@
 #include "MainWindow.h"
+#include "Translations.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include "PackageLoader.h"
 
 #include "data/DataModule.h"
@@ -167,14 +176,70 @@ TEST(MainWindow, GivesEachPackageAnEntryWithItsShortcut)
     EXPECT_EQ(entryB->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
 }
 
-TEST(MainWindow, StartsAtLeast1024By768)
+struct PlacementCase {
+    const char* name;
+    QRect available;
+    QRect geometry;
+    bool maximized;
+};
+
+class MainWindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(MainWindowPlacement, FitsTheScreenItOpensOn)
+{
+    const StartPlacement place = PlaceAtStart(GetParam().available);
+    EXPECT_EQ(place.geometry, GetParam().geometry);
+    EXPECT_EQ(place.maximized, GetParam().maximized);
+    EXPECT_TRUE(GetParam().available.contains(place.geometry));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MainWindowPlacement,
+    ::testing::Values(PlacementCase{"FullHd", QRect(0, 0, 1920, 1040), QRect(448, 136, 1024, 768), true},
+                      // 1920×1080 at scale 1.5: 1280×720 logical pixels, less a panel.
+                      PlacementCase{"FullHdAtScale1_5", QRect(0, 0, 1280, 690), QRect(128, 0, 1024, 690), false},
+                      PlacementCase{"Small", QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), false},
+                      PlacementCase{"ExactlyTheStartSize", QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768), false},
+                      PlacementCase{"SecondScreenOnTheRight", QRect(1920, 24, 1366, 744), QRect(2091, 24, 1024, 744),
+                                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, OpensInsideTheScreen)
 {
     MainWindow window({QStringLiteral("01"), QDate(2026, 12, 18), QString()});
 
     window.ShowAtStart();
 
-    EXPECT_GE(window.width(), 1024);
-    EXPECT_GE(window.height(), 768);
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.geometry())) << "outside " << available.width() << "x" << available.height();
+}
+
+TEST(MainWindow, AMaximisedWindowDoesNotMaximiseTheOneActivatedAfterIt)
+{
+    MainWindow window({QStringLiteral("01"), QDate(2026, 12, 18), QString()});
+    window.ShowAtStart();
+    QMdiSubWindow* screen = window.MdiArea()->addSubWindow(new QWidget);
+    screen->resize(300, 200);
+    screen->show();
+    QMdiSubWindow* preview = window.MdiArea()->addSubWindow(new QWidget);
+    preview->show();
+    preview->showMaximized();
+    window.MdiArea()->setActiveSubWindow(preview);
+
+    window.MdiArea()->setActiveSubWindow(screen);
+
+    EXPECT_FALSE(screen->isMaximized());
+    EXPECT_EQ(screen->size(), QSize(300, 200));
+}
+
+TEST(QtTranslations, StandardButtonsSpeakPortuguese)
+{
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance())) << "qt6-translations-l10n is not installed";
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Salvar"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Nome do arquivo:"));
 }
 
 }  // namespace
