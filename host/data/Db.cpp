@@ -66,12 +66,19 @@ AnsiString TField::DisplayText() const
     return text;
 }
 
+TField::~TField()
+{
+    if (dataSet_)
+        dataSet_->RemoveField(this);
+}
+
 TADOIBQuery::TADOIBQuery(TComponent* owner) : TComponent(owner) {}
 
 TADOIBQuery::~TADOIBQuery()
 {
     for (TField* f : fields_)
         f->SetDataSet(nullptr);
+    fields_.clear();
 }
 
 void TADOIBQuery::ChildDeclared(TComponent* child)
@@ -84,7 +91,17 @@ void TADOIBQuery::ChildDeclared(TComponent* child)
 
 void TADOIBQuery::RemoveField(TField* field)
 {
-    fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+    // The column map of an open query runs beside the list: both lose the same entry.
+    for (size_t i = 0; i < fields_.size();) {
+        if (fields_[i] != field) {
+            ++i;
+            continue;
+        }
+        fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < columnOfField_.size())
+            columnOfField_.erase(columnOfField_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    field->SetDataSet(nullptr);
 }
 
 TComponent* TADOIBQuery::SubComponent(const std::string& part)

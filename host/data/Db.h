@@ -54,6 +54,8 @@ private:
 class TField : public TComponent {
 public:
     explicit TField(TComponent* owner) : TComponent(owner) {}
+    // A field leaves its data set when freed, whichever of the two goes first.
+    ~TField() override;
     AnsiString FieldName;
     AnsiString DisplayLabel;
     int DisplayWidth = 0;
@@ -137,6 +139,7 @@ public:
 
     void ChildDeclared(TComponent* child) override;
     TComponent* SubComponent(const std::string& part) override;
+    // Takes a field out of the query's list (a freed field is never reached again).
     void RemoveField(TField* field);
 
 private:
