@@ -20,12 +20,17 @@
 # for the client are KWZ_TEST_PG_DEMO and KWZ_TEST_FB_DEMO.
 # Source it, then set KWZ_TEST_ENGINE=postgresql or firebird before running ctest.
 #
+# Each server takes a free port of its own when first started in DIR (kept in DIR/pg/port and
+# DIR/fb/port, so a restart comes back on the same one), so two runs in different folders can
+# work side by side on one machine.
 # PostgreSQL: a cluster of its own (initdb) in DIR/pg on 127.0.0.1, port KWZ_TEST_PG_PORT
-# (54329 unless set), password authentication only; the superuser kwz_admin gets a random
-# password. It runs without fsync: it holds throw-away test databases.
-# Firebird: the system's server binary with a lock folder of its own, on 127.0.0.1:3050
-# (Debian's firebird.conf binds it to localhost; the -p switch would bind every interface,
-# so the port is not changed). SYSDBA's password is the one that the package generated in
+# (a free one unless set), password authentication only; the superuser kwz_admin gets a
+# random password. It runs without fsync: it holds throw-away test databases.
+# Firebird: the system's server binary with a lock folder and a root folder of its own
+# (DIR/fb/root: links to the system's, and a firebird.conf that is the system's plus
+# RemoteServicePort), on 127.0.0.1, port KWZ_TEST_FB_PORT (a free one unless set). Debian's
+# firebird.conf binds it to localhost; the -p switch would bind every interface, so the port
+# is set in the configuration. SYSDBA's password is the one that the package generated in
 # /etc/firebird/3.0/SYSDBA.password. Databases go to DIR/fb/data, owned by `firebird`.
 # No password is ever printed.
 set -euo pipefail
@@ -33,6 +38,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 pg_bin=/usr/lib/postgresql/15/bin
 fb_server=/usr/sbin/firebird
+fb_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
 fb_password_file=/etc/firebird/3.0/SYSDBA.password
 
 die() { echo "test-servers: $*" >&2; exit 1; }
@@ -40,6 +46,18 @@ die() { echo "test-servers: $*" >&2; exit 1; }
 random_password() { head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 24; }
 
 port_open() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+
+# A port of the loopback interface that nothing listens on, from a random start, so that runs
+# started at the same moment seldom try the same one.
+free_port() {
+  local port=$((20000 + RANDOM % 40000)) i
+  for i in $(seq 1 200); do
+    port_open 127.0.0.1 "$port" || { echo "$port"; return 0; }
+    port=$((port + 1))
+    [ "$port" -lt 60000 ] || port=20000
+  done
+  die "no free port found"
+}
 
 wait_port() {
   local host=$1 port=$2 pid=$3 what=$4 i
@@ -77,12 +95,13 @@ check_pid() {
 as_user() { local user=$1; shift; setpriv --reuid "$user" --regid "$user" --init-groups "$@"; }
 
 pg_port() { cat "$dir/pg/port"; }
+fb_port() { cat "$dir/fb/port"; }
 
 start_postgresql() {
   [ -x "$pg_bin/postgres" ] || die "PostgreSQL 15 is not installed (scripts/install-deps.sh --servers)"
   local port
   if [ ! -f "$dir/pg/data/PG_VERSION" ]; then
-    port="${KWZ_TEST_PG_PORT:-54329}"
+    port="${KWZ_TEST_PG_PORT:-$(free_port)}"
     port_open 127.0.0.1 "$port" && die "port $port is taken; set KWZ_TEST_PG_PORT"
     install -d -m 700 -o postgres -g postgres "$dir/pg" "$dir/pg/sock"
     echo "$port" > "$dir/pg/port"
@@ -121,16 +140,34 @@ stop_postgresql() {
 start_firebird() {
   [ -x "$fb_server" ] || die "the Firebird 3 server is not installed (scripts/install-deps.sh --servers)"
   [ -r "$fb_password_file" ] || die "cannot read $fb_password_file (run as root)"
+  [ -d "$fb_root" ] || die "no Firebird root folder at $fb_root"
   if [ -f "$dir/fb/pid" ] && kill -0 "$(cat "$dir/fb/pid")" 2>/dev/null; then return 0; fi
-  port_open 127.0.0.1 3050 && die "port 3050 is taken (another Firebird server?); stop it first"
   install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data"
+  local port
+  if [ ! -f "$dir/fb/port" ]; then
+    port="${KWZ_TEST_FB_PORT:-$(free_port)}"
+    echo "$port" > "$dir/fb/port"
+  fi
+  port="$(fb_port)"
+  port_open 127.0.0.1 "$port" && die "port $port is taken; set KWZ_TEST_FB_PORT"
+  # The server reads firebird.conf from its root folder: this one's is the system's with the
+  # port set; everything else is the system's own.
+  install -d -m 755 -o firebird -g firebird "$dir/fb/root"
+  local entry
+  for entry in "$fb_root"/*; do
+    [ "$(basename "$entry")" = firebird.conf ] || ln -sfn "$entry" "$dir/fb/root/$(basename "$entry")"
+  done
+  { cat "$fb_root/firebird.conf"; echo; echo "RemoteServicePort = $port"; } > "$dir/fb/root/firebird.conf"
+  chmod 644 "$dir/fb/root/firebird.conf"
   ( cd "$dir/fb"
-    setsid setpriv --reuid firebird --regid firebird --init-groups "$fb_server" -el "$dir/fb/lock" \
-      </dev/null >>"$dir/fb/server.log" 2>&1 &
+    # The root folder must be in the environment: the -e switch comes after the
+    # configuration has been read.
+    FIREBIRD="$dir/fb/root" setsid setpriv --reuid firebird --regid firebird --init-groups "$fb_server" \
+      -el "$dir/fb/lock" </dev/null >>"$dir/fb/server.log" 2>&1 &
     echo $! > "$dir/fb/pid.new" )
   mv "$dir/fb/pid.new" "$dir/fb/pid"
   check_pid "$(cat "$dir/fb/pid")" "$fb_server"
-  wait_port 127.0.0.1 3050 "$(cat "$dir/fb/pid")" "Firebird"
+  wait_port 127.0.0.1 "$port" "$(cat "$dir/fb/pid")" "Firebird"
 }
 
 stop_firebird() {
@@ -153,7 +190,7 @@ export KWZ_TEST_PG_ADMIN_PASSWORD=$(printf '%q' "$(cat "$dir/pg/admin.password")
 export KWZ_TEST_PG_STOP='$here/test-servers.sh stop-postgresql $dir'
 export KWZ_TEST_PG_START='$here/test-servers.sh start-postgresql $dir'
 export KWZ_TEST_FB_HOST=127.0.0.1
-export KWZ_TEST_FB_PORT=3050
+export KWZ_TEST_FB_PORT=$(fb_port)
 export KWZ_TEST_FB_ADMIN_USER=SYSDBA
 export KWZ_TEST_FB_ADMIN_PASSWORD=$(printf '%q' "$fb_admin_password")
 export KWZ_TEST_FB_DATA_DIR=$dir/fb/data
@@ -161,7 +198,7 @@ export KWZ_TEST_FB_STOP='$here/test-servers.sh stop-firebird $dir'
 export KWZ_TEST_FB_START='$here/test-servers.sh start-firebird $dir'
 export KWZ_TEST_READER_PASSWORD=$(printf '%q' "$reader")
 export KWZ_TEST_PG_DEMO=postgresql://kwz_leitor@127.0.0.1:$(pg_port)/kwz_demo
-export KWZ_TEST_FB_DEMO=firebird://KWZ_LEITOR@127.0.0.1:3050$dir/fb/data/kwz_demo.fdb
+export KWZ_TEST_FB_DEMO=firebird://KWZ_LEITOR@127.0.0.1:$(fb_port)$dir/fb/data/kwz_demo.fdb
 EOF
 }
 
