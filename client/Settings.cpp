@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -90,7 +91,38 @@ QString Pick(const QCommandLineParser& parser, const QCommandLineOption& option,
 
 }  // namespace
 
+namespace {
+
+ClientSettings Load(const SettingsInput& input, QStringList& secrets);
+
+QString Masked(QString text, const QStringList& secrets)
+{
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("********"));
+    return text;
+}
+
+}  // namespace
+
 ClientSettings LoadSettings(const SettingsInput& input)
+{
+    QStringList secrets;
+    const QString fromEnvironment = input.environment.value(QStringLiteral("KWZ_DB_PASSWORD"));
+    if (!fromEnvironment.isEmpty())
+        secrets.append(fromEnvironment);
+    try {
+        ClientSettings s = Load(input, secrets);
+        s.secrets = secrets;
+        return s;
+    } catch (const SettingsError& e) {
+        throw SettingsError(Masked(e.Message(), secrets));
+    }
+}
+
+namespace {
+
+ClientSettings Load(const SettingsInput& input, QStringList& secrets)
 {
     RefusePasswordArguments(input.arguments);
     Options o;
@@ -106,9 +138,25 @@ ClientSettings LoadSettings(const SettingsInput& input)
     const QString file = explicitFile ? parser.value(o.settings) : input.defaultSettingsFile;
     std::unique_ptr<QSettings> ini;
     if (!file.isEmpty() && QFileInfo::exists(file)) {
+        RefuseSharedSettingsFile(file);
+        QFile raw(file);
+        if (!raw.open(QIODevice::ReadOnly))
+            throw SettingsError(
+                QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2.").arg(file, raw.errorString()));
+        RefuseRunawayValues(file, raw.readAll());
         ini = std::make_unique<QSettings>(file, QSettings::IniFormat);
         if (ini->status() != QSettings::NoError)
             throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));
+        // The address is what every database message names, so it stays readable, unless it
+        // spans lines (it could only have taken them from the file).
+        ini->beginGroup(QStringLiteral("database"));
+        for (const QString& key : ini->allKeys()) {
+            const QString value = ini->value(key).toString();
+            if (!value.isEmpty() && (key.compare(QLatin1String("url"), Qt::CaseInsensitive) != 0 ||
+                                     value.contains('\n') || value.contains('\r')))
+                secrets.append(value);
+        }
+        ini->endGroup();
         s.settingsFile = file;
     } else if (explicitFile) {
         throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(file));
@@ -142,6 +190,8 @@ ClientSettings LoadSettings(const SettingsInput& input)
     s.password = ResolvePassword(input.environment, file, filePassword);
     return s;
 }
+
+}  // namespace
 
 QString DefaultSettingsFile()
 {

@@ -23,6 +23,9 @@ struct ClientSettings {
     QString stepTimesFile;     // --step-times: the scenario's timings go here ("-": standard output)
     int repeatForSeconds = 0;  // --repeat-for: the scenario runs again until this is over
     QString settingsFile;      // the settings file that was read; empty when there was none
+    // Texts that no message may show: the password and every value of the file's
+    // [database] group.
+    QStringList secrets;
 };
 
 // Everything the settings depend on, so that tests can give their own.
@@ -43,7 +46,8 @@ private:
     QString message_;
 };
 
-// Throws SettingsError with a message for the user (never holding the password).
+// Throws SettingsError with a message for the user (never holding the password nor any
+// value of the settings file's [database] group).
 ClientSettings LoadSettings(const SettingsInput& input);
 
 // ~/.config/kwz-client/kwz-client.ini

@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "Translations.h"
 #include "PackageLoader.h"
+#include "Password.h"
 #include "Settings.h"
 #include "SqlScript.h"
 #include "StartupError.h"
@@ -104,6 +105,8 @@ DatabaseSettings ChooseDatabase(const ClientSettings& settings)
 
 int main(int argc, char** argv)
 {
+    // Before anything reads the password.
+    RefuseCoreDumps();
     if (HasOption(argc, argv, "make-db"))
         return MakeDatabase(argc, argv);
     if (HasOption(argc, argv, "help") || HasOption(argc, argv, "help-all") || HasOption(argc, argv, "h")) {
@@ -130,6 +133,8 @@ int main(int argc, char** argv)
 
     TApplication kwz;
     Application->AddSecret(settings.password);
+    for (const QString& secret : settings.secrets)
+        Application->AddSecret(secret);
     Varnika::Configure(AnsiString::FromQString(settings.branch), settings.processingDate);
     ReportCatalog::SetFolder(settings.reportsFolder);
 

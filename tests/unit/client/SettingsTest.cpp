@@ -1,11 +1,14 @@
 #include "Password.h"
 #include "Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,7 +142,10 @@ TEST_F(SettingsFixture, APasswordOnTheCommandLineIsRefusedWithoutRepeatingIt)
 {
     for (const QStringList& args : {QStringList{QStringLiteral("--password"), QStringLiteral("s3cr3t-value")},
                                     QStringList{QStringLiteral("--password=s3cr3t-value")},
-                                    QStringList{QStringLiteral("-db-password"), QStringLiteral("s3cr3t-value")}}) {
+                                    QStringList{QStringLiteral("-db-password"), QStringLiteral("s3cr3t-value")},
+                                    QStringList{QStringLiteral("--"), QStringLiteral("--password=s3cr3t-value")},
+                                    QStringList{QStringLiteral("--branch"), QStringLiteral("02"), QStringLiteral("--"),
+                                                QStringLiteral("-pwd"), QStringLiteral("s3cr3t-value")}}) {
         const auto error = ErrorOf(Input(args));
         ASSERT_TRUE(error.has_value()) << args.join(' ').toStdString();
         EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value")));
@@ -182,13 +188,121 @@ INSTANTIATE_TEST_SUITE_P(Permissions, SharedFile,
                          ::testing::Values(QFileDevice::ReadGroup, QFileDevice::ReadOther, QFileDevice::WriteGroup,
                                            QFileDevice::WriteOther));
 
-TEST_F(SettingsFixture, ASharedFileWithoutPasswordIsFine)
+TEST_F(SettingsFixture, AFileOthersCanReadWithoutPasswordIsFine)
 {
     const QString file =
         WriteFile(QStringLiteral("[client]\nbranch=04\n"),
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
     EXPECT_EQ(LoadSettings(Input({}, file)).branch, "04");
+}
+
+// The file chooses the server that KWZ_DB_PASSWORD goes to: nobody else may change it or
+// put another in its place, password or not.
+struct WritableCase {
+    const char* what;
+    QFileDevice::Permissions file;
+    mode_t folder;  // 0: the private folder of the fixture
+    bool refused;
+};
+
+void PrintTo(const WritableCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class WritableByOthers : public SettingsFixture, public ::testing::WithParamInterface<WritableCase> {};
+
+TEST_P(WritableByOthers, IsRefusedNamingTheFile)
+{
+    const WritableCase& c = GetParam();
+    QString file = WriteFile(QStringLiteral("[database]\nurl=postgresql://kwz@db/kwz\n"), c.file);
+    if (c.folder) {
+        const QString folder = dir_.filePath(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folder), 0);
+        const QString moved = folder + QStringLiteral("/kwz-client.ini");
+        ASSERT_TRUE(QFile::rename(file, moved));
+        file = moved;
+    }
+    environment_.insert(QStringLiteral("KWZ_DB_PASSWORD"), QStringLiteral("s3cr3t-value"));
+
+    const auto error = ErrorOf(Input({}, file));
+
+    EXPECT_EQ(error.has_value(), c.refused) << error.value_or(QString()).toStdString();
+    if (error) {
+        EXPECT_TRUE(error->contains(file)) << error->toStdString();
+        EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value")));
+    }
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WritableByOthers,
+    ::testing::Values(WritableCase{"file writable by its group", kOwnerOnly | QFileDevice::WriteGroup, 0, true},
+                      WritableCase{"file writable by all", kOwnerOnly | QFileDevice::WriteOther, 0, true},
+                      WritableCase{"folder writable by its group", kOwnerOnly, 0770, true},
+                      WritableCase{"folder writable by all", kOwnerOnly, 0777, true},
+                      WritableCase{"folder writable by all, sticky", kOwnerOnly, 01777, false},
+                      WritableCase{"private file in a private folder", kOwnerOnly, 0700, false}));
+
+// Qt's reader carries a quoted value that does not close on its line over the following
+// lines; the password line would become part of a value that messages echo.
+struct RunawayCase {
+    const char* what;
+    const char* content;
+    int line;  // 0: the file is taken
+};
+
+void PrintTo(const RunawayCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RunawayValue : public SettingsFixture, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayValue, IsRefusedBeforeAnythingIsEchoed)
+{
+    const QString file = WriteFile(QString::fromUtf8(GetParam().content));
+
+    const auto error = ErrorOf(Input({}, file));
+
+    if (GetParam().line == 0) {
+        EXPECT_FALSE(error.has_value()) << error.value_or(QString()).toStdString();
+        return;
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value"))) << error->toStdString();
+    EXPECT_TRUE(error->contains(QStringLiteral("linha %1").arg(GetParam().line))) << error->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RunawayValue,
+    ::testing::Values(
+        RunawayCase{"open quote in a date",
+                    "[client]\nprocessing-date=\"2026-01-31\n[database]\npassword=s3cr3t-value\n", 2},
+        RunawayCase{"open quote in the address", "[database]\nurl=\"postgresql://kwz@db/kwz\npassword=s3cr3t-value\n",
+                    2},
+        RunawayCase{"backslash at the end of a line", "[client]\nbranch=01\\\n[database]\npassword=s3cr3t-value\n", 2},
+        RunawayCase{"crlf lines, open quote", "[client]\r\nbranch=\"01\r\n[database]\r\npassword=s3cr3t-value\r\n", 2},
+        RunawayCase{"closed quotes", "[client]\nbranch=\"01\"\n[database]\npassword=s3cr3t-value\n", 0},
+        RunawayCase{"quote inside a comment", "[client]\nbranch=01 ; \"old\n[database]\npassword=s3cr3t-value\n", 0},
+        RunawayCase{"escaped quote inside quotes", "[client]\nbranch=\"0\\\"1\"\n[database]\npassword=s3cr3t-value\n",
+                    0}));
+
+TEST_F(SettingsFixture, NoErrorShowsAValueOfTheDatabaseGroup)
+{
+    const QString file =
+        WriteFile(QStringLiteral("[database]\nurl=/srv/kwz.sqlite\npassword=s3cr3t-value\nuser=kwz-operator\n"
+                                 "[client]\nprocessing-date=kwz-operator s3cr3t-value\n"));
+
+    const auto error = ErrorOf(Input({}, file));
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value"))) << error->toStdString();
+    EXPECT_FALSE(error->contains(QStringLiteral("kwz-operator"))) << error->toStdString();
+    EXPECT_TRUE(error->contains(file)) << error->toStdString();
 }
 
 }  // namespace

@@ -4,10 +4,19 @@
 
 #include "EngineTestDb.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +142,58 @@ TEST(StartupFailure, AMissingFileEndsTheClientWithCode2)
 
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errors.contains(missing)) << run.errors.toStdString();
+}
+
+// The client holds the password in its memory: killed by a signal that would dump core, it
+// leaves none, even where core files are allowed and written to its working folder.
+TEST(StartupFailure, TheClientLeavesNoCoreDump)
+{
+    if (EngineUnderTest() != TestEngine::Sqlite)
+        GTEST_SKIP() << "SQLite only";
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray missing = QFile::encodeName(dir.filePath(QStringLiteral("none.sqlite")));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Outside scenario mode the failure stays on screen in a message box: the client is
+        // then alive, past its start, when the signal comes.
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CORE, &unlimited);
+        if (::chdir(folder.constData()) != 0)
+            ::_exit(127);
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        ::setenv("XDG_CONFIG_HOME", folder.constData(), 1);
+        ::setenv("KWZ_DB_PASSWORD", "s3cr3t-value", 1);
+        ::execl(KWZ_CLIENT, KWZ_CLIENT, "-platform", "offscreen", "--database", missing.constData(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    QByteArray errors;
+    char buffer[4096];
+    pollfd watch{pipeFds[0], POLLIN, 0};
+    for (int i = 0; i < 600 && !errors.contains("kwz-client: "); ++i) {
+        if (::poll(&watch, 1, 100) > 0) {
+            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            errors.append(buffer, n);
+        }
+    }
+    ::kill(pid, SIGABRT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(pipeFds[0]);
+
+    ASSERT_TRUE(errors.contains("kwz-client: ")) << errors.toStdString();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_FALSE(WCOREDUMP(status));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("core*")}, QDir::Files).isEmpty());
 }
 
 }  // namespace
