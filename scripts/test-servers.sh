@@ -27,8 +27,9 @@
 # (a free one unless set), password authentication only; the superuser kwz_admin gets a
 # random password. It runs without fsync: it holds throw-away test databases.
 # Firebird: the system's server binary with a lock folder and a root folder of its own
-# (DIR/fb/root: links to the system's, and a firebird.conf that is the system's plus
-# RemoteServicePort), on 127.0.0.1, port KWZ_TEST_FB_PORT (a free one unless set). Debian's
+# (DIR/fb/root: links to the system's, a copy of its intl folder, a firebird.conf that is
+# the system's plus RemoteServicePort and a security database of its own, DIR/fb/security3.fdb,
+# a copy of the system's: two servers on one security database fail each other's logins), on 127.0.0.1, port KWZ_TEST_FB_PORT (a free one unless set). Debian's
 # firebird.conf binds it to localhost; the -p switch would bind every interface, so the port
 # is set in the configuration. SYSDBA's password is the one that the package generated in
 # /etc/firebird/3.0/SYSDBA.password. Databases go to DIR/fb/data, owned by `firebird`.
@@ -39,6 +40,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 pg_bin=/usr/lib/postgresql/15/bin
 fb_server=/usr/sbin/firebird
 fb_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
+fb_security_db=/var/lib/firebird/3.0/system/security3.fdb
 fb_password_file=/etc/firebird/3.0/SYSDBA.password
 
 die() { echo "test-servers: $*" >&2; exit 1; }
@@ -155,10 +157,23 @@ start_firebird() {
   install -d -m 755 -o firebird -g firebird "$dir/fb/root"
   local entry
   for entry in "$fb_root"/*; do
-    [ "$(basename "$entry")" = firebird.conf ] || ln -sfn "$entry" "$dir/fb/root/$(basename "$entry")"
+    case "$(basename "$entry")" in
+      firebird.conf | databases.conf) ;;
+      # The character sets' module must lie where fbintl.conf says ($(root)/intl) in fact,
+      # not through a link: the server compares the path it loaded with the real one.
+      intl) rm -rf "$dir/fb/root/intl"; cp -rL "$entry" "$dir/fb/root/intl" ;;
+      *) ln -sfn "$entry" "$dir/fb/root/$(basename "$entry")" ;;
+    esac
   done
-  { cat "$fb_root/firebird.conf"; echo; echo "RemoteServicePort = $port"; } > "$dir/fb/root/firebird.conf"
-  chmod 644 "$dir/fb/root/firebird.conf"
+  # A security database of its own too: a server holds its security database open, and a
+  # second server on the same file fails every login.
+  if [ ! -f "$dir/fb/security3.fdb" ]; then
+    install -m 600 -o firebird -g firebird "$fb_security_db" "$dir/fb/security3.fdb"
+  fi
+  { cat "$fb_root/firebird.conf"; echo; echo "RemoteServicePort = $port"
+    echo "SecurityDatabase = $dir/fb/security3.fdb"; } > "$dir/fb/root/firebird.conf"
+  printf 'security.db = %s\n{\n\tRemoteAccess = false\n}\n' "$dir/fb/security3.fdb" > "$dir/fb/root/databases.conf"
+  chmod 644 "$dir/fb/root/firebird.conf" "$dir/fb/root/databases.conf"
   ( cd "$dir/fb"
     # The root folder must be in the environment: the -e switch comes after the
     # configuration has been read.
