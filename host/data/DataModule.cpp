@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "data/ReadOnlyGuard.h"
 #include "formfile/ClassRegistry.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
@@ -303,6 +304,11 @@ void TDtmDBGeral::OpenConnection()
     }
     if (!db.open())
         Fail(db, db.lastError().text());
+    try {
+        GuardConnection(db);
+    } catch (const Exception& e) {
+        Fail(db, e.Message().ToQString());
+    }
     RefuseWritableSession(db);
     reconnect_ = false;
     NotePosition(db);
@@ -464,10 +470,17 @@ QSqlDatabase TDtmDBGeral::ReportDatabase()
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName_, reportName_);
         if (db.open()) {
-            reportReconnect_ = false;
-            return db;
+            try {
+                GuardConnection(db);
+                reportReconnect_ = false;
+                return db;
+            } catch (const Exception& e) {
+                why = e.Message().ToQString();
+                db.close();
+            }
+        } else {
+            why = db.lastError().text();
         }
-        why = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(reportName_);
     reportReconnect_ = true;

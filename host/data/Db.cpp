@@ -2,6 +2,7 @@
 #include "data/PlannedStatement.h"
 #include "toolkit/BusyCursor.h"
 #include "data/DataModule.h"
+#include "data/ReadOnlyGuard.h"
 #include "toolkit/Exceptions.h"
 
 #include <QCursor>
@@ -142,6 +143,7 @@ AnsiString TADOIBQuery::SQLText() const
 void TADOIBQuery::Close()
 {
     query_.reset();
+    readOnly_.reset();
     rows_.clear();
     columnOfField_.clear();
     active_ = false;
@@ -182,7 +184,7 @@ void TADOIBQuery::ExecutePage(int offset)
     // The page before is finished with first: a connection serves one result at a time.
     query_.reset();
     QSqlDatabase db = dtmDBGeral->Database();
-    QString text = SQLText().ToQString();
+    QString text = SingleStatement(SQLText().ToQString());
     if (PlanWithValues)
         text = PlannedText(text, [this](const std::string& name) {
             const TParam* p = params_.FindParam(name);
@@ -196,6 +198,8 @@ void TADOIBQuery::ExecutePage(int offset)
                   .arg(pageLimit_)
                   .arg(offset);
     prepared_ = sql;
+    if (!readOnly_)
+        readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
     const auto valueOf = [this](const std::string& name) -> std::optional<QString> {
@@ -205,14 +209,18 @@ void TADOIBQuery::ExecutePage(int offset)
         return p->AsString().ToQString();
     };
     if (!PrepareStatement(*q, parsed, sql, valueOf)) {
-        const QString text = q->lastError().text();
-        dtmDBGeral->NoteFailure(q->lastError());
-        throw EDatabaseError(AnsiString::FromQString(text));
+        const QSqlError error = q->lastError();
+        q.reset();
+        readOnly_.reset();
+        dtmDBGeral->NoteFailure(error);
+        throw EDatabaseError(AnsiString::FromQString(error.text()));
     }
     if (!q->exec()) {
-        const QString text = q->lastError().text();
-        dtmDBGeral->NoteFailure(q->lastError());
-        throw EDatabaseError(AnsiString::FromQString(text));
+        const QSqlError error = q->lastError();
+        q.reset();
+        readOnly_.reset();
+        dtmDBGeral->NoteFailure(error);
+        throw EDatabaseError(AnsiString::FromQString(error.text()));
     }
     query_ = std::move(q);
     pageRows_ = 0;
@@ -224,8 +232,11 @@ bool TADOIBQuery::FetchUntil(int row)
         if (!query_->next()) {
             if (query_->lastError().isValid()) {
                 exhausted_ = true;
-                dtmDBGeral->NoteFailure(query_->lastError());
-                throw EDatabaseError(AnsiString::FromQString(query_->lastError().text()));
+                const QSqlError error = query_->lastError();
+                query_.reset();
+                readOnly_.reset();
+                dtmDBGeral->NoteFailure(error);
+                throw EDatabaseError(AnsiString::FromQString(error.text()));
             }
             // A full page may have more behind it; a short one was the last. Each page is
             // twice the one before, so reading a whole result skips about as many rows on
@@ -238,6 +249,7 @@ bool TADOIBQuery::FetchUntil(int row)
             exhausted_ = true;
             // Every row is here: the statement and its transaction go.
             query_.reset();
+            readOnly_.reset();
             break;
         }
         ++pageRows_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QSqlQuery;
+class ReadOnlyTransaction;
 class TADOIBQuery;
 class TDtmDBGeral;
 
@@ -151,6 +152,8 @@ private:
     QString prepared_;
     TParams params_;
     std::vector<TField*> fields_;
+    // Before the statement, so that the statement goes first.
+    std::unique_ptr<ReadOnlyTransaction> readOnly_;
     std::unique_ptr<QSqlQuery> query_;
     // Rows read so far. Kept here rather than in a scrollable QSqlQuery because not every
     // driver can seek back; the list fetches in pages, so memory follows what was seen.

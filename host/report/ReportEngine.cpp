@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 #include "data/DataModule.h"
+#include "data/ReadOnlyGuard.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Exceptions.h"
 
@@ -53,8 +54,10 @@ ReportPass::ReportPass(const ReportRun& run)
 {
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
-    const ParsedStatement parsed = ParseStatement(run.sql);
-    query_ = std::make_unique<QSqlQuery>(dtmDBGeral->ReportDatabase());
+    const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql));
+    QSqlDatabase db = dtmDBGeral->ReportDatabase();
+    readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
+    query_ = std::make_unique<QSqlQuery>(db);
     // Forward only: the driver need not keep the rows already read, whatever their number.
     query_->setForwardOnly(true);
     const auto valueOf = [&run](const std::string& name) -> std::optional<QString> {
@@ -90,7 +93,10 @@ ReportPass::ReportPass(const ReportRun& run)
     }
 }
 
-ReportPass::~ReportPass() = default;
+ReportPass::~ReportPass()
+{
+    query_.reset();
+}
 
 bool ReportPass::Next(ReportRow& row)
 {
@@ -103,6 +109,7 @@ bool ReportPass::Next(ReportRow& row)
         if (!query_->isActive())
             throw EDatabaseError("A leitura do relatório foi interrompida: a conexão com a base de dados foi fechada.");
         query_.reset();
+        readOnly_.reset();
         return false;
     }
     row.resize(columns_.size());

@@ -26,6 +26,7 @@
 #include <vector>
 
 class QSqlQuery;
+class ReadOnlyTransaction;
 
 // Raised when the user cancels a long read; the operation stops with nothing left behind.
 class EReportCancelled : public Exception {
@@ -75,6 +76,8 @@ public:
     qint64 RowsRead() const { return rowsRead_; }
 
 private:
+    // Before the statement, so that the statement goes first.
+    std::unique_ptr<ReadOnlyTransaction> readOnly_;
     std::unique_ptr<QSqlQuery> query_;
     std::vector<ReportColumn> columns_;
     std::vector<int> fieldOfColumn_;

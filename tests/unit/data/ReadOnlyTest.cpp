@@ -6,9 +6,12 @@
 #include "EngineTestDb.h"
 
 #include "data/DataModule.h"
+#include "data/Db.h"
+#include "report/ReportEngine.h"
 #include "toolkit/Exceptions.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -38,7 +41,7 @@ int Count(const QString& table)
 QString RefusalText(TestEngine engine)
 {
     switch (engine) {
-    case TestEngine::Sqlite: return QStringLiteral("readonly database");
+    case TestEngine::Sqlite: return QStringLiteral("not authorized");
     case TestEngine::PostgreSql: return QStringLiteral("read-only transaction");
     case TestEngine::Firebird: return QStringLiteral("privilege");
     }
@@ -201,6 +204,108 @@ TEST(ReadOnlySqlite, TheFileIsOpenedReadOnlyEvenWhenItCouldBeWritten)
     EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO EMPRESA VALUES ('09', 'Nova', 'Nova Ltda')")));
 
     EXPECT_EQ(ScalarAsOwner(db, QStringLiteral("SELECT COUNT(*) FROM EMPRESA")).toInt(), 2);
+}
+
+// Statements that a report definition or a screen's query could hold, run as the client runs
+// them: through the screen's query and through the report runner's pass, as the user that
+// could write where there is one, so that only the client's own guard stands in the way.
+struct HostileCase {
+    const char* what;
+    const char* sql;  // %1: a path in a fresh temporary folder
+    bool sqliteOnly;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class HostileStatement : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileStatement, NeitherTheQueryNorTheReportWritesAnything)
+{
+    const TestEngine engine = EngineUnderTest();
+    if (GetParam().sqliteOnly && engine != TestEngine::Sqlite)
+        GTEST_SKIP() << "SQLite only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    // Firebird refuses its owner a connection at all: there the reader is the one to try.
+    TDtmDBGeral module(engine == TestEngine::Firebird ? db.reader : db.owner);
+    module.Connect();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("copy.sqlite"));
+    const QString sql = QString::fromUtf8(GetParam().sql).arg(target);
+
+    TComponent owner(nullptr);
+    auto* query = new TADOIBQuery(&owner);
+    query->SetSQL({AnsiString::FromQString(sql)});
+    EXPECT_THROW(query->Open(), EDatabaseError) << sql.toStdString();
+    query->Close();
+    EXPECT_THROW(
+        {
+            ReportPass pass(ReportRun::From(QStringLiteral("hostile"), sql, TParams(), std::nullopt));
+            ReportRow row;
+            while (pass.Next(row)) {
+            }
+        },
+        EDatabaseError)
+        << sql.toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(Count(QStringLiteral("EMPRESA")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, HostileStatement,
+    ::testing::Values(HostileCase{"vacuum_into", "VACUUM INTO '%1'", true},
+                      HostileCase{"attach", "ATTACH DATABASE '%1' AS copia", true},
+                      HostileCase{"pragma", "PRAGMA journal_mode = DELETE", true},
+                      HostileCase{"two_statements", "SELECT CDEMPRESA FROM EMPRESA; DELETE FROM EMPRESA", false},
+                      HostileCase{"two_statements_comment",
+                                  "SELECT CDEMPRESA FROM EMPRESA /* ; */ ; -- x\nDELETE FROM EMPRESA", false},
+                      HostileCase{"delete", "DELETE FROM EMPRESA", false}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
+
+TEST(ReadOnly, OneStatementWithItsSemicolonAndCommentsStillRuns)
+{
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    TDtmDBGeral module(db.reader);
+    module.Connect();
+    TComponent owner(nullptr);
+    auto* query = new TADOIBQuery(&owner);
+    query->SetSQL({"SELECT CDEMPRESA /* ; */ FROM EMPRESA -- ;", "WHERE NMEMPRESA <> ';' ORDER BY CDEMPRESA;"});
+
+    query->Open();
+
+    EXPECT_EQ(query->FetchedRows(), 2);
+}
+
+TEST(ReadOnlyPostgreSql, AStatementThatTurnsTheDefaultOffLeavesTheNextOneReadOnly)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    // The owner may write: only the read-only transaction can stop the DELETE.
+    TDtmDBGeral module(db.owner);
+    module.Connect();
+    TComponent owner(nullptr);
+    auto* query = new TADOIBQuery(&owner);
+
+    query->SetSQL({"SELECT set_config('default_transaction_read_only', 'off', false) AS X"});
+    query->Open();
+    query->SetSQL({"SELECT current_setting('transaction_read_only') AS X"});
+    query->Open();
+    EXPECT_EQ(query->ValueAt(0, 0).toString(), "on");
+    query->SetSQL({"WITH D AS (DELETE FROM EMPRESA RETURNING CDEMPRESA) SELECT CDEMPRESA FROM D"});
+    EXPECT_THROW(query->Open(), EDatabaseError);
+    query->Close();
+    {
+        const std::string deleting = "WITH D AS (DELETE FROM EMPRESA RETURNING CDEMPRESA) SELECT CDEMPRESA FROM D";
+        EXPECT_THROW(ReportPass(ReportRun::From(QStringLiteral("hostile"), QString::fromStdString(deleting), TParams(),
+                                                std::nullopt)),
+                     EDatabaseError);
+    }
+
+    EXPECT_EQ(Count(QStringLiteral("EMPRESA")), 2);
 }
 
 }  // namespace

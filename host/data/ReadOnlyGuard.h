@@ -1,0 +1,39 @@
+#pragma once
+// What keeps every statement of the client a reader, whatever its text, on each engine.
+//
+//   - SQLite: the file is opened read only, and each connection gets an authorizer that lets
+//     a statement read and nothing else (no ATTACH, so no VACUUM INTO either; no PRAGMA, no
+//     transaction control), and defensive mode.
+//   - PostgreSQL: each statement runs inside an explicit read-only transaction
+//     (ReadOnlyTransaction); once it has run a query such a transaction cannot be made
+//     read-write, so a statement that turns the session's default off gains nothing.
+//   - Firebird: Qt's driver takes no transaction parameters; the server's grants hold (a
+//     SELECT-only user, checked by the data module when it connects).
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Installs the SQLite authorizer and defensive mode on an open connection; throws
+// EDatabaseError when the driver's handle cannot be had. Nothing on other engines.
+void GuardConnection(QSqlDatabase& db);
+
+// An explicit read-only transaction on a PostgreSQL connection for the statements run while it
+// lives; nothing on other engines. Nested ones on one connection share the outer one, which
+// alone begins it (BEGIN READ ONLY) and ends it (ROLLBACK: there is nothing to keep).
+class ReadOnlyTransaction {
+public:
+    // Throws EDatabaseError with the server's text when the transaction cannot begin.
+    explicit ReadOnlyTransaction(const QSqlDatabase& db);
+    ~ReadOnlyTransaction();
+    ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+    ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+
+private:
+    QString connection_;
+    bool counted_ = false;
+};
+
+// The one statement of an SQL text, without the `;` that may end it and what follows that
+// (blanks and comments). Throws EDatabaseError when the text holds more than one statement:
+// a `;` outside quoted texts and comments with more than blanks and comments after it.
+QString SingleStatement(const QString& sql);
