@@ -45,21 +45,38 @@ void Commit(QSaveFile& file, const QString& path)
             AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
 }
 
-QString SuggestedName(const ReportSession& session, const QString& suffix)
+QString FileNamePart(const QString& text)
 {
-    QString base = session.Run().title.normalized(QString::NormalizationForm_D);
-    base.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")));
-    base = base.simplified().replace(' ', '_');
-    if (base.isEmpty())
-        base = QStringLiteral("relatorio");
+    QString part = text.normalized(QString::NormalizationForm_D);
+    part.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")));
+    return part.simplified().replace(' ', '_');
+}
+
+std::optional<QString> RunValue(const ReportRun& run, const char* name)
+{
+    for (const ReportParameter& p : run.parameters)
+        if (QString::fromStdString(p.name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0 && p.value &&
+            !p.value->trimmed().isEmpty())
+            return p.value->trimmed();
+    return std::nullopt;
+}
+
+QString IsoDay(const QString& text)
+{
+    const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : FileNamePart(text);
+}
+
+QString SuggestedPath(const ReportSession& session, const QString& suffix)
+{
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder).filePath(base + '.' + suffix);
+    return QDir(folder).filePath(SuggestedFileName(session.Run(), suffix));
 }
 
 QString AskFile(QWidget* parent, const ReportSession& session, const QString& caption, const QString& suffix,
                 const QString& filter)
 {
-    QString path = QFileDialog::getSaveFileName(parent, caption, SuggestedName(session, suffix), filter);
+    QString path = QFileDialog::getSaveFileName(parent, caption, SuggestedPath(session, suffix), filter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += '.' + suffix;
     return path;
@@ -75,6 +92,26 @@ QString RowsText(qint64 rows)
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(rows);
 }
 }  // namespace
+
+QString SuggestedFileName(const ReportRun& run, const QString& suffix)
+{
+    QStringList parts;
+    if (run.definition && !run.definition->code.isEmpty())
+        parts << FileNamePart(run.definition->code);
+    else if (!FileNamePart(run.title).isEmpty())
+        parts << FileNamePart(run.title);
+    if (const auto company = RunValue(run, "P_CDEMPRESA"))
+        parts << QStringLiteral("empresa-") + FileNamePart(*company);
+    const auto from = RunValue(run, "P_DTEMISSAOINI");
+    const auto to = RunValue(run, "P_DTEMISSAOFIM");
+    if (from && to)
+        parts << IsoDay(*from) + QStringLiteral("_a_") + IsoDay(*to);
+    else if (from || to)
+        parts << IsoDay(from ? *from : *to);
+    parts.removeAll(QString());
+    const QString base = parts.isEmpty() ? QStringLiteral("relatorio") : parts.join('_');
+    return base + '.' + suffix;
+}
 
 qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress)
 {
@@ -269,46 +306,52 @@ void PrintInteractive(const ReportSession& session, const ReportLayout& layout, 
     }
 }
 
-void SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
+QString SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
 {
     const QString path = AskFile(parent, session, QStringLiteral("Salvar PDF"), QStringLiteral("pdf"),
                                  QStringLiteral("Documentos PDF (*.pdf)"));
     if (path.isEmpty())
-        return;
+        return {};
     ReportProgressDialog progress(parent, QStringLiteral("Gerando o PDF"), KnownRows(session));
     try {
         SavePdf(session, layout, path, progress.Sink());
     } catch (const EReportCancelled&) {
         ShowReportMessage(parent, QStringLiteral("Geração do PDF cancelada: nenhum arquivo foi gravado."));
+        return {};
     }
+    return path;
 }
 
-void SaveCsvInteractive(const ReportSession& session, QWidget* parent)
+QString SaveCsvInteractive(const ReportSession& session, QWidget* parent)
 {
     const QString path = AskFile(parent, session, QStringLiteral("Salvar CSV"), QStringLiteral("csv"),
                                  QStringLiteral("Planilhas CSV (*.csv)"));
     if (path.isEmpty())
-        return;
+        return {};
     ReportProgressDialog progress(parent, QStringLiteral("Gravando o CSV"), KnownRows(session));
     try {
         SaveCsv(session, path, progress.Sink());
     } catch (const EReportCancelled&) {
         ShowReportMessage(parent, QStringLiteral("Exportação para CSV cancelada: nenhum arquivo foi gravado."));
+        return {};
     }
+    return path;
 }
 
-void SaveXlsxInteractive(const ReportSession& session, QWidget* parent)
+QString SaveXlsxInteractive(const ReportSession& session, QWidget* parent)
 {
     const QString path = AskFile(parent, session, QStringLiteral("Salvar planilha do Excel"), QStringLiteral("xlsx"),
                                  QStringLiteral("Planilhas do Excel (*.xlsx)"));
     if (path.isEmpty())
-        return;
+        return {};
     ReportProgressDialog progress(parent, QStringLiteral("Gravando a planilha"), KnownRows(session));
     try {
         SaveXlsx(session, path, progress.Sink());
     } catch (const EReportCancelled&) {
         ShowReportMessage(parent, QStringLiteral("Exportação para o Excel cancelada: nenhum arquivo foi gravado."));
+        return {};
     }
+    return path;
 }
 
 struct ReportProgressDialog::Impl {

@@ -48,13 +48,20 @@ int SavePdf(const ReportSession& session, const ReportLayout& layout, const QStr
 int PrintReport(const ReportSession& session, const ReportLayout& layout, QPrinter& printer,
                 const ReportProgress& progress = {});
 
+// The name a saved report is offered under: the report's code, the company and the issue
+// period when the run has them ("KWZ360_empresa-01_2026-12-01_a_2026-12-18.pdf"), else the
+// title; only letters, digits, "-" and "_", so that every file system takes it.
+QString SuggestedFileName(const ReportRun& run, const QString& suffix);
+
 // The interactive forms, as the preview's tool bar and the runner's print action use them:
-// a dialog for the printer or the file, a progress dialog with Cancel for a long run, and a
-// message when it was cancelled. Failures propagate to the caller's handler.
+// a dialog for the printer or the file (the file one in the user's documents folder, under
+// SuggestedFileName), a progress dialog with Cancel for a long run, and a message when it
+// was cancelled. The savers return the file written, or the empty text. Failures propagate
+// to the caller's handler.
 void PrintInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent);
-void SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent);
-void SaveCsvInteractive(const ReportSession& session, QWidget* parent);
-void SaveXlsxInteractive(const ReportSession& session, QWidget* parent);
+QString SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent);
+QString SaveCsvInteractive(const ReportSession& session, QWidget* parent);
+QString SaveXlsxInteractive(const ReportSession& session, QWidget* parent);
 
 // A progress dialog that appears only when a run lasts, with Cancel. `total` is the number
 // of rows expected when known (a bar), else the dialog counts rows read.

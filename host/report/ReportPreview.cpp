@@ -10,7 +10,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTextDocumentFragment>
+#include <QUrl>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,6 +110,8 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
         AddAction("actClose", QStringLiteral("Fechar"), QKeySequence(Qt::Key_Escape), &ReportPreview::CloseWindow));
     status_ = new QLabel(bar);
     status_->setObjectName(QStringLiteral("lblStatus"));
+    status_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(status_, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
     bar->addSeparator();
     bar->addWidget(status_);
 
@@ -175,7 +181,10 @@ void ReportPreview::CountSlice()
         // Paging shows a failure of the database itself; the count only goes missing.
         countTimer_->stop();
         countPass_.reset();
-        status_->setText(QStringLiteral("Não foi possível contar as páginas: %1").arg(QString::fromUtf8(e.what())));
+        const QString why = QString::fromUtf8(e.what());
+        status_->setTextFormat(Qt::PlainText);
+        status_->setText(
+            QStringLiteral("Não foi possível contar as páginas: %1").arg(Application ? Application->Scrub(why) : why));
         return;
     }
     if (!end)
@@ -237,12 +246,25 @@ std::optional<int> ReportPreview::PageCount() const
 
 QString ReportPreview::StatusText() const
 {
-    return status_->text();
+    return status_->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(status_->text()).toPlainText()
+                                                 : status_->text();
+}
+
+void ReportPreview::ShowSaved(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString shown = QDir::toNativeSeparators(path).toHtmlEscaped();
+    status_->setTextFormat(Qt::RichText);
+    status_->setText(QStringLiteral("Salvo em %1 — <a href=\"%2\">Abrir</a>")
+                         .arg(shown, QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toHtmlEscaped()));
+    status_->setToolTip(QDir::toNativeSeparators(path));
 }
 
 void ReportPreview::Navigate(const std::function<void()>& move)
 {
     status_->clear();
+    status_->setTextFormat(Qt::PlainText);
     ReportProgressDialog progress(this, QStringLiteral("Lendo o relatório"), std::nullopt);
     session_->Cache().SetProgress(progress.Sink());
     try {
@@ -339,17 +361,17 @@ void ReportPreview::Print()
 
 void ReportPreview::SavePdf()
 {
-    SavePdfInteractive(*session_, layout_, this);
+    ShowSaved(SavePdfInteractive(*session_, layout_, this));
 }
 
 void ReportPreview::SaveCsv()
 {
-    SaveCsvInteractive(*session_, this);
+    ShowSaved(SaveCsvInteractive(*session_, this));
 }
 
 void ReportPreview::SaveXlsx()
 {
-    SaveXlsxInteractive(*session_, this);
+    ShowSaved(SaveXlsxInteractive(*session_, this));
 }
 
 void ReportPreview::CloseWindow()

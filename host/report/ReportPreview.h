@@ -43,8 +43,11 @@ public:
     const ReportLayout& Layout() const { return layout_; }
     ReportSession& Session() { return *session_; }
     const ReportLayout::Content& Content() const { return content_; }
-    // The status line: empty, or why the last move did not happen.
+    // The status line: empty, why the last move did not happen, or where a file was saved.
     QString StatusText() const;
+    // Says on the status line where the file went, with a link that opens it with the
+    // desktop's program for its kind (QDesktopServices).
+    void ShowSaved(const QString& path);
 
     void FirstPage();
     void PreviousPage();

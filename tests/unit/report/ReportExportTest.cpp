@@ -248,4 +248,47 @@ TEST(CountReportRows, CountsByAPassOrTakesTheCacheCount)
     session.Cache().ReadToEnd();
     EXPECT_EQ(CountReportRows(session), 400);
 }
+struct NameCase {
+    const char* name;
+    std::vector<std::pair<std::string, QString>> parameters;
+    bool withDefinition;
+    const char* expected;
+};
+
+class SuggestedName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SuggestedName, ComesFromTheCodeTheCompanyAndThePeriod)
+{
+    ReportDefinition def = MakeDefinition({Column("N")}, QStringLiteral("Conhecimentos emitidos / São Paulo"));
+    def.code = QStringLiteral("KWZ360");
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), GetParam().parameters,
+                            GetParam().withDefinition ? std::optional(def) : std::nullopt);
+    if (!GetParam().withDefinition)
+        run.title = QStringLiteral("Conhecimentos emitidos / São Paulo");
+    EXPECT_EQ(SuggestedFileName(run, QStringLiteral("pdf")).toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SuggestedName,
+    ::testing::Values(
+        NameCase{"Whole",
+                 {{"P_CDEMPRESA", "01"}, {"P_DTEMISSAOINI", "01/12/2026"}, {"P_DTEMISSAOFIM", "18/12/2026"}},
+                 true,
+                 "KWZ360_empresa-01_2026-12-01_a_2026-12-18.pdf"},
+        NameCase{"NoCompany",
+                 {{"P_DTEMISSAOINI", "01/12/2026"}, {"P_DTEMISSAOFIM", "18/12/2026"}},
+                 true,
+                 "KWZ360_2026-12-01_a_2026-12-18.pdf"},
+        NameCase{"BlankCompanyAndOneDate",
+                 {{"P_CDEMPRESA", ""}, {"P_DTEMISSAOINI", "01/12/2026"}},
+                 true,
+                 "KWZ360_2026-12-01.pdf"},
+        // A value that would reach another folder or is not a date loses what a name cannot hold.
+        NameCase{"OddValues",
+                 {{"P_CDEMPRESA", "../x"}, {"P_DTEMISSAOINI", "a/b"}, {"P_DTEMISSAOFIM", "18/12/2026"}},
+                 true,
+                 "KWZ360_empresa-x_ab_a_2026-12-18.pdf"},
+        NameCase{"NoDefinitionTakesTheTitle", {}, false, "Conhecimentos_emitidos_Sao_Paulo.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

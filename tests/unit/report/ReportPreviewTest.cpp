@@ -7,7 +7,10 @@
 #include "report/ReportPreview.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QTextDocumentFragment>
+#include <QUrl>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWheelEvent>
@@ -338,4 +341,37 @@ TEST_F(PreviewTest, ZoomByKeysWheelAndFits)
     preview->FitPage();
     EXPECT_DOUBLE_EQ(preview->Scale(), fit);
 }
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(PreviewTest, AfterSavingTheStatusLineSaysWhereAndOpensTheFile)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+    ASSERT_NE(preview, nullptr);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+
+    preview->ShowSaved(QStringLiteral("/home/ana/Documentos/KWZ360 dez.pdf"));
+
+    EXPECT_EQ(preview->StatusText().toStdString(), "Salvo em /home/ana/Documentos/KWZ360 dez.pdf — Abrir");
+    auto* status = preview->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    const int at = status->text().indexOf(QStringLiteral("href=\""));
+    ASSERT_GE(at, 0);
+    const QString link = status->text().mid(at + 6, status->text().indexOf('"', at + 6) - at - 6);
+    emit status->linkActivated(QTextDocumentFragment::fromHtml(link).toPlainText());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0].toLocalFile(), QStringLiteral("/home/ana/Documentos/KWZ360 dez.pdf"));
+    // Moving in the report clears it.
+    preview->FirstPage();
+    EXPECT_EQ(preview->StatusText(), QString());
+}
 }  // namespace
+
+#include "ReportPreviewTest.moc"
