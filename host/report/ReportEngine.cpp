@@ -129,9 +129,12 @@ void ReportTotals::Add(const ReportRow& row)
 {
     ++rows_;
     for (size_t c = 0; c < sums_.size() && c < row.size(); ++c)
-        if (sums_[c])
-            if (const std::optional<ReportDecimal> d = ReportDecimal::From(row[c]))
-                *sums_[c] += *d;
+        if (sums_[c]) {
+            bool tooLarge = false;
+            const std::optional<ReportDecimal> d = ReportDecimal::From(row[c], &tooLarge);
+            if (tooLarge || (d && !sums_[c]->Add(*d)))
+                throw Exception(AnsiString::FromQString(TotalOverflowText(columns_[c])));
+        }
 }
 
 bool ReportTotals::HasTotals() const

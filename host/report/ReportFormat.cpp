@@ -16,7 +16,7 @@ constexpr __int128 Pow10(int n)
 
 // Digits, an optional sign and one optional "." with digits after it; the form in which
 // every engine returns a NUMERIC as text.
-std::optional<ReportDecimal> ParseDecimalText(const QString& raw)
+std::optional<ReportDecimal> ParseDecimalText(const QString& raw, bool* tooLarge)
 {
     const QString text = raw.trimmed();
     qsizetype i = 0;
@@ -25,22 +25,33 @@ std::optional<ReportDecimal> ParseDecimalText(const QString& raw)
         negative = text[i++] == '-';
     __int128 whole = 0;
     int wholeDigits = 0;
-    while (i < text.size() && text[i].isDigit()) {
-        whole = whole * 10 + text[i++].digitValue();
-        if (++wholeDigits > 30)
+    // Any script's digits are digits to QChar; a number here is written in ASCII.
+    const auto digit = [&text](qsizetype at) { return text[at] >= u'0' && text[at] <= u'9'; };
+    while (i < text.size() && digit(i)) {
+        whole = whole * 10 + (text[i++].unicode() - u'0');
+        if (++wholeDigits > ReportDecimal::kMaxWholeDigits) {
+            // Too large only if the rest is a number too.
+            while (i < text.size() && digit(i))
+                ++i;
+            if (i < text.size() && text[i] == '.')
+                for (++i; i < text.size() && digit(i);)
+                    ++i;
+            if (tooLarge)
+                *tooLarge = i == text.size();
             return std::nullopt;
+        }
     }
     __int128 fraction = 0;
     int fractionDigits = 0;
     bool roundUp = false;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && text[i].isDigit()) {
+        while (i < text.size() && digit(i)) {
             if (fractionDigits < ReportDecimal::kScale) {
-                fraction = fraction * 10 + text[i].digitValue();
+                fraction = fraction * 10 + (text[i].unicode() - u'0');
                 ++fractionDigits;
             } else if (fractionDigits == ReportDecimal::kScale) {
-                roundUp = text[i].digitValue() >= 5;
+                roundUp = text[i].unicode() - u'0' >= 5;
                 ++fractionDigits;
             }
             ++i;
@@ -97,8 +108,10 @@ QString NumberText(const ReportColumn& column, const QVariant& value, bool group
 }
 }  // namespace
 
-std::optional<ReportDecimal> ReportDecimal::From(const QVariant& value)
+std::optional<ReportDecimal> ReportDecimal::From(const QVariant& value, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (value.isNull() || !value.isValid())
         return std::nullopt;
     switch (value.typeId()) {
@@ -144,19 +157,33 @@ std::optional<ReportDecimal> ReportDecimal::From(const QVariant& value)
                 }
             return d;
         }
-        return ParseDecimalText(QString::number(v, 'f', kScale));
+        return ParseDecimalText(QString::number(v, 'f', kScale), tooLarge);
     }
     case QMetaType::QString:
-    case QMetaType::QByteArray: return ParseDecimalText(value.toString());
+    case QMetaType::QByteArray: return ParseDecimalText(value.toString(), tooLarge);
     default: return std::nullopt;
     }
 }
 
-ReportDecimal& ReportDecimal::operator+=(const ReportDecimal& other)
+bool ReportDecimal::Add(const ReportDecimal& other)
 {
-    units += other.units;
+    // Both are under 10^36 in magnitude, so the sum cannot overflow 128 bits; it is only
+    // refused when it passes what a value may hold, which Format relies on.
+    static const __int128 limit = Pow10(kMaxWholeDigits + kScale);
+    const __int128 sum = units + other.units;
+    if (sum >= limit || sum <= -limit)
+        return false;
+    units = sum;
     decimals = std::max(decimals, other.decimals);
-    return *this;
+    return true;
+}
+
+QString TotalOverflowText(const ReportColumn& column)
+{
+    return QStringLiteral("O total da coluna %1 passa de %2 dígitos e não pode ser somado; o relatório foi "
+                          "interrompido.")
+        .arg(column.heading.isEmpty() ? column.field : column.heading)
+        .arg(ReportDecimal::kMaxWholeDigits);
 }
 
 QString ReportDecimal::Format(int places, bool groupThousands) const

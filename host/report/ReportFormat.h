@@ -21,12 +21,20 @@ struct ReportDecimal {
 
     // Integers, doubles and decimal texts ("1234.5", "-0.25"); nothing for null, for a text
     // that is not a number and for a double that is not finite.
-    static std::optional<ReportDecimal> From(const QVariant& value);
-    ReportDecimal& operator+=(const ReportDecimal& other);
+    // Only ASCII digits count as digits, as engines write them. *tooLarge, when given, says
+    // whether the nothing is a number with more whole digits than a value holds.
+    static std::optional<ReportDecimal> From(const QVariant& value, bool* tooLarge = nullptr);
+    // The largest magnitude held: 30 whole digits and the decimals.
+    static constexpr int kMaxWholeDigits = 30;
+    // Adds `other`; false, and the value unchanged, when the sum would pass 30 whole digits.
+    [[nodiscard]] bool Add(const ReportDecimal& other);
     // Rounded half away from zero to `decimals` places; "." groups thousands when asked,
     // "," separates the decimals.
     QString Format(int decimals, bool groupThousands) const;
 };
+
+// The message of a total that cannot be held, naming its column.
+QString TotalOverflowText(const ReportColumn& column);
 
 // Which decimals a column shows: money always 2, number:N always N, a plain number the
 // value's own.

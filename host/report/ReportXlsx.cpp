@@ -199,9 +199,12 @@ qint64 WriteXlsx(ReportPass& pass, const QString& path, const QString& sheetName
             ++rows;
             for (size_t c = 0; c < columns.size() && c < row.size(); ++c) {
                 WriteCell(book, static_cast<lxw_row_t>(rows), static_cast<lxw_col_t>(c), columns[c], row[c]);
-                if (sums[c])
-                    if (const std::optional<ReportDecimal> d = ReportDecimal::From(row[c]))
-                        *sums[c] += *d;
+                if (sums[c]) {
+                    bool tooLarge = false;
+                    const std::optional<ReportDecimal> d = ReportDecimal::From(row[c], &tooLarge);
+                    if (tooLarge || (d && !sums[c]->Add(*d)))
+                        throw Exception(AnsiString::FromQString(TotalOverflowText(columns[c])));
+                }
             }
             if (rows % kReportProgressStep == 0)
                 Report(progress, rows);

@@ -4,8 +4,12 @@
 #include "report/ReportFilters.h"
 #include "report/ReportFormat.h"
 
+#include "toolkit/Exceptions.h"
+
 #include <QDate>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 ReportColumn Kind(ReportColumn::Kind kind, int decimals = -1)
@@ -122,6 +126,72 @@ TEST(ReportTotals, SkipsNullsAndTextsThatAreNotNumbers)
     totals.Add({QVariant(QStringLiteral("-0.25"))});
     EXPECT_EQ(totals.Rows(), 4);
     EXPECT_EQ(totals.Text(0).toStdString(), "10,00");
+}
+
+// A total that cannot be held stops the report with a message naming its column; up to the
+// limit every sum is exact, whatever its sign.
+struct OverflowCase {
+    const char* name;
+    QVariant amount;
+    int rows;
+    const char* total;  // nullptr: the total is refused
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TotalOverflow : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(TotalOverflow, IsAnErrorNamingTheColumnNotAWrongFigure)
+{
+    std::vector<ReportColumn> columns = {Kind(kMoney)};
+    columns[0].total = true;
+    columns[0].heading = QStringLiteral("Valor da prestação");
+    ReportTotals totals(columns);
+    const OverflowCase& c = GetParam();
+    std::optional<QString> error;
+    try {
+        for (int i = 0; i < c.rows; ++i)
+            totals.Add({c.amount});
+    } catch (const Exception& e) {
+        error = e.Message().ToQString();
+    }
+    if (c.total) {
+        ASSERT_FALSE(error.has_value()) << error->toStdString();
+        EXPECT_EQ(totals.Text(0).toStdString(), c.total);
+    } else {
+        ASSERT_TRUE(error.has_value()) << totals.Text(0).toStdString();
+        EXPECT_TRUE(error->contains(QStringLiteral("Valor da prestação"))) << error->toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, TotalOverflow,
+    ::testing::Values(
+        OverflowCase{"thirty_digit_amounts_200_times", QVariant(QStringLiteral("999999999999999999999999999999.99")),
+                     200, nullptr},
+        OverflowCase{"negative_thirty_digit_amounts", QVariant(QStringLiteral("-999999999999999999999999999999")), 2,
+                     nullptr},
+        OverflowCase{"thirty_one_digits_once", QVariant(QStringLiteral("1000000000000000000000000000000")), 1, nullptr},
+        OverflowCase{"a_double_too_large", QVariant(1.0e40), 1, nullptr},
+        OverflowCase{"up_to_the_limit", QVariant(QStringLiteral("99999999999999999999999999999.99")), 10,
+                     "999.999.999.999.999.999.999.999.999.999,90"},
+        OverflowCase{"negative_up_to_the_limit", QVariant(QStringLiteral("-99999999999999999999999999999")), 10,
+                     "-999.999.999.999.999.999.999.999.999.990,00"}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
+
+// Digits of other scripts are digits to Qt, not to an engine: such a text is a text.
+TEST(ReportDecimal, OnlyAsciiDigitsAreDigits)
+{
+    for (const char16_t* text : {u"\u0661\u0662\u0663", u"\uff11\uff12", u"1\u0662", u"12.\u0663", u"\u09e7"}) {
+        const QString value = QString::fromUtf16(text);
+        bool tooLarge = true;
+        EXPECT_FALSE(ReportDecimal::From(QVariant(value), &tooLarge).has_value()) << value.toStdString();
+        EXPECT_FALSE(tooLarge);
+    }
+    EXPECT_TRUE(ReportDecimal::From(QVariant(QStringLiteral("123.45"))).has_value());
 }
 
 TEST(ReportFilters, SpellsOutTheScreensCodedValues)
