@@ -36,6 +36,9 @@ TfrmRelatorioCTe::TfrmRelatorioCTe(TComponent* owner) : TfrmDadosGerRel(owner)
 {
     SetClassName("TfrmRelatorioCTe");
     RegisterHandlers();
+    // The operation-type list is chosen in a dialog, not typed: a filter set names it by the
+    // exported variable that the choice fills.
+    AddFilterVariable("stListaTipoOper", &stListaTipoOper, 2000);
 }
 
 void TfrmRelatorioCTe::FormShow(TObject*)

@@ -161,6 +161,26 @@ ScenarioStep ParseAction(const Words& w, int line)
     }
     if (verb == QLatin1String("mark"))
         return oneWord(StepKind::Mark, "mark NAME");
+    if (verb == QLatin1String("filters")) {
+        // Filter sets, by the screen's own actions: the name comes from the step, not from
+        // the dialog that asks a user for it.
+        static const std::map<QString, int> words = {
+            {QStringLiteral("save"), 1},   {QStringLiteral("load"), 1},    {QStringLiteral("rename"), 2},
+            {QStringLiteral("delete"), 1}, {QStringLiteral("restore"), 0}, {QStringLiteral("restore-at-opening"), 1}};
+        const auto found = argc >= 1 ? words.find(w[1].text) : words.end();
+        if (found == words.end() || argc != static_cast<size_t>(found->second) + 1)
+            return Invalid(line,
+                           Usage("filters save NAME | load NAME-OR-FILE | rename OLD NEW | delete NAME | restore | "
+                                 "restore-at-opening on|off"));
+        if (found->first == QLatin1String("restore-at-opening") && w[2].text != QLatin1String("on") &&
+            w[2].text != QLatin1String("off"))
+            return Invalid(line, Usage("filters restore-at-opening on|off"));
+        s.kind = StepKind::Filters;
+        s.name = w[1].text;
+        for (size_t i = 2; i < w.size(); ++i)
+            s.texts << w[i].text;
+        return s;
+    }
     if (verb == QLatin1String("declare")) {
         s.kind = StepKind::Declare;
         for (size_t i = 1; i < w.size(); ++i)

@@ -35,6 +35,7 @@ enum class StepKind {
     Shot,
     Preview,
     Mark,
+    Filters,
     ExpectProperty,
     ExpectFocus,
     ExpectMessage,

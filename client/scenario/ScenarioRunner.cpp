@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
@@ -195,6 +196,45 @@ StepResult PreviewAction(const ScenarioStep& step)
     } else {
         preview->CloseWindow();
     }
+    return StepResult::Done();
+}
+
+// The screen's filter-set actions, with the names a user would type into their dialogs.
+StepResult Filters(const PackageLoader& loader, const ScenarioStep& step, const QString& scenarioFile)
+{
+    TForm* form = Surface::Screen(loader);
+    auto* screen = dynamic_cast<TfrmDadosGerRel*>(form);
+    if (!screen)
+        return NoScreen();
+    if (Surface::OpenModal())
+        return BlockedByDialog();
+    const QString& what = step.name;
+    const QString code = screen->ScreenCode();
+    SafeDispatch([&] {
+        if (what == QLatin1String("save")) {
+            screen->SaveFiltersAs(step.texts[0]);
+        } else if (what == QLatin1String("load")) {
+            // A file is named relative to the scenario's folder; a set by its name.
+            QString target = step.texts[0];
+            if (target.contains(QLatin1Char('/')) || target.endsWith(QLatin1String(".ini")))
+                target = QFileInfo(scenarioFile).absoluteDir().absoluteFilePath(target);
+            screen->LoadFilters(target, [screen](const QString& text) {
+                QMessageBox box(QMessageBox::Question, Application->Title().ToQString(), text,
+                                QMessageBox::Yes | QMessageBox::No, screen->Widget());
+                box.setObjectName(QStringLiteral("kwzMessage"));
+                box.setDefaultButton(QMessageBox::Yes);
+                return ExecModal(box) == QMessageBox::Yes;
+            });
+        } else if (what == QLatin1String("rename")) {
+            FilterSetStore::Rename(code, step.texts[0], step.texts[1]);
+        } else if (what == QLatin1String("delete")) {
+            FilterSetStore::Remove(code, step.texts[0]);
+        } else if (what == QLatin1String("restore")) {
+            screen->RestoreLastFilters();
+        } else {
+            FilterSetStore::SetRestoreAtOpening(step.texts[0] == QLatin1String("on"));
+        }
+    });
     return StepResult::Done();
 }
 
@@ -417,6 +457,7 @@ StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
     }
     case StepKind::Shot: return Shot(loader_, step);
     case StepKind::Preview: return PreviewAction(step);
+    case StepKind::Filters: return Filters(loader_, step, fileName_);
     default: return StepResult::CannotRun(QStringLiteral("not a step"));
     }
 }

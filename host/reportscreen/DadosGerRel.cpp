@@ -43,6 +43,8 @@ TfrmDadosGerRel::TfrmDadosGerRel(TComponent* owner) : TForm(owner)
     RegisterHandler("spbImprimirClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbImprimirClick)));
     RegisterHandler("spbNovoClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbNovoClick)));
     RegisterHandler("spbFecharClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbFecharClick)));
+    RegisterHandler("spbLimparClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbLimparClick)));
+    RegisterHandler("spbFiltrosClick", TNotifyEvent(Bind(this, &TfrmDadosGerRel::spbFiltrosClick)));
 }
 
 void TfrmDadosGerRel::BindComponents()
@@ -60,12 +62,36 @@ void TfrmDadosGerRel::BindComponents()
     BindComponent(spbImprimir, "spbImprimir");
     BindComponent(spbNovo, "spbNovo");
     BindComponent(spbFechar, "spbFechar");
+    BindComponent(spbLimpar, "spbLimpar");
+    BindComponent(spbFiltros, "spbFiltros");
     if (rpddPadrao->ReportCode.IsEmpty())
         rpddPadrao->ReportCode = lblCodRel->Caption();
     // The menu panel's buttons take no focus; keys reach them from any field of the screen,
     // without leaving the field, as a click does.
     AddShortcut(QKeySequence(Qt::Key_F9), spbVisualizar);
     AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), spbImprimir);
+    auto* restore = new QShortcut(QKeySequence(Qt::Key_F6), Widget());
+    restore->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(restore, &QShortcut::activated, Widget(),
+                     [this] { SafeDispatch([this] { RestoreLastFilters(); }); });
+    spbFiltros->SetHint(
+        AnsiString::FromQString(spbFiltros->Hint().ToQString() + QStringLiteral(" (F6: restaurar os últimos)")));
+    // The opening defaults are what the screen's own show handler leaves; the last filters
+    // are kept whenever the screen really closes.
+    const TNotifyEvent show = OnShow;
+    OnShow = [this, show](TObject* sender) {
+        if (show)
+            show(sender);
+        SafeDispatch([this] { AfterShow(); });
+    };
+    const TCloseEvent close = OnClose;
+    OnClose = [this, close](TObject* sender, TCloseAction& action) {
+        if (close)
+            close(sender, action);
+        if (shown_ && KeepLastFilters && action != TCloseAction::caNone && action != TCloseAction::caMinimize)
+            SafeDispatch([this] { SaveLastFilters(); });
+    };
+    FindFilterControls();
     LoadReportNames();
 }
 

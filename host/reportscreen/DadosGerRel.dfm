@@ -114,6 +114,26 @@ object frmDadosGerRel: TfrmDadosGerRel
       ShowHint = True
       OnClick = spbFecharClick
     end
+    object spbLimpar: TSpeedButton
+      Left = 364
+      Top = 3
+      Width = 88
+      Height = 25
+      Caption = 'Limpar'
+      Hint = 'Voltar aos filtros de abertura da tela'
+      ShowHint = True
+      OnClick = spbLimparClick
+    end
+    object spbFiltros: TSpeedButton
+      Left = 454
+      Top = 3
+      Width = 88
+      Height = 25
+      Caption = 'Filtros'
+      Hint = 'Restaurar, salvar e escolher conjuntos de filtros'
+      ShowHint = True
+      OnClick = spbFiltrosClick
+    end
   end
   object msgPadrao: TMessages
   end

@@ -6,14 +6,26 @@
 // chosen definition through rpddPadrao. Its FormClose frees the screen. A derived screen
 // adds its filters in the scroll area below panRelat and its handler of the runner's
 // BeforeGetQueryParams.
+//
+// Filter sets: the screen's filters are its edits, mask edits, date edits, combo boxes,
+// check boxes and radio buttons outside the two panels that are enabled in the form file
+// (name boxes and placeholders are not), plus the values a derived screen adds with
+// AddFilterVariable. A set is applied in the order of the form file, through the paths a
+// user's input takes: a field is entered, its text set and left, so its own exit check runs;
+// a combo box's item is picked, so its pick handler runs; a check box or radio button is
+// pressed. The opening defaults are what the screen holds once its show handler has run;
+// "Limpar" brings them back the same way. The last filters are kept per user and database
+// when the screen closes.
 
 #include "inhouse/BtnPesquisa.h"
+#include "reportscreen/FilterSet.h"
 #include "toolkit/Forms.h"
 #include "inhouse/Messages.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportDesigner.h"
 #include "toolkit/StdCtrls.h"
 
+#include <functional>
 #include <optional>
 
 class QKeySequence;
@@ -35,12 +47,16 @@ public:
     TSpeedButton* spbImprimir = nullptr;
     TSpeedButton* spbNovo = nullptr;
     TSpeedButton* spbFechar = nullptr;
+    TSpeedButton* spbLimpar = nullptr;
+    TSpeedButton* spbFiltros = nullptr;
 
     void FormClose(TObject* sender, TCloseAction& action);
     void spbVisualizarClick(TObject* sender);
     void spbImprimirClick(TObject* sender);
     void spbNovoClick(TObject* sender);
     void spbFecharClick(TObject* sender);
+    void spbLimparClick(TObject* sender);
+    void spbFiltrosClick(TObject* sender);
 
     // Reads the definitions of the report code again into cbbReportNames.
     void LoadReportNames();
@@ -52,10 +68,55 @@ public:
     // their values as its one row, instead of the chosen definition.
     static void DeclareTestParameters(std::vector<std::string> names);
 
+    // Filter sets.
+    QString ScreenCode() const;
+    // The open database as a set names it: its description, never its password.
+    static QString DatabaseIdentity();
+    // A value of the screen's own that sets cover beside its controls.
+    void AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength);
+    const std::vector<TControl*>& FilterControls() const { return filterControls_; }
+    // The filters as they stand; dates as rules where a rule gives them (for named sets).
+    FilterSet CaptureFilters(bool dateRules) const;
+    // Refuses a set that names unknown controls or holds values the screen cannot take;
+    // throws EFilterSet naming the file and the line.
+    void CheckFilters(const FilterSet& set) const;
+    // The opening defaults, then the set's values; false when a check refused a value (its
+    // message was shown and the focus is in its field, the value kept for the user to mend).
+    bool ApplyFilters(const FilterSet& set);
+    // Brings the opening defaults back through the controls' handlers.
+    void ClearFilters();
+
+    enum class LoadResult { Applied, CheckFailed, Refused, Declined };
+    // Reads, checks and applies a set. A set saved on another database is applied only when
+    // `confirm` agrees (no confirm: refused). Failures are shown through the application.
+    LoadResult LoadFilters(const QString& nameOrFile, const std::function<bool(const QString&)>& confirm);
+    // The set kept when this screen last closed on this database.
+    LoadResult RestoreLastFilters();
+    // Saves the filters as a named set; throws Exception for a bad name or a failed write.
+    void SaveFiltersAs(const QString& name);
+    void SaveLastFilters() const;
+    // Off for a run without a window, which must not change the user's last filters.
+    bool KeepLastFilters = true;
+
 protected:
     void BindComponents() override;
 
 private:
     void AddShortcut(const QKeySequence& keys, TSpeedButton* button);
+    void FindFilterControls();
+    void AfterShow();
+    void ApplyEntries(const std::vector<FilterSetEntry>& entries, const QString& file, TWinControl** firstFailed);
+    void ShowFilterSetsDialog();
     std::vector<ReportDefinition> definitions_;
+
+    struct FilterVariable {
+        std::string name;
+        AnsiString* variable;
+        int maxLength;
+    };
+    std::vector<TControl*> filterControls_;
+    std::vector<FilterVariable> filterVariables_;
+    std::vector<FilterSetEntry> openingDefaults_;
+    TWinControl* openingControl_ = nullptr;
+    bool shown_ = false;
 };

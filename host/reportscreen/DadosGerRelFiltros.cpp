@@ -1,0 +1,462 @@
+// TfrmDadosGerRel's filter sets: capture, check and apply the screen's filters by Name, the
+// opening defaults ("Limpar"), the last filters and the named sets of the menu panel.
+
+#include "reportscreen/DadosGerRel.h"
+#include "data/DataModule.h"
+#include "inhouse/Consiste.h"
+#include "inhouse/DateEditPlus.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+QString DateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QDate ProcessingDate()
+{
+    return Varnika::DataProc(Varnika::FiliProc());
+}
+
+// A date as a set gives it: dd/mm/yyyy, a rule, or empty; nothing when it is neither.
+std::optional<QString> DateValue(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    if (const auto rule = FilterDateRule(value, ProcessingDate()))
+        return DateText(*rule);
+    static const QRegularExpression shape(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
+    if (shape.match(value).hasMatch() && QDate::fromString(value, QStringLiteral("dd/MM/yyyy")).isValid())
+        return value;
+    return std::nullopt;
+}
+
+bool IsUnder(const TControl* control, const TControl* container)
+{
+    for (const TControl* p = control; p; p = p->Parent())
+        if (p == container)
+            return true;
+    return false;
+}
+
+[[noreturn]] void RefuseEntry(const FilterSet& set, int line, const QString& why)
+{
+    throw EFilterSet(AnsiString::FromQString(FilterSetError(set.file, line, why)));
+}
+
+bool AskYesNo(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, Application->Title().ToQString(), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setObjectName(QStringLiteral("kwzMessage"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    return ExecModal(box) == QMessageBox::Yes;
+}
+
+}  // namespace
+
+QString TfrmDadosGerRel::ScreenCode() const
+{
+    return lblCodTela->Caption().ToQString();
+}
+
+QString TfrmDadosGerRel::DatabaseIdentity()
+{
+    if (!dtmDBGeral)
+        return {};
+    DatabaseSettings s = dtmDBGeral->Settings();
+    s.password.clear();
+    if (s.engine == DatabaseSettings::Engine::Sqlite)
+        s.path = QFileInfo(s.path).absoluteFilePath();
+    return s.Describe();
+}
+
+void TfrmDadosGerRel::AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength)
+{
+    filterVariables_.push_back({name, variable, maxLength});
+}
+
+void TfrmDadosGerRel::FindFilterControls()
+{
+    filterControls_.clear();
+    for (TComponent* c : Components()) {
+        auto* control = dynamic_cast<TControl*>(c);
+        if (!control || !control->Enabled() || IsUnder(control, panRelat) || IsUnder(control, panMenu))
+            continue;
+        if (dynamic_cast<TCustomEdit*>(c) || dynamic_cast<TComboBox*>(c) || dynamic_cast<TButtonControl*>(c))
+            filterControls_.push_back(control);
+    }
+}
+
+FilterSet TfrmDadosGerRel::CaptureFilters(bool dateRules) const
+{
+    FilterSet set;
+    set.screen = ScreenCode();
+    set.database = DatabaseIdentity();
+    std::map<std::string, QString> defaults;
+    for (const FilterSetEntry& e : openingDefaults_)
+        defaults[e.name] = e.value;
+    for (TControl* c : filterControls_) {
+        QString value;
+        if (auto* date = dynamic_cast<TDateEditPlus*>(c)) {
+            value = date->Text().ToQString();
+            if (dateRules && date->HasValidDate()) {
+                const bool end = date->Name().find("Fim") != std::string::npos;
+                if (const QString rule = FilterDateRuleFor(date->GetDate(), ProcessingDate(), end); !rule.isEmpty())
+                    value = rule;
+            }
+        } else if (auto* edit = dynamic_cast<TCustomEdit*>(c)) {
+            value = edit->Text().ToQString();
+            // An empty field that opens empty says nothing.
+            if (value.isEmpty() && defaults[c->Name()].isEmpty())
+                continue;
+        } else if (auto* combo = dynamic_cast<TComboBox*>(c)) {
+            if (combo->ItemIndex() < 0)
+                continue;
+            value = combo->Text().ToQString();
+        } else if (auto* button = dynamic_cast<TButtonControl*>(c)) {
+            value = button->Checked() ? QStringLiteral("True") : QStringLiteral("False");
+        }
+        set.entries.push_back({c->Name(), value, 0});
+    }
+    for (const FilterVariable& v : filterVariables_)
+        if (!v.variable->IsEmpty())
+            set.entries.push_back({v.name, v.variable->ToQString(), 0});
+    return set;
+}
+
+void TfrmDadosGerRel::CheckFilters(const FilterSet& set) const
+{
+    if (!set.screen.isEmpty() && set.screen != ScreenCode())
+        RefuseEntry(set, set.screenLine,
+                    QStringLiteral("o conjunto é da tela %1, não da tela %2.").arg(set.screen, ScreenCode()));
+    for (const FilterSetEntry& e : set.entries) {
+        const QString name = QString::fromStdString(e.name);
+        if (AnsiString::FromQString(e.value).ToQString() != e.value)
+            RefuseEntry(set, e.line, QStringLiteral("o valor de %1 tem caracteres que a tela não aceita.").arg(name));
+        const AnsiString value = AnsiString::FromQString(e.value);
+        auto variable = std::find_if(filterVariables_.begin(), filterVariables_.end(),
+                                     [&](const FilterVariable& v) { return v.name == e.name; });
+        if (variable != filterVariables_.end()) {
+            if (value.Length() > variable->maxLength)
+                RefuseEntry(set, e.line,
+                            QStringLiteral("o valor de %1 tem %2 caracteres; cabem até %3.")
+                                .arg(name)
+                                .arg(value.Length())
+                                .arg(variable->maxLength));
+            continue;
+        }
+        auto control = std::find_if(filterControls_.begin(), filterControls_.end(),
+                                    [&](const TControl* c) { return c->Name() == e.name; });
+        if (control == filterControls_.end()) {
+            if (FindComponent(e.name))
+                RefuseEntry(set, e.line, QStringLiteral("%1 não é um filtro da tela %2.").arg(name, ScreenCode()));
+            RefuseEntry(set, e.line, QStringLiteral("a tela %1 não tem o controle %2.").arg(ScreenCode(), name));
+        }
+        TControl* c = *control;
+        if (dynamic_cast<TDateEditPlus*>(c)) {
+            if (!DateValue(e.value))
+                RefuseEntry(
+                    set, e.line,
+                    QStringLiteral("%1 não é uma data (dd/mm/aaaa) nem uma regra de data: %2").arg(name, e.value));
+        } else if (auto* edit = dynamic_cast<TCustomEdit*>(c)) {
+            if (edit->MaxLength() > 0 && value.Length() > edit->MaxLength())
+                RefuseEntry(set, e.line,
+                            QStringLiteral("o valor de %1 tem %2 caracteres; o campo aceita até %3.")
+                                .arg(name)
+                                .arg(value.Length())
+                                .arg(edit->MaxLength()));
+        } else if (auto* combo = dynamic_cast<TComboBox*>(c)) {
+            const auto items = combo->Items();
+            if (std::find(items.begin(), items.end(), value) == items.end()) {
+                QStringList shown;
+                for (const AnsiString& item : items)
+                    shown << item.ToQString();
+                RefuseEntry(set, e.line,
+                            QStringLiteral("%1 não tem o item \"%2\" (itens: %3).")
+                                .arg(name, e.value, shown.join(QStringLiteral(", "))));
+            }
+        } else if (e.value != QLatin1String("True") && e.value != QLatin1String("False")) {
+            RefuseEntry(set, e.line, QStringLiteral("%1 aceita True ou False, não \"%2\".").arg(name, e.value));
+        }
+    }
+}
+
+void TfrmDadosGerRel::ApplyEntries(const std::vector<FilterSetEntry>& entries, const QString& file,
+                                   TWinControl** firstFailed)
+{
+    std::map<std::string, const FilterSetEntry*> byName;
+    for (const FilterSetEntry& e : entries)
+        byName[e.name] = &e;
+    auto refuse = [&](TWinControl* control, const FilterSetEntry& e, const QString& why) {
+        if (!*firstFailed)
+            *firstFailed = control;
+        Application->ShowErrorMessage(AnsiString::FromQString(FilterSetError(file, e.line, why)));
+    };
+    auto failed = [&](TWinControl* control) {
+        if (!*firstFailed)
+            *firstFailed = control;
+        HandleCurrentException();
+    };
+    for (TControl* c : filterControls_) {
+        const auto found = byName.find(c->Name());
+        if (found == byName.end())
+            continue;
+        const FilterSetEntry& e = *found->second;
+        auto* control = static_cast<TWinControl*>(c);
+        const QString name = QString::fromStdString(e.name);
+        // What a user cannot reach (a party field of a kind not chosen) cannot be typed.
+        bool reachable = c->Widget() && c->Widget()->isVisibleTo(WindowWidget());
+        for (const TControl* p = c; p && reachable; p = p->Parent())
+            reachable = p->Enabled();
+        if (auto* edit = dynamic_cast<TCustomEdit*>(c)) {
+            QString value = e.value;
+            if (dynamic_cast<TDateEditPlus*>(c))
+                value = DateValue(e.value).value_or(e.value);
+            if (edit->Text().ToQString() == value)
+                continue;
+            if (!reachable) {
+                refuse(control, e,
+                       QStringLiteral("%1 não está disponível com os outros filtros do conjunto.").arg(name));
+                continue;
+            }
+            SetActiveControl(edit);
+            try {
+                edit->DoEnter();
+                edit->SetText(AnsiString::FromQString(value));
+                if (edit->Text().ToQString() != value) {
+                    refuse(control, e,
+                           QStringLiteral("\"%1\" não cabe no campo %2 (ficou \"%3\").")
+                               .arg(value, name, edit->Text().ToQString()));
+                    continue;
+                }
+                edit->DoExit();
+            } catch (...) {
+                failed(control);
+            }
+        } else if (auto* combo = dynamic_cast<TComboBox*>(c)) {
+            const auto items = combo->Items();
+            const auto it = std::find(items.begin(), items.end(), AnsiString::FromQString(e.value));
+            if (it == items.end())
+                continue;  // refused by CheckFilters before
+            if (!reachable) {
+                if (combo->Text().ToQString() != e.value)
+                    refuse(control, e, QStringLiteral("%1 não está disponível.").arg(name));
+                continue;
+            }
+            combo->SetItemIndex(static_cast<int>(it - items.begin()));
+            try {
+                if (combo->OnChange)
+                    combo->OnChange(combo);
+            } catch (...) {
+                failed(control);
+            }
+        } else if (auto* button = dynamic_cast<TButtonControl*>(c)) {
+            const bool wanted = e.value == QLatin1String("True");
+            const bool radio = dynamic_cast<TRadioButton*>(c) != nullptr;
+            // A radio button is chosen by naming it True; False says the other one is.
+            if (button->Checked() == wanted || (radio && !wanted))
+                continue;
+            if (reachable)
+                button->Click();
+            if (button->Checked() != wanted)
+                refuse(control, e, QStringLiteral("%1 não está disponível.").arg(name));
+        }
+    }
+    for (const FilterVariable& v : filterVariables_)
+        if (const auto found = byName.find(v.name); found != byName.end())
+            *v.variable = AnsiString::FromQString(found->second->value);
+}
+
+bool TfrmDadosGerRel::ApplyFilters(const FilterSet& set)
+{
+    TWinControl* firstFailed = nullptr;
+    ApplyEntries(openingDefaults_, QString(), &firstFailed);
+    firstFailed = nullptr;
+    ApplyEntries(set.entries, set.file, &firstFailed);
+    SetActiveControl(firstFailed ? firstFailed : openingControl_);
+    return firstFailed == nullptr;
+}
+
+void TfrmDadosGerRel::ClearFilters()
+{
+    TWinControl* firstFailed = nullptr;
+    ApplyEntries(openingDefaults_, QString(), &firstFailed);
+    SetActiveControl(firstFailed ? firstFailed : openingControl_);
+}
+
+TfrmDadosGerRel::LoadResult TfrmDadosGerRel::LoadFilters(const QString& nameOrFile,
+                                                         const std::function<bool(const QString&)>& confirm)
+{
+    FilterSet set;
+    try {
+        set = ReadFilterSetFile(FilterSetStore::Resolve(ScreenCode(), nameOrFile));
+        CheckFilters(set);
+    } catch (const Exception& e) {
+        Application->ShowErrorMessage(e.Message());
+        return LoadResult::Refused;
+    }
+    const QString here = DatabaseIdentity();
+    if (!set.database.isEmpty() && set.database != here) {
+        const QString text =
+            QStringLiteral(
+                "O conjunto de filtros %1 foi salvo na base %2; a base aberta é %3. Aplicar os filtros nesta base?")
+                .arg(set.file, set.database, here);
+        if (!confirm) {
+            Application->ShowErrorMessage(AnsiString::FromQString(
+                QStringLiteral("O conjunto de filtros %1 foi salvo na base %2, não na base aberta %3.")
+                    .arg(set.file, set.database, here)));
+            return LoadResult::Refused;
+        }
+        if (!confirm(text))
+            return LoadResult::Declined;
+    }
+    return ApplyFilters(set) ? LoadResult::Applied : LoadResult::CheckFailed;
+}
+
+TfrmDadosGerRel::LoadResult TfrmDadosGerRel::RestoreLastFilters()
+{
+    const QString file = FilterSetStore::LastFile(ScreenCode(), DatabaseIdentity());
+    if (!QFileInfo::exists(file)) {
+        Application->ShowErrorMessage(
+            AnsiString::FromQString(QStringLiteral("Não há últimos filtros guardados desta tela nesta base.")));
+        return LoadResult::Refused;
+    }
+    return LoadFilters(file, {});
+}
+
+void TfrmDadosGerRel::SaveFiltersAs(const QString& name)
+{
+    FilterSet set = CaptureFilters(true);
+    set.name = name;
+    WriteFilterSetFile(set, FilterSetStore::NamedFile(ScreenCode(), name));
+}
+
+void TfrmDadosGerRel::SaveLastFilters() const
+{
+    FilterSet set = CaptureFilters(false);
+    set.name = QString::fromUtf8(kLastFiltersName);
+    WriteFilterSetFile(set, FilterSetStore::LastFile(ScreenCode(), DatabaseIdentity()));
+}
+
+void TfrmDadosGerRel::AfterShow()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    openingDefaults_ = CaptureFilters(false).entries;
+    openingDefaults_.erase(std::remove_if(openingDefaults_.begin(), openingDefaults_.end(),
+                                          [&](const FilterSetEntry& e) {
+                                              return std::any_of(
+                                                  filterVariables_.begin(), filterVariables_.end(),
+                                                  [&](const FilterVariable& v) { return v.name == e.name; });
+                                          }),
+                           openingDefaults_.end());
+    // Empty fields that open empty are not in a capture; the defaults name them all.
+    for (TControl* c : filterControls_)
+        if (auto* edit = dynamic_cast<TCustomEdit*>(c); edit && edit->Text().IsEmpty())
+            openingDefaults_.push_back({c->Name(), QString(), 0});
+    openingControl_ = ActiveControl();
+    if (FilterSetStore::RestoreAtOpening() &&
+        QFileInfo::exists(FilterSetStore::LastFile(ScreenCode(), DatabaseIdentity())))
+        RestoreLastFilters();
+}
+
+void TfrmDadosGerRel::spbLimparClick(TObject*)
+{
+    ClearFilters();
+}
+
+void TfrmDadosGerRel::spbFiltrosClick(TObject*)
+{
+    QMenu menu(Widget());
+    QAction* restore = menu.addAction(QStringLiteral("Restaurar últimos filtros"));
+    restore->setShortcut(QKeySequence(Qt::Key_F6));
+    QAction* saveAs = menu.addAction(QStringLiteral("Salvar filtros como…"));
+    QAction* sets = menu.addAction(QStringLiteral("Conjuntos de filtros…"));
+    menu.addSeparator();
+    QAction* atOpening = menu.addAction(QStringLiteral("Restaurar os últimos filtros ao abrir a tela"));
+    atOpening->setCheckable(true);
+    atOpening->setChecked(FilterSetStore::RestoreAtOpening());
+    QWidget* anchor = spbFiltros->Widget();
+    QAction* chosen = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (chosen == restore) {
+        RestoreLastFilters();
+    } else if (chosen == saveAs) {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(Widget(), QStringLiteral("Salvar filtros como…"),
+                                  QStringLiteral("Nome do conjunto de filtros:"), QLineEdit::Normal, QString(), &ok);
+        if (!ok)
+            return;
+        if (const QString why = FilterSetStore::NameProblem(name); !why.isEmpty())
+            throw Exception(AnsiString::FromQString(why));
+        if (QFileInfo::exists(FilterSetStore::NamedFile(ScreenCode(), name)) &&
+            !AskYesNo(Widget(), QStringLiteral("Já existe o conjunto de filtros \"%1\". Substituir?").arg(name)))
+            return;
+        SaveFiltersAs(name);
+    } else if (chosen == sets) {
+        ShowFilterSetsDialog();
+    } else if (chosen == atOpening) {
+        FilterSetStore::SetRestoreAtOpening(atOpening->isChecked());
+    }
+}
+
+void TfrmDadosGerRel::ShowFilterSetsDialog()
+{
+    QDialog dialog(Widget());
+    dialog.setWindowTitle(QStringLiteral("Conjuntos de filtros"));
+    auto* list = new QListWidget(&dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* open = buttons->addButton(QStringLiteral("Aplicar"), QDialogButtonBox::AcceptRole);
+    QPushButton* rename = buttons->addButton(QStringLiteral("Renomear…"), QDialogButtonBox::ActionRole);
+    QPushButton* remove = buttons->addButton(QStringLiteral("Excluir"), QDialogButtonBox::ActionRole);
+    buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    auto fill = [&] {
+        list->clear();
+        list->addItems(FilterSetStore::Names(ScreenCode()));
+        list->setCurrentRow(0);
+        const bool any = list->count() > 0;
+        open->setEnabled(any);
+        rename->setEnabled(any);
+        remove->setEnabled(any);
+    };
+    fill();
+    auto current = [&] { return list->currentItem() ? list->currentItem()->text() : QString(); };
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(rename, &QPushButton::clicked, &dialog, [&] {
+        bool ok = false;
+        const QString to = QInputDialog::getText(&dialog, QStringLiteral("Renomear conjunto de filtros"),
+                                                 QStringLiteral("Novo nome:"), QLineEdit::Normal, current(), &ok);
+        if (ok && to != current())
+            SafeDispatch([&] { FilterSetStore::Rename(ScreenCode(), current(), to); });
+        fill();
+    });
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+        if (AskYesNo(&dialog, QStringLiteral("Excluir o conjunto de filtros \"%1\"?").arg(current())))
+            SafeDispatch([&] { FilterSetStore::Remove(ScreenCode(), current()); });
+        fill();
+    });
+    if (ExecModal(dialog) == QDialog::Accepted && !current().isEmpty())
+        LoadFilters(current(), [this](const QString& text) { return AskYesNo(Widget(), text); });
+}
