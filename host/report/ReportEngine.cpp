@@ -317,5 +317,11 @@ ReportSession::ReportSession(ReportRun run) : run_(std::move(run))
 
 std::unique_ptr<ReportPass> ReportSession::OpenPass() const
 {
+    // The report's connection serves one result at a time (PostgreSQL): a pass of the
+    // preview's cache still half read would lose its rows to this one and this one would
+    // fail ("Query results lost"). The cache lets its pass go and opens a new one when it
+    // next needs rows it does not hold.
+    if (cache_)
+        cache_->ReleasePass();
     return std::make_unique<ReportPass>(run_);
 }

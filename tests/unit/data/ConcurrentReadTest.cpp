@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "report/ReportEngine.h"
+#include "report/ReportExport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -86,6 +87,26 @@ TEST_F(ConcurrentRead, APreviewKeepsReadingWhileTheScreenChecksAField)
         ++rows;
     EXPECT_EQ(rows, kCustomers);
     EXPECT_EQ(row.empty() ? QString() : row[0].toString(), Code(kCustomers));
+}
+
+// A CSV export (or a PDF, a print) reads the report again while the preview's cache has a
+// pass part-way through the result: the export reads every row, and the preview still
+// gets the rows it does not hold afterwards.
+TEST_F(ConcurrentRead, AnExportReadsTheWholeReportWhileThePreviewIsPartWayThroughIt)
+{
+    ReportRun run;
+    run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
+    ReportSession session(run);
+    ReportRowCache& cache = session.Cache();
+    ASSERT_EQ(cache.Rows(0, 10).size(), 10u);  // the pass stays open behind these rows
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.csv"));
+    EXPECT_EQ(SaveCsv(session, file), kCustomers);
+
+    const std::vector<ReportRow> far = cache.Rows(kCustomers - 5, 10);
+    ASSERT_EQ(far.size(), 5u);
+    EXPECT_EQ(far.back()[0].toString(), Code(kCustomers));
 }
 
 }  // namespace
