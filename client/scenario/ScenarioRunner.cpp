@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QDir>
@@ -471,8 +472,9 @@ void ScenarioRunner::Report(int line, const QString& message)
 void ScenarioRunner::EndMark()
 {
     if (timing_.times && !mark_.isEmpty())
-        std::fprintf(timing_.times, "step %s %.2f %s\n", mark_.toUtf8().constData(), markClock_.nsecsElapsed() / 1e6,
-                     markFailed_ ? "failed" : "ok");
+        std::fprintf(timing_.times, "step %s %.2f %s %lld\n", mark_.toUtf8().constData(),
+                     markClock_.nsecsElapsed() / 1e6, markFailed_ ? "failed" : "ok",
+                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     mark_.clear();
 }
 

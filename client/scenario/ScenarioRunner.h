@@ -24,8 +24,9 @@ class PackageLoader;
 // For load tests: how long the parts of a file take, and the file run again and again.
 struct ScenarioTiming {
     // When set, one line per part of the file that a `mark NAME` step begins (and per run):
-    //   step NAME MS ok|failed     from the mark to the next one or to the end of the run;
-    //                              failed when a check failed or a step could not run there
+    //   step NAME MS ok|failed END  from the mark to the next one or to the end of the run;
+    //                               failed when a check failed or a step could not run there;
+    //                               END is when it ended, in ms since the epoch
     //   run N MS PASSED FAILED RSS_KB   the end of run N, with the process's resident memory
     std::FILE* times = nullptr;
     // Runs the file again (each time from a closed screen) until this long has passed.
