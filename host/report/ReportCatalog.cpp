@@ -5,11 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 
 namespace {
 QString g_folder;
+constexpr qint64 kMaxDefinitionBytes = 1024 * 1024;
+
+// The part of a file name that a text gives: letters without accents, digits, "_" and "-".
+QString FileNamePart(const QString& text, const QString& fallback)
+{
+    QString base = text.normalized(QString::NormalizationForm_D);
+    base.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")));
+    base = base.simplified().replace(' ', '_');
+    return base.isEmpty() ? fallback : base;
+}
 
 [[noreturn]] void Fail(const QString& file, int line, const QString& what)
 {
@@ -67,7 +78,13 @@ ReportDefinition ReportCatalog::Read(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        Fail(path, 0, QStringLiteral("não foi possível ler o arquivo"));
+        Fail(path, 0, QStringLiteral("não foi possível ler o arquivo: %1").arg(f.errorString()));
+    // A definition is a few kilobytes; a huge file is no definition, and is not read at all.
+    if (f.size() > kMaxDefinitionBytes)
+        Fail(path, 0,
+             QStringLiteral("o arquivo tem %1 bytes, mais que o limite de %2 bytes de uma definição")
+                 .arg(f.size())
+                 .arg(kMaxDefinitionBytes));
     QTextStream in(&f);
     in.setEncoding(QStringConverter::Utf8);
     ReportDefinition def;
@@ -170,26 +187,49 @@ std::vector<ReportDefinition> ReportCatalog::Find(const QString& code, QStringLi
 QString ReportCatalog::SaveCopy(const ReportDefinition& source, const QString& title)
 {
     QDir dir(Folder());
-    QString base = title.normalized(QString::NormalizationForm_D);
-    base.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")));
-    base = base.simplified().replace(' ', '_');
-    if (base.isEmpty())
-        base = QStringLiteral("relatorio");
-    QString file = dir.absoluteFilePath(QStringLiteral("%1-%2.kwzrpt").arg(source.code, base));
+    // The code comes from a file too: it names the new file only through its plain characters.
+    const QString code = FileNamePart(source.code, QStringLiteral("relatorio"));
+    const QString base = FileNamePart(title, QStringLiteral("relatorio"));
+    QString file = dir.absoluteFilePath(QStringLiteral("%1-%2.kwzrpt").arg(code, base));
     for (int n = 2; QFile::exists(file); ++n)
-        file = dir.absoluteFilePath(QStringLiteral("%1-%2-%3.kwzrpt").arg(source.code, base).arg(n));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
-        throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1").arg(file)));
-    QTextStream out(&f);
-    out.setEncoding(QStringConverter::Utf8);
+        file = dir.absoluteFilePath(QStringLiteral("%1-%2-%3.kwzrpt").arg(code, base).arg(n));
+    QString text;
+    QTextStream out(&text);
     out << "[report]\ncode = " << source.code << "\ntitle = " << title.simplified()
         << "\norientation = " << source.orientation << "\n\n[columns]\n";
     for (const ReportColumn& c : source.columns)
         out << c.field << " | " << c.heading << " | " << c.width << " | " << KindName(c.kind, c.decimals)
             << (c.total ? " | total" : "") << "\n";
     out << "\n[sql]\n" << source.sql << "\n";
-    for (const auto& [engine, text] : source.sqlByEngine)
-        out << "\n[sql." << engine << "]\n" << text << "\n";
+    for (const auto& [engine, sql] : source.sqlByEngine)
+        out << "\n[sql." << engine << "]\n" << sql << "\n";
+    out.flush();
+    const QByteArray bytes = text.toUtf8();
+    // Written whole to a temporary file that takes the name only at the end: a full disk or
+    // any other failure leaves no file, never a cut one.
+    QSaveFile f(file);
+    const auto fail = [&file](const QString& why) {
+        throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(file, why)));
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        fail(f.errorString());
+    // A short write is tried again for the rest, so that a full disk ends in the system's
+    // error rather than in a count that came short.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 n = f.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const QString why = f.errorString();
+            f.cancelWriting();
+            fail(why);
+        }
+        written += n;
+    }
+    if (!f.flush()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        fail(why);
+    }
+    if (!f.commit())
+        fail(f.errorString());
     return file;
 }

@@ -125,8 +125,11 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
         }
         chunk += "\r\n";
     };
+    // Each chunk goes down to the file at once: a full disk is then said with the system's own
+    // reason, which a failure found only when the file is closed no longer carries.
+    auto* file = qobject_cast<QFileDevice*>(&out);
     auto flush = [&] {
-        if (out.write(chunk) != chunk.size())
+        if (out.write(chunk) != chunk.size() || (file && !file->flush()))
             throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
         chunk.clear();
     };

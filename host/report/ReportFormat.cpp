@@ -256,7 +256,9 @@ QString FormatCell(const ReportColumn& column, const QVariant& value)
 
 QString FormatCsvCell(const ReportColumn& column, const QVariant& value)
 {
-    if (IsNumeric(column))
+    // A number as a number (its minus sign is no formula); anything else in any column, a text
+    // in a money column included, goes through the guard below.
+    if (IsNumeric(column) && ReportDecimal::From(value))
         return NumberText(column, value, false);
     QString text = FormatCell(column, value);
     // A text that a spreadsheet would take for a formula ("=HYPERLINK(...)" in a party's name)

@@ -111,8 +111,16 @@ void TfrmDadosGerRel::LoadReportNames()
 {
     // Reading and checking the definitions is the moment the status line names.
     Application->ShowStatus(msgPadrao->Msg("VD_TRAD"));
-    definitions_ = ReportCatalog::Find(lblCodRel->Caption().ToQString());
-    Application->ShowStatus("");
+    QStringList broken;
+    definitions_ = ReportCatalog::Find(lblCodRel->Caption().ToQString(), &broken);
+    // A definition that does not read is not left out without a word: the status line names
+    // each, with its file and line.
+    Application->ShowStatus(
+        broken.isEmpty()
+            ? AnsiString()
+            : AnsiString::FromQString((broken.size() == 1 ? QStringLiteral("Definição de relatório com erro: %1")
+                                                          : QStringLiteral("Definições de relatório com erro: %1"))
+                                          .arg(broken.join(QStringLiteral(" | ")))));
     std::vector<AnsiString> titles;
     for (const auto& d : definitions_)
         titles.push_back(AnsiString::FromQString(d.title));

@@ -55,7 +55,8 @@ TEST(CsvExport, TextsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText)
     ReportDefinition def = MakeDefinition({Column("NOME"), Column("VALOR", ReportColumn::Kind::Money)});
     ReportPass pass(MakeRun(QStringLiteral("SELECT '=HYPERLINK(\"http://x\")' AS NOME, -5 AS VALOR, 1 AS K "
                                            "UNION ALL SELECT '@SUM(A1)', 1, 2 UNION ALL SELECT 'Ana - Filial', 2, 3 "
-                                           "ORDER BY K"),
+                                           "UNION ALL SELECT 'Bia', '=HYPERLINK(\"http://y\")', 4 "
+                                           "UNION ALL SELECT 'Caio', '+1', 5 ORDER BY K"),
                             {}, def));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
@@ -64,7 +65,26 @@ TEST(CsvExport, TextsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText)
     EXPECT_EQ(out.data().toStdString(), "\xEF\xBB\xBFNome;Valor\r\n"
                                         "\"'=HYPERLINK(\"\"http://x\"\")\";-5,00\r\n"
                                         "'@SUM(A1);1,00\r\n"
-                                        "Ana - Filial;2,00\r\n");
+                                        "Ana - Filial;2,00\r\n"
+                                        "Bia;\"'=HYPERLINK(\"\"http://y\"\")\"\r\n"
+                                        "Caio;1,00\r\n");
+}
+
+// A full disk is said with the system's reason, not found out only when the file is closed.
+TEST(CsvExport, AFullDiskStopsTheExportWithTheSystemsReason)
+{
+    ReportTestDatabase db({});
+    ReportPass pass(MakeRun(kSeries, {{"P_N", "20"}}, SeriesDefinition()));
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+
+    try {
+        WriteCsv(pass, full);
+        ADD_FAILURE() << "the export ended as if written";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().ToQString().contains(QStringLiteral("No space left on device")))
+            << e.Message().ToUtf8();
+    }
 }
 
 TEST(CsvExport, AccentsAreWrittenAsUtf8)

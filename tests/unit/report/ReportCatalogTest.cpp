@@ -1,0 +1,123 @@
+// The report definitions on disk: a copy ("Novo") is written whole or not at all, with the
+// system's reason when it cannot be; a definition that does not read is named with its file
+// and line; a file far larger than any definition is refused without being read.
+
+#include "report/ReportCatalog.h"
+#include "toolkit/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+const char* const kDefinition = "[report]\ncode = KWZ360\ntitle = Conhecimentos\n\n[columns]\n"
+                                "NRCONHEC | Número | 7 | number\nVLTOTPREST | Frete | 9 | money | total\n\n"
+                                "[sql]\nSELECT NRCONHEC, VLTOTPREST FROM CONHECTRANSP\n";
+
+class Catalog : public ::testing::Test {
+protected:
+    void SetUp() override { ReportCatalog::SetFolder(dir_.path()); }
+
+    QString Write(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(Catalog, ACopyReadsBackAsTheSameDefinitionUnderItsNewTitle)
+{
+    const ReportDefinition source = ReportCatalog::Read(Write(QStringLiteral("a.kwzrpt"), kDefinition));
+
+    const QString copy = ReportCatalog::SaveCopy(source, QStringLiteral("  Frete   por mês "));
+    const ReportDefinition back = ReportCatalog::Read(copy);
+
+    EXPECT_EQ(back.title, QStringLiteral("Frete por mês"));
+    EXPECT_EQ(back.sql, source.sql);
+    ASSERT_EQ(back.columns.size(), 2u);
+    EXPECT_TRUE(back.columns[1].total);
+    EXPECT_EQ(QFileInfo(copy).dir().absolutePath(), QDir(dir_.path()).absolutePath());
+}
+
+TEST_F(Catalog, ACodeFromTheFileNamesNoOtherFolder)
+{
+    ReportDefinition source = ReportCatalog::Read(Write(QStringLiteral("a.kwzrpt"), kDefinition));
+    source.code = QStringLiteral("../../fora");
+
+    const QString copy = ReportCatalog::SaveCopy(source, QStringLiteral("Cópia"));
+
+    EXPECT_EQ(QFileInfo(copy).dir().absolutePath(), QDir(dir_.path()).absolutePath());
+}
+
+// A write that fails half way (the disk full, a quota, a size limit) leaves no file and says
+// the system's reason. The limit on file size stands in for the full disk here.
+TEST_F(Catalog, ACopyThatCannotBeWrittenWholeLeavesNothingAndSaysWhy)
+{
+    ReportDefinition source = ReportCatalog::Read(Write(QStringLiteral("a.kwzrpt"), kDefinition));
+    source.sql = QString(20000, QLatin1Char('x'));
+    const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{4096, old.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<QString> error;
+    try {
+        ReportCatalog::SaveCopy(source, QStringLiteral("Grande"));
+    } catch (const Exception& e) {
+        error = e.Message().ToQString();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(error.has_value()) << "a cut copy was reported as saved";
+    EXPECT_TRUE(error->contains(QStringLiteral("File too large"))) << error->toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+struct BrokenCase {
+    const char* what;
+    QByteArray content;
+    const char* where;  // expected in the message after the file's name
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class BrokenDefinition : public Catalog, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenDefinition, IsListedWithItsFileAndLine)
+{
+    Write(QStringLiteral("bom.kwzrpt"), kDefinition);
+    const QString path = Write(QStringLiteral("quebrado.kwzrpt"), GetParam().content);
+    QStringList errors;
+
+    const std::vector<ReportDefinition> found = ReportCatalog::Find(QStringLiteral("KWZ360"), &errors);
+
+    EXPECT_EQ(found.size(), 1u);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(path + QLatin1String(GetParam().where))) << errors[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenDefinition,
+    ::testing::Values(BrokenCase{"unknown_section", "[report]\ncode = KWZ360\ntitle = X\n[outra]\n", ":4:"},
+                      BrokenCase{"cut_before_its_sql", "[report]\ncode = KWZ360\ntitle = Cortado\n\n[colu", ":5:"},
+                      BrokenCase{"over_a_mebibyte",
+                                 QByteArray(kDefinition) + QByteArray(1024 * 1024, '\n') + "SELECT 1\n", ":0:"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.what); });
+
+}  // namespace
