@@ -1,4 +1,5 @@
 #include "report/ReportEngine.h"
+#include "report/ReportFilters.h"
 #include "data/DataModule.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/SqlStatement.h"
@@ -309,6 +310,8 @@ void ReportRowCache::ReadToEnd()
 
 ReportSession::ReportSession(ReportRun run) : run_(std::move(run))
 {
+    if (!run_.filters)
+        run_.filters = DescribeFilters(run_.parameters, DatabaseFilterLookup().get());
     auto pass = OpenPass();
     columns_ = pass->Columns();
     cache_ = std::make_unique<ReportRowCache>([this] { return OpenPass(); }, columns_);

@@ -38,6 +38,12 @@ public:
 // cancels the pass.
 using ReportProgress = std::function<bool(qint64 rows)>;
 
+// One filter as a report's header lists it ("Empresa", "01 - Exemplo").
+struct ReportFilterText {
+    QString label;
+    QString value;
+};
+
 struct ReportParameter {
     std::string name;
     std::optional<QString> value;  // nothing: null
@@ -50,6 +56,9 @@ struct ReportRun {
     std::vector<ReportParameter> parameters;
     std::optional<ReportDefinition> definition;  // none: the query's own columns are shown
     QDateTime ranAt;
+    // The filters in force as the header lists them, with the names of their codes; read
+    // when the session starts (ReportFilters.h).
+    std::optional<std::vector<ReportFilterText>> filters;
 
     static ReportRun From(const QString& title, const QString& sql, const TParams& params,
                           const std::optional<ReportDefinition>& definition);

@@ -1,4 +1,9 @@
 #include "report/ReportFilters.h"
+#include "data/DataModule.h"
+#include "data/ReadOnlyGuard.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "data/PartyNumber.h"
 
@@ -104,20 +109,188 @@ QString FilterLabel(const std::string& name)
     return known ? QString::fromUtf8(known->label) : QString::fromStdString(name);
 }
 
-std::vector<ReportFilterText> DescribeFilters(const std::vector<ReportParameter>& parameters)
+namespace {
+const char* const kRoleStems[] = {"REMETENTE", "EXPEDIDOR", "RECEBEDOR", "DESTINATA", "TOMADOR"};
+const char* const kPlaceStems[] = {"INI", "FIM"};
+
+std::optional<QString> ValueOf(const std::vector<ReportParameter>& parameters, const QString& name)
 {
+    for (const ReportParameter& p : parameters)
+        if (QString::fromStdString(p.name).compare(name, Qt::CaseInsensitive) == 0)
+            return p.value ? std::optional(p.value->trimmed()) : std::optional(QString());
+    return std::nullopt;
+}
+
+QString CodeAndName(const QString& code, const std::optional<QString>& name)
+{
+    return name && !name->trimmed().isEmpty() ? code + QStringLiteral(" - ") + name->trimmed() : code;
+}
+
+QString PartyText(FilterLookup* lookup, bool supplier, const QString& code)
+{
+    const QString kind = supplier ? QStringLiteral("fornecedor") : QStringLiteral("cliente");
+    const std::optional<FilterLookup::Party> party = lookup ? lookup->FindParty(supplier, code) : std::nullopt;
+    if (!party)
+        return QStringLiteral("%1 (%2)").arg(code, kind);
+    const QString number = PartyNumberText(party->type, party->number);
+    return QStringLiteral("%1 (%2)").arg(CodeAndName(number.isEmpty() ? code : number, party->name), kind);
+}
+
+bool AllStatuses(const QString& code)
+{
+    return StatusNames(code).split(QStringLiteral(", ")).size() >= 6 && code.count('_') >= 7;
+}
+}  // namespace
+
+std::vector<ReportFilterText> DescribeFilters(const std::vector<ReportParameter>& parameters, FilterLookup* lookup)
+{
+    auto value = [&](const QString& name) { return ValueOf(parameters, name); };
     std::vector<ReportFilterText> out;
     for (const ReportParameter& p : parameters) {
+        const QString name = QString::fromStdString(p.name).toUpper();
         const Known* known = Find(p.name);
-        QString value;
-        if (!p.value)
-            value = QStringLiteral("(nulo)");
-        else if (p.value->isEmpty())
-            // Every filter of the CT-e screen left empty means "any".
-            value = known ? QStringLiteral("(todos)") : QStringLiteral("(vazio)");
-        else
-            value = ValueText(known ? known->form : Form::Plain, *p.value);
-        out.push_back({FilterLabel(p.name), value});
+        if (!known) {
+            out.push_back({FilterLabel(p.name), !p.value             ? QStringLiteral("(nulo)")
+                                                : p.value->isEmpty() ? QStringLiteral("(vazio)")
+                                                                     : *p.value});
+            continue;
+        }
+        const QString v = p.value ? p.value->trimmed() : QString();
+        const QString label = FilterLabel(p.name);
+        bool handled = false;
+        for (const char* stem : kRoleStems) {
+            const QString kindName = QStringLiteral("P_IDCAD") + QLatin1String(stem);
+            const QString customer = QStringLiteral("P_CD") + QLatin1String(stem) + QStringLiteral("CLI");
+            const QString supplier = QStringLiteral("P_CD") + QLatin1String(stem) + QStringLiteral("FOR");
+            if (name == kindName) {
+                handled = true;
+                // "Todos" (2) restricts nothing, whatever codes the fields held before.
+                if (v != "0" && v != "1")
+                    break;
+                const bool isSupplier = v == "1";
+                const QString code = value(isSupplier ? supplier : customer).value_or(QString());
+                out.push_back({label, code.isEmpty() ? (isSupplier ? QStringLiteral("qualquer fornecedor")
+                                                                   : QStringLiteral("qualquer cliente"))
+                                                     : PartyText(lookup, isSupplier, code)});
+            } else if (name == customer || name == supplier) {
+                handled = true;
+                // With its role's kind given, the kind's line says it all.
+                if (!value(kindName) && !v.isEmpty())
+                    out.push_back({label, PartyText(lookup, name == supplier, v)});
+            }
+            if (handled)
+                break;
+        }
+        if (handled || v.isEmpty())
+            continue;
+        if (name == "P_CDEMPRESA") {
+            out.push_back({label, CodeAndName(v, lookup ? lookup->CompanyName(v) : std::nullopt)});
+        } else if (name == "P_DTEMISSAOINI" || name == "P_DTEMISSAOFIM") {
+            const QString from = value(QStringLiteral("P_DTEMISSAOINI")).value_or(QString());
+            const QString to = value(QStringLiteral("P_DTEMISSAOFIM")).value_or(QString());
+            if (!from.isEmpty() && !to.isEmpty()) {
+                if (name == "P_DTEMISSAOINI")
+                    out.push_back({QStringLiteral("Emissão"), QStringLiteral("%1 a %2").arg(from, to)});
+            } else {
+                out.push_back({label, v});
+            }
+        } else if (name == "P_CDTIPOOPER") {
+            if (v != "T")
+                out.push_back({label, ValueText(known->form, v)});
+        } else if (name == "P_IDSTATUSCTE") {
+            if (!AllStatuses(v))
+                out.push_back({label, ValueText(known->form, v)});
+        } else {
+            bool place = false;
+            for (const char* stem : kPlaceStems) {
+                const QString country = value(QStringLiteral("P_CDPAIS%1SERV").arg(QLatin1String(stem))).value_or("");
+                const QString state = value(QStringLiteral("P_SGESTADO%1SERV").arg(QLatin1String(stem))).value_or("");
+                if (name == QStringLiteral("P_CDPAIS%1SERV").arg(QLatin1String(stem))) {
+                    out.push_back({label, CodeAndName(v, lookup ? lookup->CountryName(v) : std::nullopt)});
+                    place = true;
+                } else if (name == QStringLiteral("P_SGESTADO%1SERV").arg(QLatin1String(stem))) {
+                    out.push_back({label, CodeAndName(v, lookup ? lookup->StateName(country, v) : std::nullopt)});
+                    place = true;
+                } else if (name == QStringLiteral("P_CDMUNIC%1SERV").arg(QLatin1String(stem))) {
+                    out.push_back(
+                        {label, CodeAndName(v, lookup ? lookup->MunicipalityName(country, state, v) : std::nullopt)});
+                    place = true;
+                }
+            }
+            if (!place)
+                out.push_back({label, ValueText(known->form, v)});
+        }
     }
     return out;
+}
+
+namespace {
+class DatabaseLookup final : public FilterLookup {
+public:
+    std::optional<QString> CompanyName(const QString& code) override
+    {
+        const auto row = One(QStringLiteral("SELECT NMEMPRESA FROM EMPRESA WHERE CDEMPRESA = ?"), {code});
+        return row ? std::optional((*row)[0]) : std::nullopt;
+    }
+    std::optional<Party> FindParty(bool supplier, const QString& code) override
+    {
+        const auto row =
+            One(supplier ? QStringLiteral("SELECT IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN FROM FORNECEDOR "
+                                          "WHERE CDFORNECED = ?")
+                         : QStringLiteral("SELECT IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE FROM CLIENTE "
+                                          "WHERE CDCLIENTE = ?"),
+                {code});
+        if (!row)
+            return std::nullopt;
+        return Party{(*row)[0], (*row)[1], (*row)[2]};
+    }
+    std::optional<QString> CountryName(const QString& country) override
+    {
+        const auto row = One(QStringLiteral("SELECT NMPAIS FROM PAIS WHERE CDPAIS = ?"), {country});
+        return row ? std::optional((*row)[0]) : std::nullopt;
+    }
+    std::optional<QString> StateName(const QString& country, const QString& state) override
+    {
+        const auto row =
+            One(QStringLiteral("SELECT NMESTADO FROM ESTADO WHERE CDPAIS = ? AND SGESTADO = ?"), {country, state});
+        return row ? std::optional((*row)[0]) : std::nullopt;
+    }
+    std::optional<QString> MunicipalityName(const QString& country, const QString& state, const QString& code) override
+    {
+        const auto row = One(QStringLiteral("SELECT NMMUNICIPIO FROM MUNICIPIO WHERE CDPAIS = ? AND SGESTADO = ? "
+                                            "AND CDMUNICIPIO = ?"),
+                             {country, state, code});
+        return row ? std::optional((*row)[0]) : std::nullopt;
+    }
+
+private:
+    static std::optional<QStringList> One(const QString& sql, const QStringList& values)
+    {
+        if (!dtmDBGeral)
+            return std::nullopt;
+        try {
+            QSqlDatabase db = dtmDBGeral->ReportDatabase();
+            ReadOnlyTransaction readOnly(db);
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql))
+                return std::nullopt;
+            for (const QString& v : values)
+                query.addBindValue(v);
+            if (!query.exec() || !query.next())
+                return std::nullopt;
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i).toString();
+            return row;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+};
+}  // namespace
+
+std::unique_ptr<FilterLookup> DatabaseFilterLookup()
+{
+    return std::make_unique<DatabaseLookup>();
 }

@@ -33,7 +33,8 @@ QString RowCountText(qint64 rows)
 
 ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>& columns)
     : title_(run.title), ranAt_(run.ranAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
-      filters_(DescribeFilters(run.parameters)), columns_(columns), landscape_(run.Landscape())
+      filters_(run.filters ? *run.filters : DescribeFilters(run.parameters)), columns_(columns),
+      landscape_(run.Landscape())
 {
     page_ = landscape_ ? QSizeF(kA4Long * kU, kA4Short * kU) : QSizeF(kA4Short * kU, kA4Long * kU);
     margin_ = kMarginPoints * kU;

@@ -194,21 +194,101 @@ TEST(ReportDecimal, OnlyAsciiDigitsAreDigits)
     EXPECT_TRUE(ReportDecimal::From(QVariant(QStringLiteral("123.45"))).has_value());
 }
 
-TEST(ReportFilters, SpellsOutTheScreensCodedValues)
+std::vector<std::string> Shown(const std::vector<ReportParameter>& params, FilterLookup* lookup = nullptr)
 {
-    const std::vector<ReportParameter> params = {
-        {"P_CDEMPRESA", QStringLiteral("01")},   {"P_IDCADREMETENTE", QStringLiteral("0")},
-        {"P_IDCADTOMADOR", QStringLiteral("2")}, {"P_CDPAISINISERV", QStringLiteral("")},
-        {"P_CDTIPOOPER", QStringLiteral("T")},   {"P_IDSTATUSCTE", QStringLiteral("_A_T_")},
-        {"P_OUTRO", QStringLiteral("")},         {"P_NULO", std::nullopt},
-    };
     std::vector<std::string> shown;
-    for (const ReportFilterText& f : DescribeFilters(params))
+    for (const ReportFilterText& f : DescribeFilters(params, lookup))
         shown.push_back((f.label + ": " + f.value).toStdString());
-    EXPECT_EQ(shown,
-              (std::vector<std::string>{"Empresa: 01", "Remetente: Cliente", "Tomador: Todos",
-                                        "País de início: (todos)", "Tipos de operação: Todos",
-                                        "Situações: Aceito, Transmitido", "P_OUTRO: (vazio)", "P_NULO: (nulo)"}));
+    return shown;
+}
+
+// The registers of a small company, for the names behind the codes.
+class FakeLookup final : public FilterLookup {
+public:
+    std::optional<QString> CompanyName(const QString& code) override
+    {
+        return code == "01" ? std::optional(QStringLiteral("Exemplo")) : std::nullopt;
+    }
+    std::optional<Party> FindParty(bool supplier, const QString& code) override
+    {
+        if (!supplier && code == "C1")
+            return Party{"J", "12345678000195", "Comércio Alfa"};
+        if (supplier && code == "F7")
+            return Party{"F", "12345678909", "Ana Souza"};
+        return std::nullopt;
+    }
+    std::optional<QString> CountryName(const QString& c) override
+    {
+        return c == "1058" ? std::optional(QStringLiteral("Brasil")) : std::nullopt;
+    }
+    std::optional<QString> StateName(const QString& c, const QString& s) override
+    {
+        return c == "1058" && s == "SP" ? std::optional(QStringLiteral("São Paulo")) : std::nullopt;
+    }
+    std::optional<QString> MunicipalityName(const QString& c, const QString& s, const QString& m) override
+    {
+        return c == "1058" && s == "SP" && m == "0001" ? std::optional(QStringLiteral("Campinas")) : std::nullopt;
+    }
+};
+
+struct FilterCase {
+    const char* name;
+    std::vector<ReportParameter> params;
+    std::vector<std::string> shown;
+};
+
+class ReportFilterHeader : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(ReportFilterHeader, ListsOnlyTheFiltersInForceWithTheirNames)
+{
+    FakeLookup lookup;
+    EXPECT_EQ(Shown(GetParam().params, &lookup), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ReportFilterHeader,
+    ::testing::Values(
+        FilterCase{"NothingRestrictsNothingShows",
+                   {{"P_CDPAISINISERV", ""},
+                    {"P_CDTIPOOPER", "T"},
+                    {"P_IDSTATUSCTE", "_A_C_D_P_R_T_"},
+                    {"P_IDCADTOMADOR", "2"},
+                    {"P_CDTOMADORCLI", ""},
+                    {"P_CDTOMADORFOR", ""}},
+                   {}},
+        FilterCase{"CompanyWithItsNameAndThePeriodAsOne",
+                   {{"P_CDEMPRESA", "01"}, {"P_DTEMISSAOINI", "01/12/2026"}, {"P_DTEMISSAOFIM", "18/12/2026"}},
+                   {"Empresa: 01 - Exemplo", "Emissão: 01/12/2026 a 18/12/2026"}},
+        FilterCase{"UnknownCodeStaysAlone", {{"P_CDEMPRESA", "09"}}, {"Empresa: 09"}},
+        // A role on "Todos" shows nothing of the codes chosen before it.
+        FilterCase{"RoleOnTodosHidesOldCodes",
+                   {{"P_IDCADREMETENTE", "2"}, {"P_CDREMETENTECLI", "C1"}, {"P_CDREMETENTEFOR", "F7"}},
+                   {}},
+        FilterCase{"CustomerWithMaskedCnpjAndName",
+                   {{"P_IDCADREMETENTE", "0"}, {"P_CDREMETENTECLI", "C1"}, {"P_CDREMETENTEFOR", "F7"}},
+                   {"Remetente: 12.345.678/0001-95 - Comércio Alfa (cliente)"}},
+        FilterCase{"SupplierWithMaskedCpfAndName",
+                   {{"P_IDCADTOMADOR", "1"}, {"P_CDTOMADORCLI", "C1"}, {"P_CDTOMADORFOR", "F7"}},
+                   {"Tomador: 123.456.789-09 - Ana Souza (fornecedor)"}},
+        FilterCase{"KindWithoutCodeIsAnyOfThatRegister",
+                   {{"P_IDCADEXPEDIDOR", "1"}, {"P_CDEXPEDIDORFOR", ""}},
+                   {"Expedidor: qualquer fornecedor"}},
+        FilterCase{"PlacesAlongTheirChain",
+                   {{"P_CDPAISINISERV", "1058"}, {"P_SGESTADOINISERV", "SP"}, {"P_CDMUNICINISERV", "0001"}},
+                   {"País de início: 1058 - Brasil", "Estado de início: SP - São Paulo",
+                    "Município de início: 0001 - Campinas"}},
+        FilterCase{"SomeStatusesAndTypes",
+                   {{"P_IDSTATUSCTE", "_A_T_"}, {"P_CDTIPOOPER", "S01,S05"}},
+                   {"Situações: Aceito, Transmitido", "Tipos de operação: S01, S05"}},
+        FilterCase{"OtherParametersAsGiven",
+                   {{"P_OUTRO", ""}, {"P_NULO", std::nullopt}, {"P_X", "7"}},
+                   {"P_OUTRO: (vazio)", "P_NULO: (nulo)", "P_X: 7"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportFilters, WithoutALookupTheCodesStandAlone)
+{
+    EXPECT_EQ(Shown({{"P_CDEMPRESA", "01"}, {"P_IDCADRECEBEDOR", "0"}, {"P_CDRECEBEDORCLI", "C1"}}),
+              (std::vector<std::string>{"Empresa: 01", "Recebedor: C1 (cliente)"}));
 }
 
 struct PartyNumberCase {
