@@ -52,6 +52,23 @@ struct Options {
                               QStringLiteral("arquivo")};
     QCommandLineOption sql{QStringLiteral("sql"), QStringLiteral("Arquivo SQL para --make-db (repetível)."),
                            QStringLiteral("arquivo")};
+    QCommandLineOption runReport{QStringLiteral("run-report"),
+                                 QStringLiteral("Gera o relatório deste código sem janela (KWZ360) e termina; "
+                                                "pede --filters e um de --pdf, --csv, --xlsx."),
+                                 QStringLiteral("codigo")};
+    QCommandLineOption filters{QStringLiteral("filters"),
+                               QStringLiteral("Conjunto de filtros para --run-report: o nome de um conjunto salvo "
+                                              "ou um arquivo .ini."),
+                               QStringLiteral("conjunto-ou-arquivo")};
+    QCommandLineOption definition{QStringLiteral("definition"),
+                                  QStringLiteral("Título da definição de relatório (padrão: a primeira)."),
+                                  QStringLiteral("titulo")};
+    QCommandLineOption pdf{QStringLiteral("pdf"), QStringLiteral("Grava o relatório neste arquivo PDF."),
+                           QStringLiteral("arquivo")};
+    QCommandLineOption csv{QStringLiteral("csv"), QStringLiteral("Grava o relatório neste arquivo CSV."),
+                           QStringLiteral("arquivo")};
+    QCommandLineOption xlsx{QStringLiteral("xlsx"), QStringLiteral("Grava o relatório nesta planilha XLSX."),
+                            QStringLiteral("arquivo")};
 };
 
 void Configure(QCommandLineParser& parser, const Options& o)
@@ -64,7 +81,8 @@ void Configure(QCommandLineParser& parser, const Options& o)
     parser.addHelpOption();
     for (const QCommandLineOption* option :
          {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open, &o.scenario, &o.stepTimes, &o.repeatFor,
-          &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql})
+          &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql, &o.runReport, &o.filters, &o.definition, &o.pdf,
+          &o.csv, &o.xlsx})
         parser.addOption(*option);
 }
 
@@ -186,6 +204,30 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
     }
     if ((parser.isSet(o.stepTimes) || parser.isSet(o.repeatFor)) && s.scenarioFile.isEmpty())
         throw SettingsError(QStringLiteral("--step-times e --repeat-for só valem com --scenario."));
+    s.runReport = parser.value(o.runReport).trimmed();
+    s.filters = parser.value(o.filters);
+    s.definition = parser.value(o.definition);
+    int outputs = 0;
+    for (const auto& [option, format] : {std::pair{&o.pdf, "pdf"}, {&o.csv, "csv"}, {&o.xlsx, "xlsx"}}) {
+        if (!parser.isSet(*option))
+            continue;
+        ++outputs;
+        s.outputFormat = QString::fromLatin1(format);
+        s.outputFile = parser.value(*option);
+    }
+    if (!s.runReport.isEmpty()) {
+        if (s.filters.isEmpty())
+            throw SettingsError(QStringLiteral("--run-report pede --filters CONJUNTO-OU-ARQUIVO."));
+        if (outputs != 1)
+            throw SettingsError(QStringLiteral("--run-report pede um, e só um, de --pdf, --csv ou --xlsx ARQUIVO."));
+        if (s.outputFile.trimmed().isEmpty())
+            throw SettingsError(QStringLiteral("O arquivo de saída de --%1 não pode ser vazio.").arg(s.outputFormat));
+        if (!s.scenarioFile.isEmpty() || !s.openCode.isEmpty())
+            throw SettingsError(QStringLiteral("--run-report não se combina com --scenario nem com --open."));
+    } else if (outputs > 0 || !s.filters.isEmpty() || !s.definition.isEmpty()) {
+        throw SettingsError(
+            QStringLiteral("--filters, --definition, --pdf, --csv e --xlsx são opções de --run-report."));
+    }
     const QString filePassword = ini ? ini->value(QStringLiteral("database/password")).toString() : QString();
     s.password = ResolvePassword(input.environment, file, filePassword);
     return s;

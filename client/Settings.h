@@ -26,6 +26,13 @@ struct ClientSettings {
     // Texts that no message may show: the password and every value of the file's
     // [database] group.
     QStringList secrets;
+
+    // --run-report CODE: the report run without a window, from a filter set to a file.
+    QString runReport;
+    QString filters;       // --filters: a set's name or a set file
+    QString definition;    // --definition: the report definition's title; the first one if empty
+    QString outputFormat;  // pdf, csv or xlsx
+    QString outputFile;
 };
 
 // Everything the settings depend on, so that tests can give their own.

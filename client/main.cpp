@@ -2,9 +2,11 @@
 //
 // Exit codes: 0 a normal end, or a scenario whose checks all passed; 1 a scenario with a
 // failed check or a step that could not run; 2 the client could not start (settings,
-// database, package in scenario mode) or --make-db failed.
+// database, package in scenario mode) or --make-db failed. --run-report has its own
+// (HeadlessReport.h).
 
 #include "DemoDatabase.h"
+#include "HeadlessReport.h"
 #include "MainWindow.h"
 #include "Translations.h"
 #include "PackageLoader.h"
@@ -101,6 +103,16 @@ DatabaseSettings ChooseDatabase(const ClientSettings& settings)
     return db;
 }
 
+QtMessageHandler g_defaultMessages = nullptr;
+
+void QuietPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg && text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (g_defaultMessages)
+        g_defaultMessages(type, context, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,11 +127,20 @@ int main(int argc, char** argv)
         return 0;
     }
     const auto runtimeDir = EnsureRuntimeDir();
+    // A report run from a script needs no display: it runs on the offscreen platform unless
+    // a platform is asked for.
+    const bool headless = HasOption(argc, argv, "run-report");
+    if (headless && !HasOption(argc, argv, "platform"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error of a run from a script holds its messages only, not the platform's
+    // remarks on what a window without a screen cannot do.
+    if (headless)
+        g_defaultMessages = qInstallMessageHandler(QuietPlatformMessages);
     QApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
     InstallQtTranslations(qapp);
     // Scenario runs are unattended: nobody would answer a message box.
-    const bool unattended = HasOption(argc, argv, "scenario");
+    const bool unattended = HasOption(argc, argv, "scenario") || headless;
 
     ClientSettings settings;
     try {
@@ -167,6 +188,15 @@ int main(int argc, char** argv)
         ReportStartupError(error, !unattended);
         if (unattended)
             return kExitStartFailure;
+    }
+
+    if (!settings.runReport.isEmpty()) {
+        const int code = RunHeadlessReport(
+            {settings.runReport, settings.filters, settings.definition, settings.outputFormat, settings.outputFile},
+            loader);
+        loader.UnloadAll(true);
+        Application->SetMdiArea(nullptr);
+        return code;
     }
 
     if (!settings.openCode.isEmpty()) {

@@ -27,38 +27,7 @@ if(NOT DEFINED EXPECT_EXIT OR "${EXPECT_EXIT}" STREQUAL "")
   set(EXPECT_EXIT 0)
 endif()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}/config" "${WORK_DIR}/data")
-set(ENV{XDG_CONFIG_HOME} "${WORK_DIR}/config")
-set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
-unset(ENV{KWZ_DB_PASSWORD})
-
-set(engine "$ENV{KWZ_TEST_ENGINE}")
-if(engine STREQUAL "")
-  set(engine sqlite)
-endif()
-string(REPLACE "|" ";" fixtures "${FIXTURES}")
-if(engine STREQUAL "sqlite")
-  set(database "${WORK_DIR}/scenario.sqlite")
-  set(make_db_args --sql "${SOURCE_DIR}/db/schema-sqlite.sql")
-  foreach(sql IN LISTS fixtures)
-    list(APPEND make_db_args --sql "${sql}")
-  endforeach()
-  execute_process(COMMAND "${CLIENT}" --make-db "${database}" ${make_db_args}
-                  RESULT_VARIABLE make_db_result ERROR_VARIABLE make_db_error)
-else()
-  execute_process(COMMAND bash "${SOURCE_DIR}/tests/make-test-db.sh" "scenario.${NAME}" "${WORK_DIR}" ${fixtures}
-                  RESULT_VARIABLE make_db_result OUTPUT_VARIABLE database ERROR_VARIABLE make_db_error
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(ENV{KWZ_DB_PASSWORD} "$ENV{KWZ_TEST_READER_PASSWORD}")
-endif()
-if(NOT make_db_result EQUAL 0)
-  message(FATAL_ERROR "could not make the ${engine} test database: ${make_db_error}")
-endif()
-# The loaders' own credentials are no business of the client's.
-foreach(secret KWZ_TEST_PG_ADMIN_PASSWORD KWZ_TEST_FB_ADMIN_PASSWORD PGPASSWORD ISC_PASSWORD ISC_USER)
-  unset(ENV{${secret}})
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/TestDatabase.cmake")
 
 # Arguments of the file's own, from "# args:" lines before its first step.
 set(file_args)

@@ -123,6 +123,51 @@ TEST_P(BadDate, IsRefusedNamingTheText)
 INSTANTIATE_TEST_SUITE_P(Dates, BadDate,
                          ::testing::Values("2026-02-30", "2026-1-5", "18/12/2026", "2026-12-18T00:00", "amanha", ""));
 
+TEST_F(SettingsFixture, ARunWithoutAWindowTakesItsSetAndItsFile)
+{
+    const ClientSettings s =
+        LoadSettings(Input({QStringLiteral("--run-report"), QStringLiteral("KWZ360"), QStringLiteral("--filters"),
+                            QStringLiteral("Diário"), QStringLiteral("--definition"), QStringLiteral("Resumo"),
+                            QStringLiteral("--xlsx"), QStringLiteral("/tmp/r.xlsx")}));
+
+    EXPECT_EQ(s.runReport, "KWZ360");
+    EXPECT_EQ(s.filters, QStringLiteral("Diário"));
+    EXPECT_EQ(s.definition, "Resumo");
+    EXPECT_EQ(s.outputFormat, "xlsx");
+    EXPECT_EQ(s.outputFile, "/tmp/r.xlsx");
+}
+
+struct RunOptionsCase {
+    std::vector<const char*> args;
+    const char* error;  // a part of the message
+};
+
+class BadRunOptions : public SettingsFixture, public ::testing::WithParamInterface<RunOptionsCase> {};
+
+TEST_P(BadRunOptions, AreRefused)
+{
+    QStringList args;
+    for (const char* a : GetParam().args)
+        args << QString::fromUtf8(a);
+    const auto error = ErrorOf(Input(args));
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QString::fromUtf8(GetParam().error))) << error->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadRunOptions,
+    ::testing::Values(
+        RunOptionsCase{{"--run-report", "KWZ360", "--pdf", "a.pdf"}, "pede --filters"},
+        RunOptionsCase{{"--run-report", "KWZ360", "--filters", "a.ini"}, "um, e só um"},
+        RunOptionsCase{{"--run-report", "KWZ360", "--filters", "a.ini", "--pdf", "a.pdf", "--csv", "a.csv"},
+                       "um, e só um"},
+        RunOptionsCase{{"--run-report", "KWZ360", "--filters", "a.ini", "--csv", " "}, "não pode ser vazio"},
+        RunOptionsCase{{"--run-report", "KWZ360", "--filters", "a.ini", "--csv", "a.csv", "--scenario", "a.scn"},
+                       "não se combina"},
+        RunOptionsCase{{"--pdf", "a.pdf"}, "são opções de --run-report"},
+        RunOptionsCase{{"--filters", "a.ini"}, "são opções de --run-report"}));
+
 TEST_F(SettingsFixture, AnExplicitSettingsFileMustExist)
 {
     const auto error = ErrorOf(Input({QStringLiteral("--settings"), dir_.filePath(QStringLiteral("missing.ini"))}));

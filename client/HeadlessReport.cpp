@@ -1,0 +1,159 @@
+#include "HeadlessReport.h"
+#include "PackageLoader.h"
+
+#include "report/ReportExport.h"
+#include "report/ReportLayout.h"
+#include "report/ReportXlsx.h"
+#include "reportscreen/DadosGerRel.h"
+#include "toolkit/Forms.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE* out, const QString& text)
+{
+    std::fprintf(out, "%s\n", text.toUtf8().constData());
+    std::fflush(out);
+}
+
+// The screen of the package that runs the report code, opened as the menu opens it.
+TfrmDadosGerRel* OpenScreenOf(const PackageLoader& loader, const QString& code)
+{
+    for (const auto& package : loader.Packages()) {
+        PackageLoader::Open(*package);
+        for (TForm* form : PackageLoader::OpenScreens(*package))
+            if (auto* screen = dynamic_cast<TfrmDadosGerRel*>(form);
+                screen && screen->lblCodRel->Caption().ToQString() == code)
+                return screen;
+    }
+    return nullptr;
+}
+
+struct Written {
+    qint64 rows = 0;
+    int pages = 0;
+};
+
+Written Export(const ReportSession& session, const QString& format, const QString& path)
+{
+    const ReportLayout layout(session.Run(), session.Columns());
+    Written w;
+    if (format == QLatin1String("pdf")) {
+        w.pages = SavePdf(session, layout, path, [&w](qint64 rows) {
+            w.rows = rows;
+            return true;
+        });
+    } else {
+        w.rows = format == QLatin1String("xlsx") ? SaveXlsx(session, path) : SaveCsv(session, path);
+        // The pages the same rows take in the PDF or on paper.
+        w.pages = layout.PageCount(w.rows);
+    }
+    return w;
+}
+
+}  // namespace
+
+int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString output = QFileInfo(request.output).absoluteFilePath();
+    if (!QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+        Print(stderr, QStringLiteral("kwz-client: a pasta de %1 não existe.").arg(output));
+        return kHeadlessRefused;
+    }
+
+    // What a user would read in a box; the first one is the one that matters.
+    QStringList messages;
+    Application->MessageHook = [&messages](const AnsiString& text) { messages << text.ToQString(); };
+    auto firstMessage = [&messages](int from) {
+        return from < messages.size() ? messages[from] : QStringLiteral("Erro inesperado.");
+    };
+
+    TfrmDadosGerRel* screen = OpenScreenOf(loader, request.reportCode);
+    if (!screen) {
+        Print(stderr,
+              messages.isEmpty()
+                  ? QStringLiteral("kwz-client: nenhum pacote carregado gera o relatório %1.").arg(request.reportCode)
+                  : QStringLiteral("kwz-client: %1").arg(messages.first()));
+        return kHeadlessRefused;
+    }
+    // A run from a script is nobody's session at the screen: the user's last filters stay.
+    screen->KeepLastFilters = false;
+
+    if (!request.definition.isEmpty()) {
+        int index = -1;
+        QStringList titles;
+        for (size_t i = 0; i < screen->Definitions().size(); ++i) {
+            titles << screen->Definitions()[i].title;
+            if (screen->Definitions()[i].title == request.definition)
+                index = static_cast<int>(i);
+        }
+        if (index < 0) {
+            Print(stderr, QStringLiteral("kwz-client: o relatório %1 não tem a definição \"%2\" (há: %3).")
+                              .arg(request.reportCode, request.definition, titles.join(QStringLiteral(", "))));
+            return kHeadlessRefused;
+        }
+        screen->cbbReportNames->SetItemIndex(index);
+    }
+
+    int seen = messages.size();
+    const auto loaded = screen->LoadFilters(request.filters, {});
+    if (loaded == TfrmDadosGerRel::LoadResult::Refused || loaded == TfrmDadosGerRel::LoadResult::Declined) {
+        Print(stderr, firstMessage(seen));
+        return kHeadlessRefused;
+    }
+    const QString applyMessage = loaded == TfrmDadosGerRel::LoadResult::CheckFailed ? firstMessage(seen) : QString();
+
+    // The report step runs as for the preview action; only what follows it differs.
+    std::optional<Written> written;
+    QString runError;
+    screen->rpddPadrao->Execute = [&](TReportDesignerDialog& dialog, const AnsiString& sql, TParams& params,
+                                      TReportDesignerDialog::Action) {
+        if (!applyMessage.isEmpty())
+            return;  // the screen already refused a value: nothing is written
+        const QString title = dialog.Definition ? dialog.Definition->title : screen->Caption().ToQString();
+        try {
+            const ReportSession session(ReportRun::From(title, sql.ToQString(), params, dialog.Definition));
+            written = Export(session, request.format, output);
+        } catch (const Exception& e) {
+            runError = Application->Scrub(e.Message().ToQString());
+        } catch (const std::exception& e) {
+            runError = Application->Scrub(QString::fromUtf8(e.what()));
+        }
+    };
+    seen = messages.size();
+    if (!applyMessage.isEmpty()) {
+        // A value the screen refused while the set was applied: the report step checks it
+        // again and would say the same, unless the set left the field out of its reach.
+        screen->RunReport(TReportDesignerDialog::Action::Preview);
+        Print(stderr, screen->rpddPadrao->LastOutcome() == TReportDesignerDialog::Outcome::Stopped ? firstMessage(seen)
+                                                                                                   : applyMessage);
+        return kHeadlessFiltersFailed;
+    }
+    screen->RunReport(TReportDesignerDialog::Action::Preview);
+    switch (screen->rpddPadrao->LastOutcome()) {
+    case TReportDesignerDialog::Outcome::Ran: break;
+    case TReportDesignerDialog::Outcome::Stopped: Print(stderr, firstMessage(seen)); return kHeadlessFiltersFailed;
+    default: Print(stderr, QStringLiteral("kwz-client: %1").arg(firstMessage(seen))); return kHeadlessRefused;
+    }
+    if (!written) {
+        Print(stderr, QStringLiteral("kwz-client: %1").arg(runError.isEmpty() ? firstMessage(seen) : runError));
+        return kHeadlessRunFailed;
+    }
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    Print(stdout, QStringLiteral("%1: %2 %3, %4 %5, %6 s: %7")
+                      .arg(request.reportCode)
+                      .arg(written->rows)
+                      .arg(written->rows == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"))
+                      .arg(written->pages)
+                      .arg(written->pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
+                      .arg(br.toString(clock.elapsed() / 1000.0, 'f', 2), output));
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// kwz-client --run-report: a report run without a window, from a filter set to a file.
+//
+// It opens the screen that runs the report code as the menu does (the package's IniProc),
+// off screen, applies the set through the screen's own handlers and asks for the report
+// through the same report step as the preview action; only the last step differs: the
+// runner writes the file instead of opening the preview. Messages that a user would see in
+// a box are collected and the first one goes to standard error.
+//
+// Exit codes: 0 the file was written (one summary line on standard output); 1 the report
+// could not be run or written (database error, folder not writable); 2 nothing was tried:
+// bad options, no package with that report, a set file that is refused, a set saved on
+// another database, an unknown definition; 3 the screen refused the filters, with the
+// screen's message. Nothing is left under the output name unless the exit code is 0.
+
+#include <QString>
+
+class PackageLoader;
+
+struct HeadlessRequest {
+    QString reportCode;
+    QString filters;
+    QString definition;
+    QString format;  // pdf, csv, xlsx
+    QString output;
+};
+
+inline constexpr int kHeadlessRunFailed = 1;
+inline constexpr int kHeadlessRefused = 2;
+inline constexpr int kHeadlessFiltersFailed = 3;
+
+int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader);
