@@ -46,8 +46,17 @@ set(reports_args)
 if(DEFINED REPORTS AND NOT "${REPORTS}" STREQUAL "")
   set(reports_args --reports "${REPORTS}")
 endif()
+# PLATFORM=xcb runs the client on an X server of its own (xvfb-run starts and stops it), so
+# that the keys and clicks go through a real display server's event path.
+set(launcher)
+set(platform offscreen)
+if(DEFINED PLATFORM AND PLATFORM STREQUAL "xcb")
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  set(launcher "${CMAKE_COMMAND}" -E env --unset=QT_QPA_PLATFORM "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24")
+  set(platform xcb)
+endif()
 execute_process(
-  COMMAND "${CLIENT}" -platform offscreen --scenario "${SCENARIO}" --database "${database}"
+  COMMAND ${launcher} "${CLIENT}" -platform ${platform} --scenario "${SCENARIO}" --database "${database}"
           --processing-date 2026-12-18 --branch 01 ${reports_args} ${client_args} ${file_args}
   WORKING_DIRECTORY "${WORK_DIR}"
   RESULT_VARIABLE result
