@@ -38,7 +38,10 @@ TfrmRelatorioCTe::TfrmRelatorioCTe(TComponent* owner) : TfrmDadosGerRel(owner)
     RegisterHandlers();
     // The operation-type list is chosen in a dialog, not typed: a filter set names it by the
     // exported variable that the choice fills.
-    AddFilterVariable("stListaTipoOper", &stListaTipoOper, 2000);
+    // Each type of the list must be one that the list dialog offers now.
+    AddFilterVariable(
+        "stListaTipoOper", &stListaTipoOper, 2000, [this](const AnsiString& list) { return CheckTipoOperList(list); },
+        "rdgListaTipoOper");
 }
 
 void TfrmRelatorioCTe::FormShow(TObject*)

@@ -154,6 +154,9 @@ public:
     void btpTipoOperClick(TObject* sender);
     void qryPesqTipoOperacIDENTRSAIDOPGetText(TField* sender, AnsiString& text, bool displayText);
     void Vd_TipoOperac();
+    // Why an operation-type list from a filter set cannot be taken; empty when every type in
+    // it is one the list dialog offers for the direction shown.
+    QString CheckTipoOperList(const AnsiString& list);
 
     // Issue dates and statuses
     void Vd_DataEmissao();

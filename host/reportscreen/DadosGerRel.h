@@ -72,8 +72,12 @@ public:
     QString ScreenCode() const;
     // The open database as a set names it: its description, never its password.
     static QString DatabaseIdentity();
-    // A value of the screen's own that sets cover beside its controls.
-    void AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength);
+    // A value of the screen's own that sets cover beside its controls. `check` says why a
+    // set's value cannot be taken (empty: it can); a refused value is not set, its message
+    // is shown and the focus goes to the control named `focus`.
+    using FilterVariableCheck = std::function<QString(const AnsiString&)>;
+    void AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength, FilterVariableCheck check = {},
+                           std::string focus = {});
     const std::vector<TControl*>& FilterControls() const { return filterControls_; }
     // The filters as they stand; dates as rules where a rule gives them (for named sets).
     FilterSet CaptureFilters(bool dateRules) const;
@@ -113,6 +117,8 @@ private:
         std::string name;
         AnsiString* variable;
         int maxLength;
+        FilterVariableCheck check;
+        std::string focus;
     };
     std::vector<TControl*> filterControls_;
     std::vector<FilterVariable> filterVariables_;

@@ -86,9 +86,10 @@ QString TfrmDadosGerRel::DatabaseIdentity()
     return s.Describe();
 }
 
-void TfrmDadosGerRel::AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength)
+void TfrmDadosGerRel::AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength,
+                                        FilterVariableCheck check, std::string focus)
 {
-    filterVariables_.push_back({name, variable, maxLength});
+    filterVariables_.push_back({name, variable, maxLength, std::move(check), focus});
 }
 
 void TfrmDadosGerRel::FindFilterControls()
@@ -278,9 +279,29 @@ void TfrmDadosGerRel::ApplyEntries(const std::vector<FilterSetEntry>& entries, c
                 refuse(control, e, QStringLiteral("%1 não está disponível.").arg(name));
         }
     }
-    for (const FilterVariable& v : filterVariables_)
-        if (const auto found = byName.find(v.name); found != byName.end())
-            *v.variable = AnsiString::FromQString(found->second->value);
+    for (const FilterVariable& v : filterVariables_) {
+        const auto found = byName.find(v.name);
+        if (found == byName.end())
+            continue;
+        const AnsiString value = AnsiString::FromQString(found->second->value);
+        auto* focus = dynamic_cast<TWinControl*>(FindComponent(v.focus));
+        QString why;
+        if (v.check) {
+            try {
+                why = v.check(value);
+            } catch (...) {
+                failed(focus);
+                continue;
+            }
+        }
+        if (!why.isEmpty()) {
+            // The set meant to replace the value: the old one does not stay in its place.
+            *v.variable = AnsiString();
+            refuse(focus, *found->second, why);
+            continue;
+        }
+        *v.variable = value;
+    }
 }
 
 bool TfrmDadosGerRel::ApplyFilters(const FilterSet& set)

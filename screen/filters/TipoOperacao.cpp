@@ -24,6 +24,29 @@ void TfrmRelatorioCTe::btpTipoOperClick(TObject*)
     PesquisaLista(dtsPesqTipoOperac, "CHAVE", title, false, stListaTipoOper);
 }
 
+QString TfrmRelatorioCTe::CheckTipoOperList(const AnsiString& list)
+{
+    if (Consiste::EmptyString(list))
+        return {};
+    // The keys the list dialog offers, from the same query.
+    qryPesqTipoOperac->Close();
+    const AnsiString direction = Consiste::iif(cbbIdOperacao->ItemIndex() == 0, "S", "E");
+    qryPesqTipoOperac->ParamByName("P_IDENTRSAIDOP")->SetAsString(direction);
+    qryPesqTipoOperac->Open();
+    QStringList offered;
+    for (bool row = qryPesqTipoOperac->First(); row; row = qryPesqTipoOperac->Next())
+        offered << qryPesqTipoOperac->FieldByName("CHAVE")->AsString().ToQString();
+    qryPesqTipoOperac->Close();
+    QStringList unknown;
+    for (const QString& key : list.ToQString().split(QLatin1Char(',')))
+        if (!offered.contains(key))
+            unknown << (key.isEmpty() ? QStringLiteral("\"\"") : key);
+    if (unknown.isEmpty())
+        return {};
+    return QStringLiteral("stListaTipoOper: %1 não está entre os tipos de operação da lista (%2).")
+        .arg(unknown.join(QStringLiteral(", ")), offered.join(QStringLiteral(", ")));
+}
+
 void TfrmRelatorioCTe::qryPesqTipoOperacIDENTRSAIDOPGetText(TField*, AnsiString& text, bool)
 {
     if (qryPesqTipoOperac->IsEmpty())
