@@ -54,10 +54,49 @@ void TBtnPesquisa::SetAssociate(TWinControl* control)
         associate_->FocusWidget()->installEventFilter(keyFilter_);
 }
 
+namespace {
+TBtnPesquisa* pressed = nullptr;
+}
+
+TBtnPesquisa* TBtnPesquisa::Pressed()
+{
+    return pressed;
+}
+
+void TBtnPesquisa::ShowChosen(const std::vector<AnsiString>& names)
+{
+    chosen_ = names;
+    auto* button = static_cast<QToolButton*>(Widget());
+    button->setText(names.empty() ? QStringLiteral("...") : QString::number(names.size()));
+    UpdateToolTip();
+}
+
+void TBtnPesquisa::UpdateToolTip()
+{
+    QString chosen;
+    if (!chosen_.empty()) {
+        QStringList names;
+        for (const AnsiString& name : chosen_)
+            names << name.ToQString();
+        chosen = (chosen_.size() == 1 ? QStringLiteral("1 escolhido: ")
+                                      : QStringLiteral("%1 escolhidos: ").arg(chosen_.size())) +
+                 names.join(QStringLiteral("; "));
+    }
+    const QString hint = Hint().ToQString();
+    Widget()->setToolTip(hint.isEmpty() || chosen.isEmpty() ? hint + chosen : hint + QStringLiteral(" — ") + chosen);
+    Widget()->setAccessibleDescription(chosen);
+}
+
 void TBtnPesquisa::Click()
 {
     if (!IsShowingAndEnabled() || IsLoading())
         return;
+    TBtnPesquisa* outer = pressed;
+    pressed = this;
+    struct Restore {
+        TBtnPesquisa* outer;
+        ~Restore() { pressed = outer; }
+    } restore{outer};
     if (OnClick) {
         SafeDispatch([this] { OnClick(this); });
         return;
@@ -92,5 +131,9 @@ std::optional<AnsiString> TBtnPesquisa::PropertyText(const std::string& prop) co
         return Title;
     if (prop == "EmptyError")
         return EmptyError;
+    if (prop == "Shown")
+        return AnsiString::FromQString(static_cast<QToolButton*>(Widget())->text());
+    if (prop == "ToolTip")
+        return AnsiString::FromQString(Widget()->toolTip());
     return TControl::PropertyText(prop);
 }

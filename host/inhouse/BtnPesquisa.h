@@ -29,10 +29,17 @@ public:
 
     // A press of the button; failures go to the application's handler.
     void Click();
+    // The button whose press is running now (its OnClick or its list), or nullptr.
+    static TBtnPesquisa* Pressed();
+    // What a multiple-choice list opened from this button left chosen: the button shows
+    // their number instead of "..." and names them in its tooltip; none gives "..." back.
+    void ShowChosen(const std::vector<AnsiString>& names);
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
 
 private:
     void Lookup();
+    void UpdateToolTip();
+    std::vector<AnsiString> chosen_;
     TWinControl* associate_ = nullptr;
     QObject* keyFilter_ = nullptr;
 };

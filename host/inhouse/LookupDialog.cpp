@@ -75,6 +75,14 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     ok_->setObjectName(QStringLiteral("kwzLookupOk"));
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("kwzLookupCancel"));
+    if (mode == Mode::Multiple) {
+        QPushButton* all = buttons->addButton(QStringLiteral("&Marcar todos"), QDialogButtonBox::ActionRole);
+        all->setObjectName(QStringLiteral("kwzLookupMarkAll"));
+        connect(all, &QPushButton::clicked, this, [this] { model_->MarkAll(); });
+        QPushButton* none = buttons->addButton(QStringLiteral("&Desmarcar todos"), QDialogButtonBox::ActionRole);
+        none->setObjectName(QStringLiteral("kwzLookupMarkNone"));
+        connect(none, &QPushButton::clicked, this, [this] { model_->UnmarkAll(); });
+    }
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Confirm(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

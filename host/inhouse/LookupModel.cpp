@@ -174,6 +174,16 @@ void LookupModel::SetMarked(int row, bool marked)
         emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
 }
 
+void LookupModel::MarkAll()
+{
+    // "All" is every row of the register, not only the rows read so far.
+    FetchAll();
+    std::vector<int> rows(static_cast<size_t>(rows_));
+    for (int i = 0; i < rows_; ++i)
+        rows[static_cast<size_t>(i)] = i;
+    SetMarks(rows);
+}
+
 void LookupModel::SetMarks(const std::vector<int>& rows)
 {
     marks_ = std::set<int>(rows.begin(), rows.end());

@@ -62,6 +62,9 @@ public:
     void SetMarked(int row, bool marked);
     void ToggleMark(int row) { SetMarked(row, !IsMarked(row)); }
     void SetMarks(const std::vector<int>& rows);
+    // Every row of the list, read to its end first, or none.
+    void MarkAll();
+    void UnmarkAll() { SetMarks({}); }
     // The marked rows that the list has, in list order. A mark beyond the end (a row number
     // handed in from an older list) is dropped.
     std::vector<int> MarkedRows();

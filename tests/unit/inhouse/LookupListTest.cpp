@@ -688,4 +688,31 @@ TEST(SelectionList, EnterConfirmsEvenWithTheSearchLineFocused)
     EXPECT_EQ(chosen, std::optional<std::vector<int>>(std::vector<int>{0}));
 }
 
+// "Marcar todos" marks every row of the register, also those the list has not read yet.
+TEST(SelectionList, MarkAllMeansEveryRowAndMarkNoneClearsThem)
+{
+    BigQuery q;
+    std::optional<std::vector<int>> chosen;
+    int readAtOpen = 0;
+    WhenListOpens([&](OpenList& list) {
+        readAtOpen = q.query->FetchedRows();
+        auto* all = DialogOf(list)->findChild<QPushButton*>(QStringLiteral("kwzLookupMarkAll"));
+        ASSERT_NE(all, nullptr);
+        QTest::mouseClick(all, Qt::LeftButton);
+        Press(GridOf(list), Qt::Key_Return);
+    });
+    chosen = ShowSelectionList(&q.source, "Tipos", {});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_LT(readAtOpen, kBigRows);
+    ASSERT_EQ(chosen->size(), static_cast<size_t>(kBigRows));
+    EXPECT_EQ(chosen->back(), kBigRows - 1);
+
+    WhenListOpens([&](OpenList& list) {
+        QTest::mouseClick(DialogOf(list)->findChild<QPushButton*>(QStringLiteral("kwzLookupMarkNone")), Qt::LeftButton);
+        Press(GridOf(list), Qt::Key_Return);
+    });
+    chosen = ShowSelectionList(&q.source, "Tipos", {1, 4, 9});
+    EXPECT_EQ(chosen, std::optional<std::vector<int>>(std::vector<int>{}));
+}
+
 }  // namespace
