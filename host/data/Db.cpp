@@ -1,5 +1,6 @@
 #include "data/Db.h"
 #include "data/PlannedStatement.h"
+#include "data/SearchText.h"
 #include "toolkit/BusyCursor.h"
 #include "data/DataModule.h"
 #include "data/ReadOnlyGuard.h"
@@ -144,7 +145,7 @@ void TADOIBQuery::Close()
 {
     query_.reset();
     readOnly_.reset();
-    rows_.clear();
+    blocks_.clear();
     columnOfField_.clear();
     active_ = false;
     exhausted_ = false;
@@ -179,24 +180,89 @@ void TADOIBQuery::Open()
     current_ = fetched_ > 0 ? 0 : -1;
 }
 
-void TADOIBQuery::ExecutePage(int offset)
+namespace {
+
+SqlDialect DialectOf(const QSqlDatabase& db)
 {
-    // The page before is finished with first: a connection serves one result at a time.
-    query_.reset();
-    QSqlDatabase db = dtmDBGeral->Database();
+    const QString driver = db.driverName();
+    if (driver == QLatin1String("QPSQL"))
+        return SqlDialect::PostgreSql;
+    if (driver == QLatin1String("QIBASE"))
+        return SqlDialect::Firebird;
+    return SqlDialect::Sqlite;
+}
+
+bool PlainName(const std::string& name)
+{
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// At most `rows` rows of the statement from row `offset` on (0-based), skipped by the engine.
+QString Window(SqlDialect dialect, const QString& sql, int rows, int offset)
+{
+    if (dialect == SqlDialect::Firebird)
+        return QStringLiteral("SELECT * FROM (\n%1\n) KWZ_PAGE OFFSET %3 ROWS FETCH NEXT %2 ROWS ONLY")
+            .arg(sql)
+            .arg(rows)
+            .arg(offset);
+    return QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(rows).arg(offset);
+}
+
+}  // namespace
+
+void TADOIBQuery::SetListView(const TListView& view)
+{
+    for (const std::string* name : {&view.searchColumn, &view.orderColumn})
+        if (!name->empty() && !PlainName(*name))
+            throw EDatabaseError(AnsiString("Not a column name: " + *name));
+    if (view == view_)
+        return;
+    Close();
+    view_ = view;
+}
+
+TADOIBQuery::Statement TADOIBQuery::Build()
+{
     QString text = SingleStatement(SQLText().ToQString());
     if (PlanWithValues)
         text = PlannedText(text, [this](const std::string& name) {
             const TParam* p = params_.FindParam(name);
             return !p || p->IsNull();
         });
-    const ParsedStatement parsed = ParseStatement(text);
-    QString sql = parsed.positionalSql;
-    if (paged_)
-        sql = QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3")
-                  .arg(sql)
-                  .arg(pageLimit_)
-                  .arg(offset);
+    Statement out;
+    out.parsed = ParseStatement(text);
+    out.sql = out.parsed.positionalSql;
+    const QStringList needles = view_.searchColumn.empty() ? QStringList() : SearchNeedles(view_.searchText);
+    if (needles.isEmpty() && view_.orderColumn.empty())
+        return out;
+    const SqlDialect dialect = DialectOf(dtmDBGeral->Database());
+    QString wrapped = QStringLiteral("SELECT * FROM (\n%1\n) KWZ_LIST").arg(out.sql);
+    if (!needles.isEmpty()) {
+        wrapped += QStringLiteral(" WHERE ") +
+                   ContainsCondition(dialect, QStringLiteral("KWZ_LIST.") + QString::fromStdString(view_.searchColumn),
+                                     static_cast<int>(needles.size()));
+        out.needles = needles;
+        if (dialect == SqlDialect::Sqlite) {
+            QSqlDatabase db = dtmDBGeral->Database();
+            const QVariant handle = db.driver()->handle();
+            if (handle.isValid())
+                RegisterSqliteFold(*static_cast<void* const*>(handle.constData()));
+        }
+    }
+    if (!view_.orderColumn.empty())
+        wrapped +=
+            QStringLiteral(" ORDER BY KWZ_LIST.%1%2")
+                .arg(QString::fromStdString(view_.orderColumn), view_.descending ? QStringLiteral(" DESC") : QString());
+    out.sql = wrapped;
+    return out;
+}
+
+std::unique_ptr<QSqlQuery> TADOIBQuery::Run(const Statement& statement, const QString& sql)
+{
+    QSqlDatabase db = dtmDBGeral->Database();
     prepared_ = sql;
     if (!readOnly_)
         readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
@@ -208,22 +274,121 @@ void TADOIBQuery::ExecutePage(int offset)
             return std::nullopt;
         return p->AsString().ToQString();
     };
-    if (!PrepareStatement(*q, parsed, sql, valueOf)) {
+    if (!PrepareStatement(*q, statement.parsed, sql, valueOf)) {
         const QSqlError error = q->lastError();
         q.reset();
-        readOnly_.reset();
+        // The transaction goes with the statement, unless the list's own reading holds it.
+        if (!query_)
+            readOnly_.reset();
         dtmDBGeral->NoteFailure(error);
         throw EDatabaseError(AnsiString::FromQString(error.text()));
     }
+    // The list's search texts follow the statement's own placeholders.
+    for (qsizetype i = 0; i < statement.needles.size(); ++i)
+        q->bindValue(static_cast<int>(statement.parsed.placeholderOrder.size() + static_cast<size_t>(i)),
+                     statement.needles[i]);
     if (!q->exec()) {
         const QSqlError error = q->lastError();
         q.reset();
-        readOnly_.reset();
+        if (!query_)
+            readOnly_.reset();
         dtmDBGeral->NoteFailure(error);
         throw EDatabaseError(AnsiString::FromQString(error.text()));
     }
-    query_ = std::move(q);
+    return q;
+}
+
+void TADOIBQuery::ExecutePage(int offset)
+{
+    // The page before is finished with first: a connection serves one result at a time.
+    query_.reset();
+    const Statement statement = Build();
+    QString sql = statement.sql;
+    if (paged_)
+        sql = Window(SqlDialect::PostgreSql, sql, pageLimit_, offset);
+    query_ = Run(statement, sql);
     pageRows_ = 0;
+}
+
+void TADOIBQuery::Keep(int row, Row values)
+{
+    Block& block = blocks_[row / blockRows_];
+    block.used = ++uses_;
+    block.rows.push_back(std::move(values));
+    Trim(row / blockRows_);
+}
+
+// Gives up the blocks used least recently, never `keep`, until at most maxBlocks_ remain.
+void TADOIBQuery::Trim(int keep)
+{
+    while (static_cast<int>(blocks_.size()) > maxBlocks_) {
+        auto drop = blocks_.end();
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+            if (it->first != keep && (drop == blocks_.end() || it->second.used < drop->second.used))
+                drop = it;
+        if (drop == blocks_.end())
+            return;
+        blocks_.erase(drop);
+    }
+}
+
+void TADOIBQuery::ReadBlockAgain(int block)
+{
+    const Statement statement = Build();
+    const QSqlDatabase db = dtmDBGeral->Database();
+    const QString sql = Window(DialectOf(db), statement.sql, blockRows_, block * blockRows_);
+    std::unique_ptr<QSqlQuery> q = Run(statement, sql);
+    std::vector<Row> rows;
+    rows.reserve(blockRows_);
+    while (q->next()) {
+        Row values;
+        values.reserve(static_cast<size_t>(columns_));
+        for (int c = 0; c < columns_; ++c)
+            values.push_back(q->value(c));
+        rows.push_back(std::move(values));
+    }
+    const QSqlError error = q->lastError();
+    q.reset();
+    // A list read to its end holds no transaction open while it is looked at.
+    if (!query_)
+        readOnly_.reset();
+    if (error.isValid()) {
+        dtmDBGeral->NoteFailure(error);
+        throw EDatabaseError(AnsiString::FromQString(error.text()));
+    }
+    const int expected = std::min(blockRows_, fetched_ - block * blockRows_);
+    if (static_cast<int>(rows.size()) < expected)
+        throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
+    rows.resize(static_cast<size_t>(expected));
+    blocks_[block] = Block{std::move(rows), ++uses_};
+}
+
+const TADOIBQuery::Row& TADOIBQuery::RowAt(int row)
+{
+    const int number = row / blockRows_;
+    auto it = blocks_.find(number);
+    if (it == blocks_.end()) {
+        ReadBlockAgain(number);
+        Trim(number);
+        it = blocks_.find(number);
+    }
+    it->second.used = ++uses_;
+    return it->second.rows[static_cast<size_t>(row % blockRows_)];
+}
+
+void TADOIBQuery::SetCacheBlocks(int rows, int blocks)
+{
+    Close();
+    blockRows_ = std::max(1, rows);
+    maxBlocks_ = std::max(2, blocks);
+}
+
+int TADOIBQuery::CachedRows() const
+{
+    int rows = 0;
+    for (const auto& [number, block] : blocks_)
+        rows += static_cast<int>(block.rows.size());
+    return rows;
 }
 
 bool TADOIBQuery::FetchUntil(int row)
@@ -257,7 +422,7 @@ bool TADOIBQuery::FetchUntil(int row)
         values.reserve(static_cast<size_t>(columns_));
         for (int c = 0; c < columns_; ++c)
             values.push_back(query_->value(c));
-        rows_.push_back(std::move(values));
+        Keep(fetched_, std::move(values));
         ++fetched_;
     }
     return row < fetched_;
@@ -285,7 +450,7 @@ QVariant TADOIBQuery::ValueAt(int row, int column)
 {
     if (column < 0 || !FetchUntil(row))
         return {};
-    const auto& r = rows_[static_cast<size_t>(row)];
+    const Row& r = RowAt(row);
     return column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : QVariant();
 }
 

@@ -10,7 +10,9 @@
 #include "toolkit/Component.h"
 #include "toolkit/Events.h"
 
+#include <QStringList>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,6 +96,16 @@ public:
     TADOIBQuery* DataSet = nullptr;
 };
 
+// What a lookup list shows of a query: the rows whose column holds a searched text, in the
+// order of a column, both done by the engine over the whole result (data/SearchText.h).
+struct TListView {
+    std::string searchColumn;  // a column of the result; empty for no search
+    QString searchText;        // as typed
+    std::string orderColumn;   // a column of the result; empty for the statement's own order
+    bool descending = false;
+    bool operator==(const TListView&) const = default;
+};
+
 class TADOIBQuery : public TComponent {
 public:
     explicit TADOIBQuery(TComponent* owner);
@@ -113,6 +125,14 @@ public:
     void Close();
     // The statement that the engine was given last, with positional placeholders.
     const QString& PreparedText() const { return prepared_; }
+    // Takes effect at the next Open; a different view closes the query. Raises
+    // EDatabaseError for a column name that is not a plain name.
+    void SetListView(const TListView& view);
+    const TListView& ListView() const { return view_; }
+    // Rows held in memory now: at most `blocks` blocks of `rows` rows (40 of 256 unless
+    // set), the ones used last, however many have been read.
+    int CachedRows() const;
+    void SetCacheBlocks(int rows, int blocks);
     bool Active() const { return active_; }
     // True when the open query has no row.
     bool IsEmpty();
@@ -144,9 +164,27 @@ public:
     void RemoveField(TField* field);
 
 private:
+    using Row = std::vector<QVariant>;
+    struct Statement {
+        ParsedStatement parsed;
+        QString sql;          // the positional text, or a text around it
+        QStringList needles;  // bound after the statement's own placeholders
+    };
     bool FetchUntil(int row);
     void ExecutePage(int offset);
+    // The text the engine runs: planned, with the list view.
+    Statement Build();
+    // Prepares, binds and runs `sql`, the statement's text or a text around it.
+    std::unique_ptr<QSqlQuery> Run(const Statement& statement, const QString& sql);
+    // The row, read again from the engine when its block was given up.
+    const Row& RowAt(int row);
+    void Keep(int row, Row values);
+    void Trim(int keep);
+    void ReadBlockAgain(int block);
     static constexpr int kFirstPageRows = 200;
+    // Rows are kept in blocks; the block used least recently goes first.
+    int blockRows_ = 256;
+    int maxBlocks_ = 40;
 
     std::vector<AnsiString> sql_;
     QString prepared_;
@@ -155,9 +193,16 @@ private:
     // Before the statement, so that the statement goes first.
     std::unique_ptr<ReadOnlyTransaction> readOnly_;
     std::unique_ptr<QSqlQuery> query_;
-    // Rows read so far. Kept here rather than in a scrollable QSqlQuery because not every
-    // driver can seek back; the list fetches in pages, so memory follows what was seen.
-    std::vector<std::vector<QVariant>> rows_;
+    // Blocks of rows read, by block number. Kept here rather than in a scrollable QSqlQuery
+    // because not every driver can seek back; a block given up is read again through a
+    // bounded statement (LIMIT/OFFSET), so memory stays flat however far the list goes.
+    struct Block {
+        std::vector<Row> rows;
+        quint64 used = 0;
+    };
+    std::map<int, Block> blocks_;
+    quint64 uses_ = 0;
+    TListView view_;
     std::vector<int> columnOfField_;
     int columns_ = 0;
     bool paged_ = false;

@@ -1,0 +1,106 @@
+#include "data/SearchText.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace {
+
+// Letters of Portuguese and its neighbours that the servers' own LOWER may leave as they are
+// (a database in the C locale folds only ASCII), each beside its folded form.
+const QString kAccented = QStringLiteral(
+    "\u00c1\u00c0\u00c2\u00c3\u00c4\u00c5\u00c9\u00c8\u00ca\u00cb\u00cd\u00cc\u00ce\u00cf\u00d3\u00d2\u00d4\u00d5"
+    "\u00d6\u00da\u00d9\u00db\u00dc\u00c7\u00d1\u00dd"
+    "\u00e1\u00e0\u00e2\u00e3\u00e4\u00e5\u00e9\u00e8\u00ea\u00eb\u00ed\u00ec\u00ee\u00ef\u00f3\u00f2\u00f4\u00f5"
+    "\u00f6\u00fa\u00f9\u00fb\u00fc\u00e7\u00f1\u00fd");
+const QString kPlain = QStringLiteral("aaaaaaeeeeiiiiooooouuuucny"
+                                      "aaaaaaeeeeiiiiooooouuuucny");
+
+void SqliteFold(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    // Plain ASCII, the common case, is folded in place without a QString.
+    bool ascii = true;
+    for (int i = 0; i < bytes && ascii; ++i)
+        ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    if (ascii) {
+        char* out = static_cast<char*>(sqlite3_malloc(bytes + 1));
+        if (!out) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        for (int i = 0; i < bytes; ++i)
+            out[i] = (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        out[bytes] = 0;
+        sqlite3_result_text(context, out, bytes, sqlite3_free);
+        return;
+    }
+    const QByteArray folded = FoldForSearch(QString::fromUtf8(text, bytes)).toUtf8();
+    sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+QString FoldForSearch(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+QStringList SearchNeedles(const QString& typed)
+{
+    const QString folded = FoldForSearch(typed);
+    if (folded.isEmpty())
+        return {};
+    QStringList out{folded};
+    static const QRegularExpression number(QStringLiteral("^[0-9][0-9./\\- ]*[0-9]$"));
+    if (number.match(folded).hasMatch()) {
+        QString digits = folded;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        if (digits != folded)
+            out.append(digits);
+    }
+    return out;
+}
+
+QString ContainsCondition(SqlDialect dialect, const QString& column, int needles)
+{
+    QString folded;
+    switch (dialect) {
+    case SqlDialect::Sqlite: folded = QStringLiteral("kwz_fold(%1)").arg(column); break;
+    case SqlDialect::PostgreSql:
+        folded = QStringLiteral("translate(lower(CAST(%1 AS TEXT)), '%2', '%3')").arg(column, kAccented, kPlain);
+        break;
+    case SqlDialect::Firebird:
+        // No TRANSLATE: one REPLACE for each letter.
+        folded = QStringLiteral("LOWER(CAST(%1 AS VARCHAR(8191)))").arg(column);
+        for (qsizetype i = 0; i < kAccented.size(); ++i)
+            folded = QStringLiteral("REPLACE(%1, '%2', '%3')").arg(folded, kAccented.mid(i, 1), kPlain.mid(i, 1));
+        break;
+    }
+    QStringList alternatives;
+    for (int i = 0; i < needles; ++i) {
+        switch (dialect) {
+        case SqlDialect::Sqlite: alternatives << QStringLiteral("instr(%1, ?) > 0").arg(folded); break;
+        case SqlDialect::PostgreSql: alternatives << QStringLiteral("strpos(%1, ?) > 0").arg(folded); break;
+        case SqlDialect::Firebird: alternatives << QStringLiteral("POSITION(? IN %1) > 0").arg(folded); break;
+        }
+    }
+    return alternatives.isEmpty() ? QStringLiteral("1 = 1") : '(' + alternatives.join(QStringLiteral(" OR ")) + ')';
+}
+
+bool RegisterSqliteFold(void* handle)
+{
+    auto* db = static_cast<sqlite3*>(handle);
+    return db && sqlite3_create_function_v2(db, "kwz_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqliteFold,
+                                            nullptr, nullptr, nullptr) == SQLITE_OK;
+}
