@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -28,6 +30,12 @@ constexpr int kMaxDefaultChars = 40;
 
 // The lists open now, innermost last.
 std::vector<LookupDialog*> openLists;
+
+// The column each list searched last, by the list's title, for the next time it opens.
+std::map<QString, int> searchColumns;
+
+// The search runs this long after the last key, so that typing a word costs one search.
+constexpr int kSearchDelayMs = 180;
 
 }  // namespace
 
@@ -50,6 +58,27 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("kwzLookupSearch"));
     search_->setClearButtonEnabled(true);
+
+    nothing_ = new QLabel(QStringLiteral("Nenhum registro encontrado."), this);
+    nothing_->setObjectName(QStringLiteral("kwzLookupNothing"));
+    nothing_->setStyleSheet(QStringLiteral("color: #a00000;"));
+    nothing_->hide();
+    searchDelay_ = new QTimer(this);
+    searchDelay_->setSingleShot(true);
+    searchDelay_->setInterval(kSearchDelayMs);
+    connect(searchDelay_, &QTimer::timeout, this, [this] { ApplyView(); });
+
+    if (mode_ == Mode::Single) {
+        // A list opens with the whole register, in the order it was left in.
+        TListView view = query->ListView();
+        if (!view.searchColumn.empty()) {
+            view.searchColumn.clear();
+            view.searchText.clear();
+            const BusyCursor busy;
+            query->SetListView(view);
+            query->Open();
+        }
+    }
 
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("kwzLookupGrid"));
@@ -88,13 +117,17 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search_);
+    layout->addWidget(nothing_);
     layout->addWidget(grid_, 1);
     layout->addWidget(buttons);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { CurrentChanged(current); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        SetCurrent(CurrentRow(), section);
+        if (mode_ == Mode::Single)
+            SortBy(section);
+        else
+            SetCurrent(CurrentRow(), section);
         grid_->setFocus();
     });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -106,6 +139,11 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
             model_->ToggleMark(index.row());
     });
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (mode_ == Mode::Single) {
+            searchText_ = text;
+            ScheduleView();
+            return;
+        }
         const bool longer = text.size() > searchText_.size() && text.startsWith(searchText_);
         Search(text, longer);
     });
@@ -113,9 +151,25 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     search_->installEventFilter(this);
 
     SizeColumns();
+    const auto remembered = searchColumns.find(title_.ToQString());
+    if (remembered != searchColumns.end() && remembered->second < model_->columnCount())
+        currentColumn_ = remembered->second;
+    if (mode_ == Mode::Single) {
+        const std::string order = query->ListView().orderColumn;
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (!order.empty() && ColumnName(c) == order)
+                sortColumn_ = c;
+        descending_ = query->ListView().descending;
+        grid_->horizontalHeader()->setSortIndicatorShown(sortColumn_ >= 0);
+        if (sortColumn_ >= 0)
+            grid_->horizontalHeader()->setSortIndicator(sortColumn_,
+                                                        descending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
     UpdateSearchHint();
+    // No scrolling yet: the grid has no size before the dialog shows, and scrolling to a
+    // column then would leave the list scrolled off to one side.
     if (model_->rowCount() > 0)
-        SetCurrent(0, 0);
+        grid_->setCurrentIndex(model_->index(0, currentColumn_));
     UpdateOk();
     grid_->setFocus();
     openLists.push_back(this);
@@ -134,6 +188,7 @@ int LookupDialog::CurrentRow() const
 
 int LookupDialog::RowCount()
 {
+    FlushView();
     BusyCursor busy;
     model_->FetchAll();
     return model_->rowCount();
@@ -149,6 +204,7 @@ std::vector<AnsiString> LookupDialog::Headings() const
 
 AnsiString LookupDialog::Cell(int row, int column)
 {
+    FlushView();
     if (!model_->EnsureRow(row))
         return {};
     return model_->CellText(row, column);
@@ -156,6 +212,7 @@ AnsiString LookupDialog::Cell(int row, int column)
 
 void LookupDialog::Pick(const std::vector<int>& rows)
 {
+    FlushView();
     if (mode_ == Mode::Single && rows.size() != 1)
         throw Exception("Escolha exatamente uma linha da lista.");
     for (int row : rows)
@@ -188,6 +245,10 @@ bool LookupDialog::KeyPressed(bool inGrid, QKeyEvent* key)
 bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() && key->key() != Qt::Key_Space;
+    // Moving or choosing acts on the list as searched, not on the rows before the last key.
+    if (mode_ == Mode::Single && !typing && key->key() != Qt::Key_Backspace)
+        FlushView();
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: Confirm(); return true;
@@ -224,8 +285,15 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
         break;
     case Qt::Key_Backspace:
         if (inGrid) {
-            if (!searchText_.isEmpty())
-                Search(searchText_.left(searchText_.size() - 1), false);
+            if (!searchText_.isEmpty()) {
+                if (mode_ == Mode::Single) {
+                    searchText_.chop(1);
+                    search_->setText(searchText_);
+                    ScheduleView();
+                } else {
+                    Search(searchText_.left(searchText_.size() - 1), false);
+                }
+            }
             return true;
         }
         return false;
@@ -239,8 +307,82 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
         return false;
     if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
         return false;
+    if (mode_ == Mode::Single) {
+        searchText_ += text;
+        search_->setText(searchText_);
+        ScheduleView();
+        return true;
+    }
     Search(searchText_ + text, true);
     return true;
+}
+
+void LookupDialog::ScheduleView()
+{
+    searchDelay_->start();
+}
+
+void LookupDialog::FlushView()
+{
+    if (searchDelay_->isActive())
+        ApplyView();
+}
+
+std::string LookupDialog::ColumnName(int column) const
+{
+    const auto& fields = model_->Fields();
+    if (column < 0 || column >= static_cast<int>(fields.size()))
+        return {};
+    return fields[static_cast<size_t>(column)]->FieldName.Bytes();
+}
+
+void LookupDialog::ApplyView()
+{
+    searchDelay_->stop();
+    TADOIBQuery* query = model_->Query();
+    TListView view;
+    if (!searchText_.isEmpty()) {
+        view.searchColumn = ColumnName(currentColumn_);
+        view.searchText = searchText_;
+    }
+    if (sortColumn_ >= 0) {
+        view.orderColumn = ColumnName(sortColumn_);
+        view.descending = descending_;
+    }
+    if (!(view == query->ListView() && query->Active())) {
+        try {
+            const BusyCursor busy;
+            query->SetListView(view);
+            query->Open();
+        } catch (...) {
+            ReportFailure(std::current_exception());
+        }
+        model_->Reload();
+        if (model_->rowCount() > 0)
+            SetCurrent(0, currentColumn_);
+    }
+    nothing_->setVisible(!searchText_.isEmpty() && model_->rowCount() == 0);
+    UpdateOk();
+}
+
+void LookupDialog::SortBy(int column)
+{
+    if (column < 0 || column >= model_->columnCount())
+        return;
+    descending_ = column == sortColumn_ ? !descending_ : false;
+    sortColumn_ = column;
+    grid_->horizontalHeader()->setSortIndicatorShown(true);
+    grid_->horizontalHeader()->setSortIndicator(column, descending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The column clicked is also the one searched; its search starts afresh.
+    if (column != currentColumn_) {
+        currentColumn_ = column;
+        searchColumns[title_.ToQString()] = column;
+        ResetSearch();
+        UpdateSearchHint();
+    }
+    ApplyView();
+    if (model_->rowCount() > 0)
+        SetCurrent(0, currentColumn_);
 }
 
 void LookupDialog::Search(const QString& text, bool longer)
@@ -303,8 +445,13 @@ void LookupDialog::CurrentChanged(const QModelIndex& current)
     if (current.isValid() && current.column() != currentColumn_) {
         // The search belongs to one column; in another it starts afresh.
         currentColumn_ = current.column();
+        searchColumns[title_.ToQString()] = currentColumn_;
+        const bool searched = !searchText_.isEmpty();
         ResetSearch();
         UpdateSearchHint();
+        // The rows the old column's search left out come back (after this change is over).
+        if (mode_ == Mode::Single && searched)
+            ScheduleView();
     }
     UpdateOk();
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The modal dialog of a lookup list, of both kinds: a search line over a grid of the list's
-// rows (LookupModel), OK and Cancelar. Typing searches the current column incrementally;
-// Enter chooses, Escape cancels; in a selection list Space marks a row.
+// rows (LookupModel), OK and Cancelar. In a lookup list typing narrows the rows to those
+// whose current column holds the text, regardless of case and accents, and a heading click
+// orders the list by its column: both are done by the engine over the whole result, a moment
+// after the last key (data/SearchText.h). A selection list's search moves to the first row
+// starting with the text. Enter chooses, Escape cancels; in a selection list Space marks a
+// row.
 
 #include "inhouse/LookupList.h"
 #include "inhouse/LookupModel.h"
@@ -12,9 +16,11 @@
 #include <vector>
 
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 // The dialog of both kinds of list. In the selection list the first column carries the
 // check marks and Space toggles them; everything else is common.
@@ -54,6 +60,14 @@ private:
 
     void ResetSearch();
 
+    // A lookup list: the search and order given to the engine, now or a moment after the
+    // last key; Flush runs a pending one at once.
+    void ScheduleView();
+    void FlushView();
+    void ApplyView();
+    void SortBy(int column);
+    std::string ColumnName(int column) const;
+
     void SetCurrent(int row, int column);
 
     void CurrentChanged(const QModelIndex& current);
@@ -86,4 +100,8 @@ private:
     int matchRow_ = -1;
     bool searchMatched_ = true;
     bool failureShown_ = false;
+    QLabel* nothing_ = nullptr;
+    QTimer* searchDelay_ = nullptr;
+    int sortColumn_ = -1;
+    bool descending_ = false;
 };

@@ -1,5 +1,6 @@
 #include "inhouse/LookupList.h"
 #include "inhouse/LookupDialog.h"
+#include "toolkit/BusyCursor.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
 
@@ -19,13 +20,20 @@ std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title)
 {
     TADOIBQuery* query = QueryOf(source);
     const int before = query->RecNo();
+    const TListView viewBefore = query->ListView();
     LookupDialog dialog(query, title, LookupDialog::Mode::Single, QApplication::activeWindow());
     const bool accepted = ExecModal(dialog) == QDialog::Accepted;
     const int row = dialog.CurrentRow();
-    // The caller's after-lookup handler reads the chosen row from the query; after a cancel
-    // the query goes back to where it stood, since painting moved it.
+    // The caller's after-lookup handler reads the chosen row from the query (of the list as
+    // searched and ordered); after a cancel the query goes back to where it stood, since
+    // painting moved it and a search or an order ran it again.
     if (accepted && row >= 0 && query->MoveTo(row))
         return row;
+    if (!(query->ListView() == viewBefore)) {
+        const BusyCursor busy;
+        query->SetListView(viewBefore);
+        query->Open();
+    }
     if (before >= 0)
         query->MoveTo(before);
     return std::nullopt;

@@ -118,6 +118,24 @@ void LookupModel::FetchAll()
     AnnounceFetchedRows();
 }
 
+void LookupModel::Reload()
+{
+    // Rows out and rows in rather than a reset, which would lose the columns' widths.
+    if (rows_ > 0) {
+        beginRemoveRows({}, 0, rows_ - 1);
+        rows_ = 0;
+        marks_.clear();
+        endRemoveRows();
+    }
+    try {
+        if (query_->Active() && query_->FetchedRows() < kPageRows && query_->CanFetchMore())
+            query_->FetchMore(kPageRows - query_->FetchedRows());
+    } catch (...) {
+        Report(std::current_exception());
+    }
+    AnnounceFetchedRows();
+}
+
 AnsiString LookupModel::CellText(int row, int column) const
 {
     if (column < 0 || column >= columnCount())

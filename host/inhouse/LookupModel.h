@@ -46,6 +46,9 @@ public:
     // True when the list has this row, reading up to it when it has not been read yet.
     bool EnsureRow(int row);
     void FetchAll();
+    // The query was opened again (another search or order): the rows start afresh.
+    void Reload();
+    TADOIBQuery* Query() const { return query_; }
 
     // The text the user sees in a cell. Moves the query to the row when the field has a
     // text handler, since the handler reads the current row.

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -309,35 +310,64 @@ TEST(LookupList, OpensOverAHundredThousandRowsWithOnlyAFewRead)
     EXPECT_EQ(lastCode, AnsiString("099999"));
 }
 
-TEST(LookupList, SearchReadsOnUntilItFindsTheRowAndEnterPositionsTheQuery)
+TEST(LookupList, TheEngineSearchesTheWholeListAndEnterPositionsTheQuery)
 {
     BigQuery q;
-    int fetchedBefore = 0;
+    int shown = 0;
+    int fetched = 0;
+    int cached = 0;
     WhenListOpens([&](OpenList& list) {
         QTableView* grid = GridOf(list);
-        fetchedBefore = q.query->FetchedRows();
         Press(grid, Qt::Key_Right);
         Type(grid, QStringLiteral("n09999"));
-        EXPECT_EQ(CurrentRow(list), 99990);
-        EXPECT_EQ(grid->model()->rowCount(), q.query->FetchedRows());
+        shown = list.RowCount();
+        fetched = q.query->FetchedRows();
+        cached = q.query->CachedRows();
         Press(grid, Qt::Key_Return);
     });
 
     const std::optional<int> chosen = ShowLookupList(&q.source, "Grande");
 
-    EXPECT_LE(fetchedBefore, 1000);
-    EXPECT_EQ(chosen, std::optional<int>(99990));
-    EXPECT_EQ(q.query->RecNo(), 99990);
+    // N099990 to N099999: only those rows came from the engine.
+    EXPECT_EQ(shown, 10);
+    EXPECT_EQ(fetched, 10);
+    EXPECT_LE(cached, 10);
+    EXPECT_EQ(chosen, std::optional<int>(0));
     EXPECT_EQ(q.query->FieldByName("NAME")->AsString(), AnsiString("N099990"));
+}
+
+TEST(LookupList, ReadToItsEndAListHoldsABoundedNumberOfRows)
+{
+    BigQuery q;
+    int cachedAtEnd = 0;
+    AnsiString last;
+    AnsiString first;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        Press(grid, Qt::Key_End);
+        cachedAtEnd = q.query->CachedRows();
+        last = list.Cell(kBigRows - 1, 0);
+        Press(grid, Qt::Key_Home);
+        first = list.Cell(0, 0);
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Grande");
+
+    EXPECT_EQ(q.query->FetchedRows(), kBigRows);
+    EXPECT_LE(cachedAtEnd, 40 * 256);
+    EXPECT_LE(q.query->CachedRows(), 40 * 256);
+    EXPECT_EQ(last, AnsiString("099999"));
+    EXPECT_EQ(first, AnsiString("000000"));
 }
 
 struct SearchCase {
     const char* title;
-    int column;         // Right presses before typing: 0 code, 1 name, 2 type (a text handler)
-    const char* typed;  // UTF-8
-    int backspaces;     // pressed after typing
-    bool inSearchLine;  // typed into the search line instead of the grid
-    int expectedRow;
+    int column;                      // Right presses before typing: 0 code, 1 name, 2 type (a text handler), 3 number
+    const char* typed;               // UTF-8
+    int backspaces;                  // pressed after typing
+    bool inSearchLine;               // typed into the search line instead of the grid
+    std::vector<const char*> names;  // the rows shown then, by name, in list order
 };
 
 void PrintTo(const SearchCase& c, std::ostream* os)
@@ -347,11 +377,13 @@ void PrintTo(const SearchCase& c, std::ostream* os)
 
 class LookupSearch : public ::testing::TestWithParam<SearchCase> {};
 
-TEST_P(LookupSearch, FindsTheFirstRowStartingWithWhatWasTyped)
+TEST_P(LookupSearch, NarrowsTheListToTheRowsHoldingWhatWasTyped)
 {
     const SearchCase& c = GetParam();
     ClientQuery q;
     QString shownSearch;
+    std::vector<AnsiString> names;
+    bool nothingShown = false;
     WhenListOpens([&](OpenList& list) {
         QTableView* grid = GridOf(list);
         for (int i = 0; i < c.column; ++i)
@@ -361,42 +393,91 @@ TEST_P(LookupSearch, FindsTheFirstRowStartingWithWhatWasTyped)
         for (int i = 0; i < c.backspaces; ++i)
             Press(target, Qt::Key_Backspace);
         shownSearch = SearchOf(list)->text();
-        Press(target, Qt::Key_Return);
+        const int rows = list.RowCount();
+        for (int r = 0; r < rows; ++r)
+            names.push_back(list.Cell(r, 1));
+        nothingShown = DialogOf(list)->findChild<QLabel*>(QStringLiteral("kwzLookupNothing"))->isVisible();
+        Press(target, rows > 0 ? Qt::Key_Return : Qt::Key_Escape);
     });
 
-    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+    // A list of its own: each list remembers the column it searched last.
+    const std::optional<int> chosen = ShowLookupList(&q.source, AnsiString(std::string("Cliente ") + c.title));
 
     QString expectedSearch = QString::fromUtf8(c.typed);
     expectedSearch.chop(c.backspaces);
     EXPECT_EQ(shownSearch, expectedSearch);
-    EXPECT_EQ(chosen, std::optional<int>(c.expectedRow));
-    EXPECT_EQ(q.query->RecNo(), c.expectedRow);
+    std::vector<AnsiString> expected;
+    for (const char* n : c.names)
+        expected.push_back(Utf8(n));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(nothingShown, expected.empty());
+    if (expected.empty()) {
+        EXPECT_EQ(chosen, std::nullopt);
+    } else {
+        EXPECT_EQ(chosen, std::optional<int>(0));
+        EXPECT_EQ(q.name->AsString(), expected.front());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LookupSearch,
-    ::testing::Values(SearchCase{"code", 0, "003", 0, false, 2},
-                      SearchCase{"code prefix shared by several rows", 0, "00", 0, false, 0},
-                      SearchCase{"code found past rows of a shorter match", 0, "01", 0, false, 6},
-                      SearchCase{"name ignoring case", 1, "MA", 0, false, 2},
-                      SearchCase{"longer text keeps a row that still matches", 1, "mari", 0, false, 2},
-                      SearchCase{"longer text finds a later row", 1, "marc", 0, false, 4},
-                      SearchCase{"accent as typed", 1, "m\u00e1", 0, false, 3},
-                      SearchCase{"accented capital matches small", 1, "M\u00c1R", 0, false, 3},
-                      SearchCase{"accented first letter", 1, "\u00f4", 0, false, 6},
-                      SearchCase{"no match keeps the row", 1, "x", 0, false, 0},
-                      SearchCase{"no match after a match keeps the match", 1, "mx", 0, false, 2},
-                      SearchCase{"backspace searches the shorter text again", 1, "marc", 1, false, 2},
-                      SearchCase{"backspace after a failed character", 1, "zx", 1, false, 5},
-                      SearchCase{"text handler column ignoring case", 2, "oUT", 0, false, 3},
-                      SearchCase{"text handler column, accented", 2, "Insc. Jur\u00ed", 0, false, 5},
-                      SearchCase{"search line", 1, "marc", 0, true, 4},
-                      SearchCase{"search line backspace", 1, "marc", 2, true, 2}),
+    ::testing::Values(
+        SearchCase{"code anywhere in it", 0, "03", 0, false, {"Mariana Souza"}},
+        SearchCase{"code part shared by several rows", 0, "1", 0, false, {"Alfa Transportes", "\u00d4mega"}},
+        SearchCase{"name regardless of case", 1, "MAR", 0, false, {"Mariana Souza", "M\u00e1rio Lima", "marcos"}},
+        SearchCase{"name without its accent", 1, "mario", 0, false, {"M\u00e1rio Lima"}},
+        SearchCase{"accent typed where there is none", 1, "m\u00e1rcos", 0, false, {"marcos"}},
+        SearchCase{"accented capital", 1, "\u00f4MEGA", 0, false, {"\u00d4mega"}},
+        SearchCase{"middle of a name", 1, "cargas", 0, false, {"Beta Cargas"}},
+        SearchCase{"nothing found", 1, "xyz", 0, false, {}},
+        SearchCase{
+            "backspace widens the list again", 1, "marx", 1, false, {"Mariana Souza", "M\u00e1rio Lima", "marcos"}},
+        SearchCase{
+            "backspace to nothing shows every row",
+            1,
+            "zz",
+            2,
+            false,
+            {"Alfa Transportes", "Beta Cargas", "Mariana Souza", "M\u00e1rio Lima", "marcos", "Zeta", "\u00d4mega"}},
+        SearchCase{"search line", 1, "souza", 0, true, {"Mariana Souza"}},
+        SearchCase{"search line backspace", 1, "zetx", 1, true, {"Zeta"}},
+        SearchCase{"text handler column searches the stored code",
+                   2,
+                   "j",
+                   0,
+                   false,
+                   {"Alfa Transportes", "Mariana Souza", "\u00d4mega"}},
+        SearchCase{"CNPJ with its punctuation", 3, "12.345.678/0001-90", 0, false, {"Alfa Transportes"}},
+        SearchCase{"CPF with its punctuation", 3, "123.456.789-01", 0, false, {"Beta Cargas"}},
+        SearchCase{"number bare, part of it", 3, "2345678", 0, false, {"Alfa Transportes", "Beta Cargas"}}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST(LookupList, AHeaderClickChoosesTheSearchedColumnAndClearsTheSearch)
+TEST(LookupList, TheListNarrowsAMomentAfterTheLastKeyWithoutEnter)
 {
     ClientQuery q;
+    int rowsWhileTyping = 0;
+    int rowsAfterPause = 0;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        Press(grid, Qt::Key_Right);
+        Type(grid, QStringLiteral("zet"));
+        rowsWhileTyping = grid->model()->rowCount();
+        QTest::qWait(600);
+        rowsAfterPause = grid->model()->rowCount();
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Cliente digitado");
+
+    EXPECT_EQ(rowsWhileTyping, kClientRows);
+    EXPECT_EQ(rowsAfterPause, 1);
+}
+
+TEST(LookupList, AHeadingClickOrdersTheListByItsColumnAndAgainTheOtherWay)
+{
+    ClientQuery q;
+    std::vector<AnsiString> ascending;
+    std::vector<AnsiString> descending;
     QString searchAfterClick;
     WhenListOpens([&](OpenList& list) {
         QTableView* grid = GridOf(list);
@@ -405,14 +486,72 @@ TEST(LookupList, AHeaderClickChoosesTheSearchedColumnAndClearsTheSearch)
         const int x = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
         searchAfterClick = SearchOf(list)->text();
+        for (int r = 0; r < list.RowCount(); ++r)
+            ascending.push_back(list.Cell(r, 1));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        for (int r = 0; r < list.RowCount(); ++r)
+            descending.push_back(list.Cell(r, 1));
+        // The column clicked is the one searched now.
         Type(grid, QStringLiteral("z"));
         Press(grid, Qt::Key_Return);
     });
 
-    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente");
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente ordenado");
 
     EXPECT_EQ(searchAfterClick, QString());
-    EXPECT_EQ(chosen, std::optional<int>(5));
+    // The engine's order of the stored texts (SQLite compares them byte by byte).
+    const std::vector<AnsiString> expected = {Utf8("Alfa Transportes"), Utf8("Beta Cargas"), Utf8("Mariana Souza"),
+                                              Utf8("M\u00e1rio Lima"),  Utf8("Zeta"),        Utf8("marcos"),
+                                              Utf8("\u00d4mega")};
+    EXPECT_EQ(ascending, expected);
+    EXPECT_EQ(descending, std::vector<AnsiString>(expected.rbegin(), expected.rend()));
+    EXPECT_EQ(chosen, std::optional<int>(0));
+    EXPECT_EQ(q.name->AsString(), Utf8("Zeta"));
+}
+
+TEST(LookupList, EachListRemembersTheColumnItSearched)
+{
+    ClientQuery q;
+    WhenListOpens([&](OpenList& list) {
+        Press(GridOf(list), Qt::Key_Right);
+        list.Cancel();
+    });
+    ShowLookupList(&q.source, "Lembrada");
+
+    QString hint;
+    QString otherHint;
+    WhenListOpens([&](OpenList& list) {
+        hint = SearchOf(list)->placeholderText();
+        Type(GridOf(list), QStringLiteral("zeta"));
+        Press(GridOf(list), Qt::Key_Return);
+    });
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Lembrada");
+    WhenListOpens([&](OpenList& list) {
+        otherHint = SearchOf(list)->placeholderText();
+        list.Cancel();
+    });
+    ShowLookupList(&q.source, "Outra lista");
+
+    EXPECT_EQ(hint, QStringLiteral("Pesquisar em Nome"));
+    EXPECT_EQ(chosen, std::optional<int>(0));
+    EXPECT_EQ(q.name->AsString(), Utf8("Zeta"));
+    EXPECT_EQ(otherHint, QStringLiteral("Pesquisar em C\u00f3digo"));
+}
+
+TEST(LookupList, ASearchCancelledLeavesTheQueryOnItsRowOfTheWholeList)
+{
+    ClientQuery q;
+    ASSERT_TRUE(q.query->MoveTo(3));
+    WhenListOpens([&](OpenList& list) {
+        Press(GridOf(list), Qt::Key_Right);
+        Type(GridOf(list), QStringLiteral("zeta"));
+        EXPECT_EQ(list.RowCount(), 1);
+        Press(GridOf(list), Qt::Key_Escape);
+    });
+
+    EXPECT_EQ(ShowLookupList(&q.source, "Cliente cancelado"), std::nullopt);
+    EXPECT_EQ(q.query->RecNo(), 3);
+    EXPECT_EQ(q.name->AsString(), Utf8("M\u00e1rio Lima"));
 }
 
 struct MoveCase {
