@@ -1,0 +1,211 @@
+// One work item of bench/run.sh, on one database, done one way: through this client's data
+// module and query as the screen does it ("client"), or by the bare Qt driver doing the same
+// work on the same connection ("bare"). Prints the median milliseconds and the process's
+// peak memory (VmHWM), each side in a process of its own so that the peaks are its own.
+//
+//   kwz_bench ITEM SIDE DATABASE [RUNS]
+//
+// ITEM: check-number, check-code (the party check: the screen's statement, against the same
+// lookup written as an indexed equality), list-first (the customer list's first 200 rows),
+// list-end (the customer list read to its end), search-far (a search that nothing in the
+// register holds, so that the engine reads it all). DATABASE is what the client's --database
+// takes, the password in KWZ_DB_PASSWORD.
+
+#include "GuiEnvironment.h"
+#include "data/DataModule.h"
+#include "data/Db.h"
+#include "toolkit/Forms.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<AnsiString> kCustomerCheck = {"SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE",
+                                                "  FROM CLIENTE",
+                                                " WHERE CDCLIENTE = COALESCE(:P_CDCLIENTE, CDCLIENTE)",
+                                                "   AND NRINSJURCLIE = COALESCE(:P_NRINSJURCLIE, NRINSJURCLIE)"};
+const QString kListSql = QStringLiteral(
+    "SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE, NMFANTCLIE FROM CLIENTE ORDER BY NRINSJURCLIE");
+const std::vector<const char*> kListFields = {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE",
+                                              "NMFANTCLIE"};
+
+std::unique_ptr<TADOIBQuery> MakeQuery(const std::vector<AnsiString>& sql, const std::vector<const char*>& fields)
+{
+    auto q = std::make_unique<TADOIBQuery>(nullptr);
+    q->SetSQL(sql);
+    for (const char* name : fields) {
+        auto* f = new TADOIBStringField(q.get());
+        f->FieldName = name;
+        q->ChildDeclared(f);
+    }
+    return q;
+}
+
+double PeakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+double Timed(const std::function<void()>& what)
+{
+    QElapsedTimer clock;
+    clock.start();
+    what();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+QSqlQuery Bare(const QString& sql, const std::vector<QVariant>& values)
+{
+    QSqlQuery q(dtmDBGeral->Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+    for (size_t i = 0; i < values.size(); ++i)
+        q.bindValue(static_cast<int>(i), values[i]);
+    if (!q.exec())
+        throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+    return q;
+}
+
+// Reads every value of every row, as a list that shows them does.
+qint64 Drain(QSqlQuery& q, qint64 limit = -1)
+{
+    qint64 rows = 0;
+    const int columns = q.record().count();
+    while ((limit < 0 || rows < limit) && q.next()) {
+        for (int c = 0; c < columns; ++c)
+            (void)q.value(c).toString();
+        ++rows;
+    }
+    return rows;
+}
+
+QString FirstRows(const QString& sql, int rows)
+{
+    if (dtmDBGeral->Database().driverName() == QLatin1String("QIBASE"))
+        return QStringLiteral("SELECT * FROM (%1) B FETCH FIRST %2 ROWS ONLY").arg(sql).arg(rows);
+    return QStringLiteral("SELECT * FROM (%1) B LIMIT %2").arg(sql).arg(rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const GuiEnvironment environment;
+    QApplication app(argc, argv);
+    TApplication application;
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: kwz_bench ITEM client|bare DATABASE [RUNS]\n");
+        return 2;
+    }
+    const std::string item = argv[1];
+    const bool client = std::string(argv[2]) == "client";
+    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
+    DatabaseSettings settings = DatabaseSettings::FromUrl(QString::fromLocal8Bit(argv[3]));
+    settings.password = qEnvironmentVariable("KWZ_DB_PASSWORD");
+    application.AddSecret(settings.password);
+    try {
+        TDtmDBGeral module(settings);
+        module.Connect();
+        // The last customer's number: a scan reaches it last.
+        QSqlQuery last = Bare(QStringLiteral("SELECT MAX(CDCLIENTE) FROM CLIENTE"), {});
+        last.next();
+        const QString lastCode = last.value(0).toString();
+        last = QSqlQuery();
+        QSqlQuery num = Bare(QStringLiteral("SELECT NRINSJURCLIE FROM CLIENTE WHERE CDCLIENTE = ?"), {lastCode});
+        num.next();
+        const QString lastNumber = num.value(0).toString();
+        num = QSqlQuery();
+
+        std::function<void()> work;
+        if (item == "check-number" || item == "check-code") {
+            const bool byNumber = item == "check-number";
+            if (client)
+                work = [&] {
+                    auto q = MakeQuery(kCustomerCheck, {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"});
+                    TParam* code = q->ParamByName("P_CDCLIENTE");
+                    TParam* number = q->ParamByName("P_NRINSJURCLIE");
+                    byNumber ? code->Clear() : code->SetAsString(AnsiString::FromQString(lastCode));
+                    byNumber ? number->SetAsString(AnsiString::FromQString(lastNumber)) : number->Clear();
+                    q->Open();
+                    if (q->IsEmpty() || q->FieldByName("NMRAZSOCCLIE")->AsString().IsEmpty())
+                        throw Exception("the last customer was not found");
+                };
+            else
+                work = [&] {
+                    QSqlQuery q = Bare(QStringLiteral("SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE"
+                                                      " FROM CLIENTE WHERE %1 = ?")
+                                           .arg(byNumber ? "NRINSJURCLIE" : "CDCLIENTE"),
+                                       {byNumber ? lastNumber : lastCode});
+                    if (Drain(q) == 0)
+                        throw Exception("the last customer was not found");
+                };
+        } else if (item == "list-first" || item == "list-end") {
+            const bool toEnd = item == "list-end";
+            if (client)
+                work = [&] {
+                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    q->Open();
+                    const int columns = static_cast<int>(kListFields.size());
+                    for (int row = 0; (toEnd || row < 200) && q->MoveTo(row); ++row)
+                        for (int c = 0; c < columns; ++c)
+                            (void)q->ValueAt(row, c).toString();
+                };
+            else
+                work = [&] {
+                    QSqlQuery q = Bare(toEnd ? kListSql : FirstRows(kListSql, 200), {});
+                    Drain(q);
+                };
+        } else if (item == "search-far") {
+            if (client)
+                work = [&] {
+                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    q->SetListView({"NMRAZSOCCLIE", QStringLiteral("n\u00e3o h\u00e1 ningu\u00e9m"), "", false});
+                    q->Open();
+                    q->MoveTo(199);
+                };
+            else
+                work = [&] {
+                    QSqlQuery q = Bare(FirstRows(QStringLiteral("SELECT * FROM (%1) L WHERE NMRAZSOCCLIE LIKE ?")
+                                                     .arg(kListSql),
+                                                 200),
+                                       {QStringLiteral("%n\u00e3o h\u00e1 ningu\u00e9m%")});
+                    Drain(q);
+                };
+        } else {
+            std::fprintf(stderr, "kwz_bench: unknown item %s\n", item.c_str());
+            return 2;
+        }
+        work();  // warms the caches
+        std::vector<double> ms;
+        for (int i = 0; i < runs; ++i)
+            ms.push_back(Timed(work));
+        std::sort(ms.begin(), ms.end());
+        std::printf("%.3f %.1f\n", ms[ms.size() / 2], PeakMiB());
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "kwz_bench: %s\n", qPrintable(application.Scrub(e.Message().ToQString())));
+        return 1;
+    }
+    return 0;
+}

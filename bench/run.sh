@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The benchmark of the screen's work on large registers, on each engine and size asked for:
+# one table of the work item, the size, the engine, this client's time, the bare engine's
+# time for the same work in the same run (Qt's driver on the same connection, no layer of
+# ours), their ratio and this client's peak memory. Medians of RUNS runs after one warm-up.
+#
+#   bench/run.sh [--engines sqlite,postgresql,firebird] [--sizes 1e4,1e5,1e6] [--runs N]
+#
+# Registers are built once per size in build-db/ (bench/make-large-register.sh; the servers
+# get the same rows through bench/load-large-register.sh) and reused while the file is
+# newer than the generator. The servers are started as CI starts them
+# (scripts/test-servers.sh, under /tmp/kwz-servers.lock, which the test suite also takes)
+# and stopped at the end. Build first: scripts/build.sh.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/.." && pwd)"
+bench="$top/build/bin/kwz_bench"
+engines=sqlite
+sizes=1e4,1e5,1e6
+runs=7
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --engines) engines=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -x "$bench" ] || { echo "run.sh: $bench is missing (scripts/build.sh builds it)" >&2; exit 2; }
+
+number() { awk -v s="$1" 'BEGIN { split(tolower(s), p, "e"); n = p[1]; if (p[2] != "") n *= 10 ^ p[2]; printf "%d", n }'; }
+items="check-number check-code list-first list-end search-far"
+
+register() {  # size -> SQLite file with the demo's rows and N more of each register
+  local n=$1 file="$top/build-db/register-$1.sqlite"
+  if [ ! -s "$file" ] || [ "$here/make-large-register.sh" -nt "$file" ]; then
+    "$here/make-large-register.sh" "$n" "$file" >&2
+  fi
+  echo "$file"
+}
+
+row() {  # item size engine url
+  local c b
+  c=$("$bench" "$1" client "$4" "$runs")
+  b=$("$bench" "$1" bare "$4" "$runs")
+  awk -v item="$1" -v size="$2" -v engine="$3" -v c="$c" -v b="$b" 'BEGIN {
+    split(c, cc, " "); split(b, bb, " ");
+    ratio = bb[1] > 0 ? cc[1] / bb[1] : 0;
+    printf "| %-12s | %9s | %-10s | %12.2f | %12.2f | %6.2f | %8.1f | %8.1f |\n", item, size, engine, cc[1], bb[1], ratio, cc[2], bb[2] }'
+}
+
+header() {
+  echo "| work item    |      size | engine     | client ms    | bare ms      | ratio  | client MiB | bare MiB |"
+  echo "|--------------|----------:|------------|-------------:|-------------:|-------:|-------:|-------:|"
+}
+
+servers=""
+cleanup() { if [ -n "$servers" ]; then "$top/scripts/test-servers.sh" stop "$servers" >/dev/null 2>&1 || true; rm -rf "$servers"; fi; }
+trap cleanup EXIT
+
+run_all() {
+  header
+  local size n file url
+  for size in ${sizes//,/ }; do
+    n=$(number "$size")
+    file=$(register "$n")
+    for engine in ${engines//,/ }; do
+      case "$engine" in
+        sqlite) url=$file ;;
+        postgresql)
+          PGHOST=$KWZ_TEST_PG_HOST PGPORT=$KWZ_TEST_PG_PORT PGUSER=$KWZ_TEST_PG_ADMIN_USER \
+            PGPASSWORD=$KWZ_TEST_PG_ADMIN_PASSWORD PGDATABASE=postgres \
+            "$here/load-large-register.sh" postgresql "kwz_bench_$n" "$file" >&2
+          url="postgresql://kwz_leitor@$KWZ_TEST_PG_HOST:$KWZ_TEST_PG_PORT/kwz_bench_$n"
+          ;;
+        firebird)
+          KWZ_FB_HOST=$KWZ_TEST_FB_HOST KWZ_FB_PORT=$KWZ_TEST_FB_PORT ISC_USER=$KWZ_TEST_FB_ADMIN_USER \
+            ISC_PASSWORD=$KWZ_TEST_FB_ADMIN_PASSWORD \
+            "$here/load-large-register.sh" firebird "$KWZ_TEST_FB_DATA_DIR/kwz_bench_$n.fdb" "$file" >&2
+          url="firebird://KWZ_LEITOR@$KWZ_TEST_FB_HOST:$KWZ_TEST_FB_PORT$KWZ_TEST_FB_DATA_DIR/kwz_bench_$n.fdb"
+          ;;
+        *) echo "run.sh: unknown engine $engine" >&2; exit 2 ;;
+      esac
+      for item in $items; do
+        row "$item" "$size" "$engine" "$url"
+      done
+    done
+  done
+}
+
+if [[ ",$engines," == *,postgresql,* || ",$engines," == *,firebird,* ]]; then
+  exec 9>/tmp/kwz-servers.lock
+  flock 9
+  servers=$(mktemp -d /tmp/kwz-bench-servers-XXXXXX)
+  "$top/scripts/test-servers.sh" start "$servers" >&2
+  # shellcheck disable=SC1091
+  . "$servers/env"
+  export KWZ_DB_PASSWORD=$KWZ_TEST_READER_PASSWORD
+fi
+run_all
