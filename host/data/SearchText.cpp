@@ -15,31 +15,52 @@ const QString kAccented = QStringLiteral(
 const QString kPlain = QStringLiteral("aaaaaaeeeeiiiiooooouuuucny"
                                       "aaaaaaeeeeiiiiooooouuuucny");
 
+// The folded ASCII letter of U+00C0 to U+00FF (the second byte of their UTF-8 form, 0xC3
+// first, less 0x80), or 0 where folding gives something else (ß, æ, ø, þ, ×, ÷): those take
+// the general path.
+constexpr char kLatin1Folded[64] = {
+    'a', 'a', 'a', 'a', 'a', 'a', 0,   'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',  // C0-CF
+    0,   'n', 'o', 'o', 'o', 'o', 'o', 0,   0,   'u', 'u', 'u', 'u', 'y', 0,   0,    // D0-DF
+    'a', 'a', 'a', 'a', 'a', 'a', 0,   'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',  // E0-EF
+    0,   'n', 'o', 'o', 'o', 'o', 'o', 0,   0,   'u', 'u', 'u', 'u', 'y', 0,   'y',  // F0-FF
+};
+
+// The folding of FoldForSearch over UTF-8: ASCII and the Latin-1 letters in one pass over
+// the bytes, anything else through QString.
 void SqliteFold(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* text = reinterpret_cast<const unsigned char*>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
-    // Plain ASCII, the common case, is folded in place without a QString.
-    bool ascii = true;
-    for (int i = 0; i < bytes && ascii; ++i)
-        ascii = static_cast<unsigned char>(text[i]) < 0x80;
-    if (ascii) {
-        char* out = static_cast<char*>(sqlite3_malloc(bytes + 1));
-        if (!out) {
-            sqlite3_result_error_nomem(context);
-            return;
-        }
-        for (int i = 0; i < bytes; ++i)
-            out[i] = (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        out[bytes] = 0;
-        sqlite3_result_text(context, out, bytes, sqlite3_free);
+    char* out = static_cast<char*>(sqlite3_malloc(bytes + 1));
+    if (!out) {
+        sqlite3_result_error_nomem(context);
         return;
     }
-    const QByteArray folded = FoldForSearch(QString::fromUtf8(text, bytes)).toUtf8();
+    int n = 0;
+    bool general = false;
+    for (int i = 0; i < bytes && !general; ++i) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            out[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+        } else if (c == 0xC3 && i + 1 < bytes && text[i + 1] >= 0x80 && text[i + 1] <= 0xBF &&
+                   kLatin1Folded[text[i + 1] - 0x80] != 0) {
+            out[n++] = kLatin1Folded[text[i + 1] - 0x80];
+            ++i;
+        } else {
+            general = true;
+        }
+    }
+    if (!general) {
+        out[n] = 0;
+        sqlite3_result_text(context, out, n, sqlite3_free);
+        return;
+    }
+    sqlite3_free(out);
+    const QByteArray folded = FoldForSearch(QString::fromUtf8(reinterpret_cast<const char*>(text), bytes)).toUtf8();
     sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
