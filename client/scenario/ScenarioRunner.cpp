@@ -127,8 +127,19 @@ StepResult Pick(const ScenarioStep& step)
     return StepResult::Done();
 }
 
+// `cancel` with a question open (a box with a No button) answers No, as Escape does.
+bool AnswersNo(const ScenarioStep& step)
+{
+    QMessageBox* box = Surface::OpenMessageBox();
+    return step.kind == StepKind::Cancel && box && box->button(QMessageBox::No);
+}
+
 StepResult Cancel()
 {
+    if (QMessageBox* box = Surface::OpenMessageBox(); box && box->button(QMessageBox::No)) {
+        UserInput::ClickCentre(box->button(QMessageBox::No));
+        return StepResult::Done();
+    }
     if (OpenList* list = OpenList::Current()) {
         list->Cancel();
         return StepResult::Done();
@@ -351,7 +362,8 @@ void ScenarioRunner::RunStep(const ScenarioStep& step)
     try {
         if (step.kind == StepKind::Invalid)
             result = StepResult::CannotRun(step.error);
-        else if (QMessageBox* box = step.kind != StepKind::ExpectMessage ? Surface::OpenMessageBox() : nullptr)
+        else if (QMessageBox* box =
+                     step.kind != StepKind::ExpectMessage && !AnswersNo(step) ? Surface::OpenMessageBox() : nullptr)
             result = StepResult::CannotRun(QStringLiteral("message box left unanswered: %1").arg(Quoted(box->text())));
         else if (step.IsCheck())
             result = RunCheck(step, loader_);
