@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <deque>
 #include <limits>
 
@@ -51,12 +52,29 @@ bool ReportRun::Landscape() const
     return !definition || definition->orientation.compare(QStringLiteral("portrait"), Qt::CaseInsensitive) != 0;
 }
 
+namespace {
+// The passes alive on the report connection, oldest first.
+std::vector<ReportPass*>& LivePasses()
+{
+    static std::vector<ReportPass*> passes;
+    return passes;
+}
+}  // namespace
+
 ReportPass::ReportPass(const ReportRun& run)
 {
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
     const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql));
     QSqlDatabase db = dtmDBGeral->ReportDatabase();
+    // A PostgreSQL connection streams one result at a time: a pass still reading (the
+    // preview's count, its cache) gives the connection up before this one runs, instead of
+    // having its rows dropped by the driver under it.
+    streams_ = db.driverName() == QLatin1String("QPSQL");
+    if (streams_)
+        for (ReportPass* other : LivePasses())
+            other->Suspend();
+    LivePasses().push_back(this);
     readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
     query_ = std::make_unique<QSqlQuery>(db);
     // Forward only: the driver need not keep the rows already read, whatever their number.
@@ -96,11 +114,24 @@ ReportPass::ReportPass(const ReportRun& run)
 
 ReportPass::~ReportPass()
 {
+    auto& live = LivePasses();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     query_.reset();
+}
+
+void ReportPass::Suspend()
+{
+    if (!query_ || suspended_)
+        return;
+    query_.reset();
+    readOnly_.reset();
+    suspended_ = true;
 }
 
 bool ReportPass::Next(ReportRow& row)
 {
+    if (suspended_)
+        throw EDatabaseError("A leitura do relatório foi interrompida por outra leitura da mesma conexão.");
     if (!query_)
         return false;
     if (!query_->next()) {
@@ -177,6 +208,9 @@ void ReportRowCache::AdoptCount(qint64 rows, const ReportTotals& totals)
 
 void ReportRowCache::ReleasePass()
 {
+    // A read in progress (whose progress callback lets events through) keeps its pass.
+    if (reading_)
+        return;
     pass_.reset();
     passRow_ = 0;
 }
@@ -209,7 +243,7 @@ const std::vector<ReportRow>* ReportRowCache::Block(qint64 block)
         recent_.push_front(block);
         return &it->second;
     }
-    if (!pass_ || block * blockRows_ < passRow_) {
+    if (!pass_ || pass_->Suspended() || block * blockRows_ < passRow_) {
         pass_.reset();
         pass_ = open_();
         passRow_ = 0;
@@ -221,6 +255,11 @@ const std::vector<ReportRow>* ReportRowCache::Block(qint64 block)
     std::deque<std::pair<qint64, std::vector<ReportRow>>> passed;
     std::vector<ReportRow> target;
     bool found = false;
+    struct Reading {
+        bool& flag;
+        explicit Reading(bool& f) : flag(f) { flag = true; }
+        ~Reading() { flag = false; }
+    } reading(reading_);
     try {
         ReportRow row;
         while (!found) {

@@ -83,8 +83,14 @@ public:
     // including a connection lost in the middle, which must not pass for a short result.
     bool Next(ReportRow& row);
     qint64 RowsRead() const { return rowsRead_; }
+    // Whether a later pass on the same PostgreSQL connection took the connection from this
+    // one (a connection there streams one result at a time): Next then throws.
+    bool Suspended() const { return suspended_; }
 
 private:
+    void Suspend();
+    bool suspended_ = false;
+    bool streams_ = false;  // PostgreSQL: one result at a time on the connection
     // Before the statement, so that the statement goes first.
     std::unique_ptr<ReadOnlyTransaction> readOnly_;
     std::unique_ptr<QSqlQuery> query_;
@@ -155,8 +161,9 @@ private:
     int blockRows_;
     int maxBlocks_;
     std::unique_ptr<ReportPass> pass_;
-    qint64 passRow_ = 0;   // the next row the pass delivers
-    qint64 seenRows_ = 0;  // rows counted and totalled so far
+    bool reading_ = false;  // Block() is reading from pass_
+    qint64 passRow_ = 0;    // the next row the pass delivers
+    qint64 seenRows_ = 0;   // rows counted and totalled so far
     std::optional<qint64> rowCount_;
     ReportTotals totals_;
     std::map<qint64, std::vector<ReportRow>> blocks_;

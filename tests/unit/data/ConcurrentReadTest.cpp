@@ -8,6 +8,7 @@
 #include "data/Db.h"
 #include "report/ReportEngine.h"
 #include "report/ReportExport.h"
+#include "toolkit/Exceptions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,6 +108,37 @@ TEST_F(ConcurrentRead, AnExportReadsTheWholeReportWhileThePreviewIsPartWayThroug
     const std::vector<ReportRow> far = cache.Rows(kCustomers - 5, 10);
     ASSERT_EQ(far.size(), 5u);
     EXPECT_EQ(far.back()[0].toString(), Code(kCustomers));
+}
+
+// Two passes of the report at once (the preview's count beside an export): the later one reads
+// every row. On PostgreSQL, where a connection streams one result at a time, the earlier one
+// gives the connection up and says so when read again, rather than the driver dropping its
+// rows; the other engines read both to the end.
+TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayThrough)
+{
+    ReportRun run;
+    run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
+    ReportPass earlier(run);
+    ReportRow row;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(earlier.Next(row));
+
+    ReportPass later(run);
+    int rows = 0;
+    while (later.Next(row))
+        ++rows;
+    EXPECT_EQ(rows, kCustomers);
+
+    if (EngineUnderTest() == TestEngine::PostgreSql) {
+        EXPECT_TRUE(earlier.Suspended());
+        EXPECT_THROW(earlier.Next(row), EDatabaseError);
+    } else {
+        EXPECT_FALSE(earlier.Suspended());
+        int more = 10;
+        while (earlier.Next(row))
+            ++more;
+        EXPECT_EQ(more, kCustomers);
+    }
 }
 
 }  // namespace
