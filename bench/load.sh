@@ -1,0 +1,426 @@
+#!/usr/bin/env bash
+# Many clerks on one database: N headless clients replaying a clerk's loop
+# (bench/scenarios/clerk-loop.scn) against a server of their own on the loopback interface.
+#
+#   bench/load.sh --clients N --minutes M --engine postgresql|firebird
+#                 [--replica] [--pooler [--pool-mode session|transaction] [--pool-size K]]
+#                 [--fault standby|primary|pooler|firebird] [--dir DIR]
+#
+# Starts what it needs (PostgreSQL: a primary, with --replica a streaming standby made by
+# pg_basebackup, with --pooler PgBouncer in front of the primary; Firebird: the system's server
+# binary with a configuration, port, lock folder and security database of its own), loads the
+# large register once (1,000,000 customers and 1,000,000 CT-e documents beside the demo's,
+# made by bench/make-large-register.sh and make-large-ctes.sh and copied with COPY or
+# EXECUTE BLOCK) and keeps it in DIR for the next run. Then N clients
+# (`kwz-client -platform offscreen --scenario ... --step-times ... --repeat-for ...`) run the
+# loop again and again for M minutes (M may be a fraction), started over the first two
+# seconds. It prints, per part of the loop, the count and the p50/p95/p99 latencies from the
+# clients' own timings, the parts that failed, the most server connections seen at once, and
+# the clients' resident memory after their first and their last loop; then it stops its
+# servers. --fault stops (standby) or restarts (the others) a server a third of the way into
+# the run and, for the standby, starts it again at two thirds; the failures are counted
+# before, during and after the fault.
+#
+# Needs root (each server runs as its own system user) and a build (build/bin/kwz-client).
+# Ports: KWZ_LOAD_PORT_BASE (55400) + 1 primary, + 2 standby, + 3 PgBouncer, + 4 Firebird;
+# none is 3050 or 54329, which scripts/test-servers.sh uses. DIR defaults to build-db/load.
+# KWZ_LOAD_WRAP goes before each client's command (KWZ_LOAD_WRAP="gdb -q -batch -ex run -ex bt
+# --args" leaves a client's backtrace in run/cN/out when it crashes).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/.." && pwd)"
+pg_bin=/usr/lib/postgresql/15/bin
+fb_server=/usr/sbin/firebird
+fb_password_file=/etc/firebird/3.0/SYSDBA.password
+client="$top/build/bin/kwz-client"
+scenario="$here/scenarios/clerk-loop.scn"
+
+die() { echo "load.sh: $*" >&2; exit 1; }
+usage() { sed -n '4,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+
+clients=1 minutes=1 engine="" replica=0 pooler=0 pool_mode=session pool_size=20 fault="" dir="$top/build-db/load"
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --clients) clients=$2; shift 2 ;;
+    --minutes) minutes=$2; shift 2 ;;
+    --engine) engine=$2; shift 2 ;;
+    --replica) replica=1; shift ;;
+    --pooler) pooler=1; shift ;;
+    --pool-mode) pool_mode=$2; shift 2 ;;
+    --pool-size) pool_size=$2; shift 2 ;;
+    --fault) fault=$2; shift 2 ;;
+    --dir) dir=$2; shift 2 ;;
+    -h|--help) usage ;;
+    *) echo "load.sh: unknown argument $1" >&2; usage ;;
+  esac
+done
+[[ "$clients" =~ ^[1-9][0-9]*$ ]] || die "--clients takes a number from 1"
+[[ "$minutes" =~ ^[0-9]+(\.[0-9]+)?$ ]] || die "--minutes takes a number of minutes (0.5, 2)"
+seconds=$(awk -v m="$minutes" 'BEGIN { s = int(m * 60 + 0.5); print (s < 10 ? 10 : s) }')
+case "$engine" in postgresql|firebird) ;; *) die "--engine is postgresql or firebird" ;; esac
+[[ "$pool_mode" =~ ^(session|transaction)$ ]] || die "--pool-mode is session or transaction"
+[[ "$pool_size" =~ ^[1-9][0-9]*$ ]] || die "--pool-size takes a number from 1"
+if [ "$engine" = firebird ] && { [ "$replica" = 1 ] || [ "$pooler" = 1 ]; }; then
+  die "--replica and --pooler are PostgreSQL's"
+fi
+[ "$replica" = 1 ] && [ "$pooler" = 1 ] && die "--replica and --pooler are measured apart"
+case "$fault" in
+  "") ;;
+  standby) [ "$replica" = 1 ] || die "--fault standby needs --replica" ;;
+  primary) [ "$engine" = postgresql ] || die "--fault primary is PostgreSQL's" ;;
+  pooler) [ "$pooler" = 1 ] || die "--fault pooler needs --pooler" ;;
+  firebird) [ "$engine" = firebird ] || die "--fault firebird needs --engine firebird" ;;
+  *) die "--fault is standby, primary, pooler or firebird" ;;
+esac
+[ "$(id -u)" -eq 0 ] || die "run as root: each server runs as its own system user"
+[ -x "$client" ] || die "build the client first ($client)"
+
+base=${KWZ_LOAD_PORT_BASE:-55400}
+primary_port=$((base + 1)) standby_port=$((base + 2)) pooler_port=$((base + 3)) fb_port=$((base + 4))
+mkdir -p "$dir"
+dir="$(cd "$dir" && pwd)"
+chmod 755 "$dir"
+run="$dir/run"
+rm -rf "$run"
+mkdir -p "$run"
+
+random_password() { head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 24; }
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+as_user() { local user=$1; shift; setpriv --reuid "$user" --regid "$user" --init-groups "$@"; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+log() { echo "[$(date +%H:%M:%S)] $*" >&2; }
+
+wait_port() {  # port pid what
+  local i
+  for i in $(seq 1 200); do
+    port_open "$1" && return 0
+    kill -0 "$2" 2>/dev/null || die "$3 ended at start; see its log in $dir"
+    sleep 0.1
+  done
+  die "$3 does not answer on port $1"
+}
+
+stop_pid() {  # pidfile signal seconds
+  [ -f "$1" ] || return 0
+  local pid i
+  pid=$(cat "$1")
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "-$2" "$pid" 2>/dev/null || true
+    for i in $(seq 1 $(($3 * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
+  fi
+  rm -f "$1"
+}
+
+[ -f "$dir/reader.password" ] || { random_password > "$dir/reader.password"; chmod 600 "$dir/reader.password"; }
+reader_password="$(cat "$dir/reader.password")"
+
+# --- the rows: once, in SQLite, then copied to the server -------------------------------
+large="$dir/large.sqlite"
+if [ ! -f "$dir/large.done" ]; then
+  log "making 1,000,000 customers and 1,000,000 documents in $large"
+  "$here/make-large-register.sh" 1000000 "$large" >&2
+  "$here/make-large-ctes.sh" 1000000 "$large" --append >&2
+  touch "$dir/large.done"
+fi
+demo_customers=000000000000000000300
+demo_documents=$(cat "$top/db/schema-sqlite.sql" "$top/db/demo-sqlite.sql" - <<<"SELECT MAX(NRCONHEC) FROM CONHECTRANSP;" \
+  | sqlite3 -bail :memory: | tail -1)
+
+# --- PostgreSQL --------------------------------------------------------------------------
+pg_admin_password() { cat "$dir/pg/admin.password"; }
+
+start_pg() {  # name port
+  local data="$dir/pg/$1"
+  port_open "$2" && die "port $2 is taken; set KWZ_LOAD_PORT_BASE"
+  setsid setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$data" \
+    -h 127.0.0.1 -p "$2" -k "$dir/pg/sock" -c fsync=off -c synchronous_commit=off \
+    -c max_connections=400 -c shared_buffers=512MB -c wal_level=replica -c max_wal_senders=4 \
+    -c hot_standby=on </dev/null >>"$dir/pg/$1.log" 2>&1 &
+  echo $! > "$dir/pg/$1.pid"
+  wait_port "$2" "$(cat "$dir/pg/$1.pid")" "PostgreSQL $1"
+  local i
+  for i in $(seq 1 200); do
+    PGPASSWORD="$(pg_admin_password)" "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$2" -U kwz_admin -d postgres && return 0
+    sleep 0.1
+  done
+  die "PostgreSQL $1 does not accept connections"
+}
+stop_pg() { stop_pid "$dir/pg/$1.pid" INT 30; }
+
+psql_admin() {  # port sql...
+  local port=$1; shift
+  PGPASSWORD="$(pg_admin_password)" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U kwz_admin "$@"
+}
+
+setup_postgresql() {
+  if [ ! -f "$dir/pg/primary/PG_VERSION" ]; then
+    rm -rf "$dir/pg"
+    install -d -m 700 -o postgres -g postgres "$dir/pg" "$dir/pg/sock"
+    random_password > "$dir/pg/admin.password"
+    chown postgres: "$dir/pg/admin.password"; chmod 600 "$dir/pg/admin.password"
+    as_user postgres "$pg_bin/initdb" -D "$dir/pg/primary" -U kwz_admin --pwfile="$dir/pg/admin.password" \
+      --auth-host=scram-sha-256 --auth-local=scram-sha-256 -E UTF8 --locale=C >"$dir/pg/initdb.log" 2>&1 \
+      || die "initdb failed; see $dir/pg/initdb.log"
+  fi
+  start_pg primary "$primary_port"
+  if [ ! -f "$dir/pg/loaded" ]; then
+    local t0; t0=$(now_ms)
+    log "loading PostgreSQL kwz_load"
+    PGHOST=127.0.0.1 PGPORT=$primary_port PGUSER=kwz_admin PGDATABASE=postgres PGPASSWORD="$(pg_admin_password)" \
+      KWZ_READER_PASSWORD="$reader_password" "$top/db/load.sh" postgresql kwz_load >&2
+    sqlite3 -bail -csv "$large" "SELECT * FROM CLIENTE WHERE CDCLIENTE > '$demo_customers' ORDER BY CDCLIENTE" \
+      | psql_admin "$primary_port" -d kwz_load -c "\\copy CLIENTE FROM STDIN WITH (FORMAT csv)"
+    sqlite3 -bail -csv "$large" "SELECT * FROM CONHECTRANSP WHERE NRCONHEC > $demo_documents ORDER BY NRCONHEC" \
+      | psql_admin "$primary_port" -d kwz_load -c "\\copy CONHECTRANSP FROM STDIN WITH (FORMAT csv)"
+    psql_admin "$primary_port" -d kwz_load -c "VACUUM ANALYZE CLIENTE" -c "VACUUM ANALYZE CONHECTRANSP"
+    rm -rf "$dir/pg/standby"
+    touch "$dir/pg/loaded"
+    log "PostgreSQL loaded in $(( ($(now_ms) - t0) / 1000 )) s"
+  fi
+  if [ "$replica" = 1 ]; then
+    if [ ! -f "$dir/pg/standby/PG_VERSION" ]; then
+      log "making the standby (pg_basebackup)"
+      install -d -m 700 -o postgres -g postgres "$dir/pg/standby"
+      PGPASSWORD="$(pg_admin_password)" as_user postgres "$pg_bin/pg_basebackup" -h 127.0.0.1 -p "$primary_port" \
+        -U kwz_admin -D "$dir/pg/standby" -R -X stream >&2
+    fi
+    start_pg standby "$standby_port"
+  fi
+  if [ "$pooler" = 1 ]; then
+    install -d -m 700 -o postgres -g postgres "$dir/pgbouncer"
+    # PgBouncer logs in to the server with the reader's SCRAM secret, so it holds no password.
+    local secret
+    secret=$(psql_admin "$primary_port" -d postgres -At -c "SELECT rolpassword FROM pg_authid WHERE rolname = 'kwz_leitor'")
+    printf '"kwz_leitor" "%s"\n' "$secret" > "$dir/pgbouncer/userlist.txt"
+    cat > "$dir/pgbouncer/pgbouncer.ini" <<EOF
+[databases]
+kwz_load = host=127.0.0.1 port=$primary_port dbname=kwz_load
+
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $pooler_port
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $dir/pgbouncer/userlist.txt
+pool_mode = $pool_mode
+default_pool_size = $pool_size
+max_client_conn = 1000
+; the client's startup options (default_transaction_read_only); the reader's role has the
+; same default of its own, and the client checks the session after connecting
+ignore_startup_parameters = options
+logfile = $dir/pgbouncer/pgbouncer.log
+EOF
+    chown postgres: "$dir/pgbouncer/userlist.txt" "$dir/pgbouncer/pgbouncer.ini"
+    chmod 600 "$dir/pgbouncer/userlist.txt"
+    start_pooler
+  fi
+}
+
+start_pooler() {
+  port_open "$pooler_port" && die "port $pooler_port is taken; set KWZ_LOAD_PORT_BASE"
+  setsid setpriv --reuid postgres --regid postgres --init-groups /usr/sbin/pgbouncer "$dir/pgbouncer/pgbouncer.ini" \
+    </dev/null >>"$dir/pgbouncer/stdout.log" 2>&1 &
+  echo $! > "$dir/pgbouncer/pid"
+  wait_port "$pooler_port" "$(cat "$dir/pgbouncer/pid")" "PgBouncer"
+}
+stop_pooler() { stop_pid "$dir/pgbouncer/pid" INT 10; }
+
+pg_connections() {  # the reader's sessions on every server
+  local total=0 n port
+  for port in "$primary_port" $([ "$replica" = 1 ] && echo "$standby_port"); do
+    n=$(psql_admin "$port" -d postgres -At -c "SELECT count(*) FROM pg_stat_activity WHERE usename = 'kwz_leitor'" 2>/dev/null || echo 0)
+    total=$((total + n))
+  done
+  echo "$total"
+}
+
+# --- Firebird ------------------------------------------------------------------------------
+fb_admin_password() { sed -n 's/^ISC_PASSWORD=//p' "$fb_password_file" | tr -d '"'; }
+
+setup_firebird_root() {
+  install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data" "$dir/fb/root"
+  # A server of its own beside the system's: its own port, lock folder and a copy of the
+  # security database (two servers must not open one database file).
+  [ -f "$dir/fb/security3.fdb" ] || install -m 600 -o firebird -g firebird /var/lib/firebird/3.0/system/security3.fdb "$dir/fb/security3.fdb"
+  cat > "$dir/fb/root/firebird.conf" <<EOF
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $fb_port
+UdfAccess = None
+DefaultDbCachePages = 4096
+EOF
+  echo "security.db = $dir/fb/security3.fdb" > "$dir/fb/root/databases.conf"
+  local f
+  for f in plugins.conf fbtrace.conf firebird.msg intl plugins UDF; do
+    ln -sfn "/usr/lib/x86_64-linux-gnu/firebird/3.0/$f" "$dir/fb/root/$f"
+  done
+}
+
+start_fb() {
+  port_open "$fb_port" && die "port $fb_port is taken; set KWZ_LOAD_PORT_BASE"
+  ( cd "$dir/fb"
+    FIREBIRD="$dir/fb/root" FIREBIRD_LOCK="$dir/fb/lock" setsid setpriv --reuid firebird --regid firebird \
+      --init-groups "$fb_server" </dev/null >>"$dir/fb/server.log" 2>&1 &
+    echo $! > "$dir/fb/pid" )
+  wait_port "$fb_port" "$(cat "$dir/fb/pid")" "Firebird"
+}
+stop_fb() { stop_pid "$dir/fb/pid" TERM 30; }
+
+fb_isql() { ISC_USER=SYSDBA ISC_PASSWORD="$(fb_admin_password)" isql-fb -q -bail -ch UTF8 "$@"; }
+
+fb_copy() {  # table where
+  # sqlite3's insert mode writes one INSERT a line; 200 of them make one EXECUTE BLOCK.
+  sqlite3 -bail "$large" ".mode insert $1" "SELECT * FROM $1 WHERE $2" \
+    | awk 'BEGIN { print "SET TERM ^ ;" }
+           NR % 200 == 1 { print "EXECUTE BLOCK AS BEGIN" }
+           { print }
+           NR % 200 == 0 { print "END^"; if (NR % 20000 == 0) print "COMMIT^" }
+           END { if (NR % 200 != 0) print "END^"; print "COMMIT^"; print "SET TERM ; ^" }' \
+    | fb_isql "127.0.0.1/$fb_port:$dir/fb/data/kwz_load.fdb" >/dev/null
+}
+
+setup_firebird() {
+  [ -r "$fb_password_file" ] || die "cannot read $fb_password_file"
+  setup_firebird_root
+  start_fb
+  if [ ! -f "$dir/fb/loaded" ]; then
+    local t0; t0=$(now_ms)
+    log "loading Firebird kwz_load.fdb (isql, EXECUTE BLOCK of 200 rows; a few minutes)"
+    KWZ_FB_HOST=127.0.0.1 KWZ_FB_PORT=$fb_port ISC_USER=SYSDBA ISC_PASSWORD="$(fb_admin_password)" \
+      KWZ_READER_PASSWORD="$reader_password" "$top/db/load.sh" firebird "$dir/fb/data/kwz_load.fdb" >&2
+    fb_copy CLIENTE "CDCLIENTE > '$demo_customers'" &
+    local a=$!
+    fb_copy CONHECTRANSP "NRCONHEC > $demo_documents" &
+    local b=$!
+    wait "$a" || die "loading the customers into Firebird failed"
+    wait "$b" || die "loading the documents into Firebird failed"
+    printf 'SET STATISTICS INDEX IX_CLIENTE_NRINSJURCLIE;\nSET STATISTICS INDEX IX_CONHECTRANSP_EMISSAO;\nCOMMIT;\n' \
+      | fb_isql "127.0.0.1/$fb_port:$dir/fb/data/kwz_load.fdb"
+    touch "$dir/fb/loaded"
+    log "Firebird loaded in $(( ($(now_ms) - t0) / 1000 )) s"
+  fi
+}
+
+fb_connections() {
+  printf "SELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$USER = 'KWZ_LEITOR' AND MON\$ATTACHMENT_ID <> CURRENT_CONNECTION;\n" \
+    | fb_isql "127.0.0.1/$fb_port:$dir/fb/data/kwz_load.fdb" 2>/dev/null | awk 'NF == 1 && $1 ~ /^[0-9]+$/ { print $1 }' \
+    || echo 0
+}
+
+stop_all() {
+  stop_pooler 2>/dev/null || true
+  stop_pg standby 2>/dev/null || true
+  stop_pg primary 2>/dev/null || true
+  stop_fb 2>/dev/null || true
+}
+trap 'kill $(jobs -p) 2>/dev/null || true; stop_all' EXIT
+
+case "$engine" in
+  postgresql)
+    setup_postgresql
+    if [ "$pooler" = 1 ]; then
+      url="postgresql://kwz_leitor@127.0.0.1:$pooler_port/kwz_load"
+    elif [ "$replica" = 1 ]; then
+      url="postgresql://kwz_leitor@127.0.0.1:$standby_port,127.0.0.1:$primary_port/kwz_load?target_session_attrs=prefer-standby"
+    else
+      url="postgresql://kwz_leitor@127.0.0.1:$primary_port/kwz_load"
+    fi
+    connections() { pg_connections; } ;;
+  firebird)
+    setup_firebird
+    url="firebird://KWZ_LEITOR@127.0.0.1:$fb_port$dir/fb/data/kwz_load.fdb"
+    connections() { fb_connections; } ;;
+esac
+
+# --- the clients -------------------------------------------------------------------------
+log "$clients clients for $seconds s on $url"
+start_ms=$(now_ms)
+pids=()
+for i in $(seq 1 "$clients"); do
+  c="$run/c$i"
+  mkdir -p "$c/config" "$c/data"
+  install -d -m 700 "$c/runtime"
+  ( sleep "$(awk -v i="$i" -v n="$clients" 'BEGIN { printf "%.2f", 2 * (i - 1) / n }')"
+    cd "$c"
+    exec env KWZ_DB_PASSWORD="$reader_password" XDG_CONFIG_HOME="$c/config" XDG_DATA_HOME="$c/data" \
+      XDG_RUNTIME_DIR="$c/runtime" ${KWZ_LOAD_WRAP:-} "$client" -platform offscreen --scenario "$scenario" --database "$url" \
+      --processing-date 2026-11-30 --branch 01 --reports "$top/reports" --step-times "$c/times" \
+      --repeat-for "$seconds" >"$c/out" 2>"$c/err" ) &
+  pids+=($!)
+done
+
+fault_at=$((start_ms + seconds * 1000 / 3))
+back_at=$((start_ms + seconds * 2000 / 3))
+fault_state=none
+max_conn=0
+: > "$run/faults"
+while :; do
+  alive=0
+  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=$((alive + 1)); done
+  [ "$alive" -eq 0 ] && break
+  n=$(connections)
+  if [ "${n:-0}" -gt "$max_conn" ]; then max_conn=$n; echo "$(now_ms) $n" >> "$run/connections"; fi
+  t=$(now_ms)
+  if [ -n "$fault" ] && [ "$fault_state" = none ] && [ "$t" -ge "$fault_at" ]; then
+    echo "fault $fault $t" >> "$run/faults"
+    log "fault: $fault"
+    case "$fault" in
+      standby) stop_pg standby ;;
+      primary) stop_pg primary; start_pg primary "$primary_port" ;;
+      pooler) stop_pooler; start_pooler ;;
+      firebird) stop_fb; start_fb ;;
+    esac
+    echo "back $fault $(now_ms)" >> "$run/faults"
+    fault_state=done
+    [ "$fault" = standby ] && fault_state=down
+  fi
+  if [ "$fault_state" = down ] && [ "$t" -ge "$back_at" ]; then
+    start_pg standby "$standby_port"
+    echo "standby-back $fault $(now_ms)" >> "$run/faults"
+    log "standby started again"
+    fault_state=done
+  fi
+  sleep 1
+done
+for p in "${pids[@]}"; do wait "$p" || true; done
+end_ms=$(now_ms)
+
+# --- the figures ---------------------------------------------------------------------------
+echo "load: $clients clients, $seconds s, $engine$([ "$replica" = 1 ] && echo ', standby + primary')$([ "$pooler" = 1 ] && echo ", PgBouncer $pool_mode pooling, pool $pool_size")$([ -n "$fault" ] && echo ", fault: $fault")"
+echo "database: $url"
+# The parts in the loop's order, each with its latencies sorted.
+awk 'NR == FNR { if ($1 == "mark") rank[$2] = ++r; next }
+     $1 == "step" { print (rank[$2] ? rank[$2] : 99), $2, $3, $4 }' "$scenario" "$run"/c*/times \
+  | sort -k1,1n -k3,3n | awk '
+  function flush() {
+    if (name == "") return
+    p50 = v[int((n - 1) * 0.50) + 1]; p95 = v[int((n - 1) * 0.95) + 1]; p99 = v[int((n - 1) * 0.99) + 1]
+    printf "%-20s %7d %9.1f %9.1f %9.1f %7d\n", name, n, p50, p95, p99, failed
+  }
+  BEGIN { printf "%-20s %7s %9s %9s %9s %7s\n", "part", "count", "p50 ms", "p95 ms", "p99 ms", "failed" }
+  $2 != name { flush(); name = $2; n = 0; failed = 0; delete v }
+  { v[++n] = $3; if ($4 == "failed") failed++ }
+  END { flush() }'
+runs=$(cat "$run"/c*/times | awk '$1 == "run" { n++ } END { print n + 0 }')
+bad_runs=$(cat "$run"/c*/times | awk '$1 == "run" && $5 > 0 { n++ } END { print n + 0 }')
+echo "loops: $runs ($bad_runs with a failure), $(awk -v r="$runs" -v s="$(( (end_ms - start_ms) / 1000 ))" 'BEGIN { printf "%.1f", r / (s > 0 ? s : 1) }') a second"
+echo "server connections, most at once: $max_conn ($(awk -v c="$max_conn" -v n="$clients" 'BEGIN { printf "%.2f", c / n }') a client)"
+awk '$1 == "run" { if (!(FILENAME in first)) first[FILENAME] = $6; last[FILENAME] = $6 }
+     END { for (f in first) { a += first[f]; b += last[f]; n++ }
+           if (n) printf "client memory (RSS), mean: %.1f MiB after the first loop, %.1f MiB after the last\n", a / n / 1024, b / n / 1024 }' "$run"/c*/times
+if [ -s "$run/faults" ]; then
+  fault_ms=$(awk '$1 == "fault" { print $3 }' "$run/faults")
+  back_ms=$(awk '$1 == "standby-back" || ($1 == "back" && "'"$fault"'" != "standby") { t = $3 } END { print t }' "$run/faults")
+  echo "fault $fault at $(( (fault_ms - start_ms) / 1000 )) s, server back at $(( (back_ms - start_ms) / 1000 )) s"
+  # A part that ended from the fault to 15 s after the server was back counts for the fault.
+  awk -v f="$fault_ms" -v b="$((back_ms + 15000))" '$1 == "step" && $4 == "failed" {
+      if ($5 < f) before++; else if ($5 <= b) during++; else after++ }
+    END { printf "failed parts: %d before the fault, %d during it (to 15 s after the server was back), %d after\n", before, during, after }' "$run"/c*/times
+  awk -v f="$fault_ms" -v b="$((back_ms + 15000))" '$1 == "step" && $4 == "failed" && $5 >= f && $5 <= b { n[FILENAME]++ }
+    END { for (c in n) { k++; if (n[c] > m) m = n[c] }
+          printf "clients with a failure in the fault: %d, most failed parts of one client: %d\n", k, m }' "$run"/c*/times
+fi
+msgs=$(cat "$run"/c*/out | grep -c ': message box left unanswered\|: expected\|could not\|Não foi possível' || true)
+echo "client error lines: $msgs (first ones below)"
+cat "$run"/c*/out | grep -v ' passed, ' | sed 's|^.*clerk-loop.scn:||' | sort | uniq -c | sort -rn | head -8 || true
