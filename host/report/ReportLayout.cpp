@@ -75,6 +75,9 @@ ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>
         else
             allScale = usable / (fixed + flexible);
     }
+    // Narrowed text columns get a second line in every row, so that a long name wraps there
+    // instead of being cut after a few letters.
+    rowHeight_ = textScale < 1.0 ? bodyLine_ * 1.85 : bodyLine_;
     double x = margin_;
     for (size_t i = 0; i < columns_.size(); ++i) {
         const double w = natural[i] * allScale * (rigid(columns_[i]) ? 1.0 : textScale);
@@ -101,8 +104,8 @@ ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>
         filterLines_.push_back(std::move(line));
 
     const double body = page_.height() - 2 * margin_;
-    rowsFirst_ = std::max(1, static_cast<int>((body - HeaderHeight(0)) / bodyLine_));
-    rowsOther_ = std::max(1, static_cast<int>((body - HeaderHeight(1)) / bodyLine_));
+    rowsFirst_ = std::max(1, static_cast<int>((body - HeaderHeight(0)) / rowHeight_));
+    rowsOther_ = std::max(1, static_cast<int>((body - HeaderHeight(1)) / rowHeight_));
 }
 
 double ReportLayout::HeaderHeight(int page) const
@@ -127,7 +130,7 @@ int ReportLayout::PageOfRow(qint64 row) const
 bool ReportLayout::FooterFits(int page, int rows) const
 {
     const double footer = bodyLine_ * 2.6;
-    return HeaderHeight(page) + rows * bodyLine_ + footer <= page_.height() - 2 * margin_;
+    return HeaderHeight(page) + rows * rowHeight_ + footer <= page_.height() - 2 * margin_;
 }
 
 int ReportLayout::PageCount(qint64 rows) const
@@ -145,6 +148,46 @@ void ReportLayout::MapPage(QPainter& painter, const QRectF& target, const QSizeF
     painter.translate(target.left() + (target.width() - page.width() * s) / 2,
                       target.top() + (target.height() - page.height() * s) / 2);
     painter.scale(s, s);
+}
+
+std::pair<QString, QString> ReportLayout::WrapCell(size_t column, const QString& text) const
+{
+    const ColumnBox& box = boxes_[column];
+    const double width = box.width - 2 * kCellPadding;
+    const QFontMetricsF metrics(bodyFont_);
+    if (rowHeight_ <= bodyLine_ || IsNumeric(columns_[column]) || metrics.horizontalAdvance(text) <= width)
+        return {text, QString()};
+    // The first line ends at the last blank that fits (or mid-word when none does); the rest
+    // goes to the second line, cut with an ellipsis only if it still does not fit.
+    int cut = 0;
+    for (int i = 1; i <= text.size(); ++i) {
+        if (metrics.horizontalAdvance(text.left(i)) > width)
+            break;
+        if (i == text.size() || text.at(i).isSpace())
+            cut = i;
+    }
+    if (cut == 0) {
+        cut = 1;
+        while (cut < text.size() && metrics.horizontalAdvance(text.left(cut + 1)) <= width)
+            ++cut;
+    }
+    return {text.left(cut).trimmed(), metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width)};
+}
+
+void ReportLayout::PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y) const
+{
+    const auto [first, second] = WrapCell(column, text);
+    if (second.isEmpty()) {
+        const ColumnBox& box = boxes_[column];
+        const QRectF cell(box.left + kCellPadding, y, box.width - 2 * kCellPadding, rowHeight_);
+        const QString shown = QFontMetricsF(bodyFont_).elidedText(first, Qt::ElideRight, cell.width());
+        const Qt::Alignment align = (IsNumeric(columns_[column]) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        painter.drawText(cell, align | Qt::TextSingleLine, shown);
+        return;
+    }
+    const double top = y + (rowHeight_ - 2 * bodyLine_ * 0.85) / 2;
+    PaintCell(painter, column, first, top - bodyLine_ * 0.075, bodyFont_);
+    PaintCell(painter, column, second, top + bodyLine_ * 0.775, bodyFont_);
 }
 
 void ReportLayout::PaintCell(QPainter& painter, size_t column, const QString& text, double y, const QFont& font) const
@@ -265,8 +308,8 @@ void ReportLayout::Paint(QPainter& painter, const Content& content) const
     if (content.rows) {
         for (const ReportRow& row : *content.rows) {
             for (size_t c = 0; c < columns_.size() && c < row.size(); ++c)
-                PaintCell(painter, c, FormatCell(columns_[c], row[c]), y, bodyFont_);
-            y += bodyLine_;
+                PaintBodyCell(painter, c, FormatCell(columns_[c], row[c]), y);
+            y += rowHeight_;
         }
     }
     if (content.footer)

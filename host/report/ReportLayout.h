@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QSizeF>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -60,7 +61,17 @@ private:
     void PaintHeader(QPainter& painter, const Content& content, double* y) const;
     void PaintFooter(QPainter& painter, const ReportTotals& totals, double y) const;
     void PaintCell(QPainter& painter, size_t column, const QString& text, double y, const QFont& font) const;
+    void PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y) const;
 
+public:
+    // A body cell's text as its row shows it: the first line, and the second one when a
+    // narrowed text column wraps it (empty when it fits on one).
+    std::pair<QString, QString> WrapCell(size_t column, const QString& text) const;
+    // Height of a body row in layout units: one line, or two when text columns were narrowed.
+    double RowHeight() const { return rowHeight_; }
+    double LineHeight() const { return bodyLine_; }
+
+private:
     QString title_;
     QString ranAt_;
     std::vector<ReportFilterText> filters_;
@@ -71,6 +82,7 @@ private:
     double margin_ = 0;
     QFont titleFont_, bodyFont_, headingFont_, smallFont_;
     double bodyLine_ = 0, smallLine_ = 0, titleLine_ = 0;
+    double rowHeight_ = 0;
     std::vector<std::vector<QString>> filterLines_;  // filter items as wrapped into lines
     int rowsFirst_ = 1;
     int rowsOther_ = 1;

@@ -311,4 +311,58 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NoDefinitionTakesTheTitle", {}, false, "Conhecimentos_emitidos_Sao_Paulo.pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Long names in narrowed text columns wrap onto a second line instead of being cut.
+struct WrapCase {
+    const char* name;
+    const char* text;
+    size_t column;
+    bool wraps;
+};
+
+class ReportCellWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(ReportCellWrap, ATextThatDoesNotFitGoesOnTheSecondLine)
+{
+    ReportTestDatabase db({});
+    std::vector<ReportColumn> columns;
+    for (const char* field : {"REMETENTE", "DESTINATARIO", "TOMADOR", "EXPEDIDOR", "RECEBEDOR", "OBS"}) {
+        ReportColumn c = Column(field);
+        c.width = 40;
+        columns.push_back(c);
+    }
+    columns.push_back(Column("VALOR", ReportColumn::Kind::Money));
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    const ReportLayout layout(run, columns);
+    ASSERT_GT(layout.RowHeight(), layout.LineHeight() * 1.5) << "the text columns were narrowed";
+
+    const QString text = QString::fromUtf8(GetParam().text);
+    const auto [first, second] = layout.WrapCell(GetParam().column, text);
+
+    EXPECT_EQ(!second.isEmpty(), GetParam().wraps) << first.toStdString() << " | " << second.toStdString();
+    if (GetParam().wraps && !second.endsWith(QChar(0x2026)))
+        EXPECT_EQ((first + ' ' + second).toStdString(), text.toStdString());
+    if (!GetParam().wraps)
+        EXPECT_EQ(first, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReportCellWrap,
+    ::testing::Values(WrapCase{"ShortNameStaysOnOneLine", "Ana", 0, false},
+                      WrapCase{"LongNameWrapsAtABlank", "Transportes Rodoviários Vale do Sul Ltda", 0, true},
+                      WrapCase{"VeryLongNameIsCutOnlyOnTheSecondLine",
+                               "Companhia Brasileira de Transportes Rodoviários e Armazéns Gerais do Vale do "
+                               "Paraíba Sociedade Anônima",
+                               1, true},
+                      WrapCase{"AmountsNeverWrap", "1.234.567.890.123,45", 6, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportCellWrap, ColumnsThatFitKeepOneLineRows)
+{
+    ReportTestDatabase db({});
+    std::vector<ReportColumn> columns = {Column("N", ReportColumn::Kind::Number), Column("NOME")};
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    const ReportLayout layout(run, columns);
+    EXPECT_DOUBLE_EQ(layout.RowHeight(), layout.LineHeight());
+}
+
 }  // namespace
