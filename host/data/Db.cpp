@@ -244,7 +244,8 @@ TADOIBQuery::Statement TADOIBQuery::Build()
         wrapped += QStringLiteral(" WHERE ") +
                    ContainsCondition(dialect, QStringLiteral("KWZ_LIST.") + QString::fromStdString(view_.searchColumn),
                                      static_cast<int>(needles.size()));
-        out.needles = needles;
+        for (const QString& n : needles)
+            out.needles << NeedleValue(dialect, n);
         if (dialect == SqlDialect::Sqlite) {
             QSqlDatabase db = dtmDBGeral->Database();
             const QVariant handle = db.driver()->handle();

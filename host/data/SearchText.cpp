@@ -95,28 +95,45 @@ QStringList SearchNeedles(const QString& typed)
 
 QString ContainsCondition(SqlDialect dialect, const QString& column, int needles)
 {
-    QString folded;
-    switch (dialect) {
-    case SqlDialect::Sqlite: folded = QStringLiteral("kwz_fold(%1)").arg(column); break;
-    case SqlDialect::PostgreSql:
-        folded = QStringLiteral("translate(lower(CAST(%1 AS TEXT)), '%2', '%3')").arg(column, kAccented, kPlain);
-        break;
-    case SqlDialect::Firebird:
-        // No TRANSLATE: one REPLACE for each letter.
-        folded = QStringLiteral("LOWER(CAST(%1 AS VARCHAR(8191)))").arg(column);
-        for (qsizetype i = 0; i < kAccented.size(); ++i)
-            folded = QStringLiteral("REPLACE(%1, '%2', '%3')").arg(folded, kAccented.mid(i, 1), kPlain.mid(i, 1));
-        break;
-    }
     QStringList alternatives;
     for (int i = 0; i < needles; ++i) {
         switch (dialect) {
-        case SqlDialect::Sqlite: alternatives << QStringLiteral("instr(%1, ?) > 0").arg(folded); break;
-        case SqlDialect::PostgreSql: alternatives << QStringLiteral("strpos(%1, ?) > 0").arg(folded); break;
-        case SqlDialect::Firebird: alternatives << QStringLiteral("POSITION(? IN %1) > 0").arg(folded); break;
+        case SqlDialect::Sqlite: alternatives << QStringLiteral("instr(kwz_fold(%1), ?) > 0").arg(column); break;
+        case SqlDialect::PostgreSql: alternatives << QStringLiteral("CAST(%1 AS TEXT) ~ ?").arg(column); break;
+        case SqlDialect::Firebird:
+            alternatives << QStringLiteral("CAST(%1 AS VARCHAR(8191) CHARACTER SET WIN1252) COLLATE WIN_PTBR "
+                                           "CONTAINING CAST(? AS VARCHAR(8191) CHARACTER SET WIN1252)")
+                                .arg(column);
+            break;
         }
     }
     return alternatives.isEmpty() ? QStringLiteral("1 = 1") : '(' + alternatives.join(QStringLiteral(" OR ")) + ')';
+}
+
+QString NeedleValue(SqlDialect dialect, const QString& needle)
+{
+    if (dialect != SqlDialect::PostgreSql)
+        return needle;
+    QString pattern;
+    for (const QChar c : needle) {
+        if (c.isDigit() && c.unicode() < 0x80) {
+            pattern += c;
+            continue;
+        }
+        if (c.isLetter()) {
+            // The letter in both cases, and every accented letter that folds to it.
+            QString forms = QString(c) + c.toUpper();
+            for (qsizetype i = 0; i < kAccented.size(); ++i)
+                if (kPlain[i] == c)
+                    forms += kAccented[i];
+            pattern += '[' + forms + ']';
+            continue;
+        }
+        // A backslash before any other character makes it literal.
+        pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 bool RegisterSqliteFold(void* handle)

@@ -17,10 +17,17 @@ QString FoldForSearch(const QString& text);
 // text that is empty once folded.
 QStringList SearchNeedles(const QString& typed);
 
-// A condition that holds where the column's text, folded as FoldForSearch does, contains
-// one of `needles` texts bound as positional parameters ("?", one per needle, in order).
-// `column` is a column reference of the statement's result, never a typed text.
+// A condition that holds where the column's text, regardless of case and accents, contains
+// one of `needles` values bound as positional parameters ("?", one per needle, in order),
+// each value the NeedleValue of a needle. `column` is a column reference of the statement's
+// result, never a typed text. SQLite folds the column (kwz_fold); PostgreSQL matches a
+// regular expression in which each letter stands for its accented and capital forms (its
+// LOWER folds only ASCII in the C locale, and TRANSLATE costs ten times as much); Firebird
+// compares in its Brazilian collation, which ignores case and accents (WIN_PTBR).
 QString ContainsCondition(SqlDialect dialect, const QString& column, int needles);
+// The value bound for a needle: the folded text, or on PostgreSQL its regular expression
+// (every character other than a letter or a digit taken literally).
+QString NeedleValue(SqlDialect dialect, const QString& needle);
 
 // SQLite has no accent folding of its own: the connection gets `kwz_fold(text)`, the same
 // folding as FoldForSearch. `handle` is the connection's sqlite3*. False when it cannot.
