@@ -76,6 +76,9 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
         return from < messages.size() ? messages[from] : QStringLiteral("Erro inesperado.");
     };
 
+    // A run from a script is nobody's session at the screen: the user's last filters are
+    // neither brought back at opening nor replaced at closing.
+    TfrmDadosGerRel::UserFilters = false;
     TfrmDadosGerRel* screen = OpenScreenOf(loader, request.reportCode);
     if (!screen) {
         Print(stderr,
@@ -84,8 +87,6 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
                   : QStringLiteral("kwz-client: %1").arg(messages.first()));
         return kHeadlessRefused;
     }
-    // A run from a script is nobody's session at the screen: the user's last filters stay.
-    screen->KeepLastFilters = false;
 
     if (!request.definition.isEmpty()) {
         int index = -1;

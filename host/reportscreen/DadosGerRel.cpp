@@ -88,7 +88,7 @@ void TfrmDadosGerRel::BindComponents()
     OnClose = [this, close](TObject* sender, TCloseAction& action) {
         if (close)
             close(sender, action);
-        if (shown_ && KeepLastFilters && action != TCloseAction::caNone && action != TCloseAction::caMinimize)
+        if (shown_ && UserFilters && action != TCloseAction::caNone && action != TCloseAction::caMinimize)
             SafeDispatch([this] { SaveLastFilters(); });
     };
     FindFilterControls();

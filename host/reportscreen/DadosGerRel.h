@@ -99,8 +99,9 @@ public:
     // Saves the filters as a named set; throws Exception for a bad name or a failed write.
     void SaveFiltersAs(const QString& name);
     void SaveLastFilters() const;
-    // Off for a run without a window, which must not change the user's last filters.
-    bool KeepLastFilters = true;
+    // Off for a run without a window: its screens neither bring the user's last filters back
+    // at opening nor keep their own over them.
+    static inline bool UserFilters = true;
 
 protected:
     void BindComponents() override;

@@ -393,7 +393,7 @@ void TfrmDadosGerRel::AfterShow()
         if (auto* edit = dynamic_cast<TCustomEdit*>(c); edit && edit->Text().IsEmpty())
             openingDefaults_.push_back({c->Name(), QString(), 0});
     openingControl_ = ActiveControl();
-    if (FilterSetStore::RestoreAtOpening() &&
+    if (UserFilters && FilterSetStore::RestoreAtOpening() &&
         QFileInfo::exists(FilterSetStore::LastFile(ScreenCode(), DatabaseIdentity())))
         RestoreLastFilters();
 }

@@ -9,7 +9,8 @@
 # beginning), EXPECT_IN_FILE (regular
 # expressions that the written file must match), SAVED_AS (the set is a named set of the
 # user's folder: SET is copied there and named on the command line), OLD_FILE (an older
-# file already stands under the output name). Lists are passed with "|" between items.
+# file already stands under the output name), BEFORE (a scenario file run first, as the user,
+# on the same database and data folder). Lists are passed with "|" between items.
 
 foreach(required CLIENT NAME SOURCE_DIR WORK_DIR REPORT SET FORMAT EXPECT_EXIT)
   if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
@@ -18,6 +19,19 @@ foreach(required CLIENT NAME SOURCE_DIR WORK_DIR REPORT SET FORMAT EXPECT_EXIT)
 endforeach()
 
 include("${CMAKE_CURRENT_LIST_DIR}/TestDatabase.cmake")
+
+if(DEFINED BEFORE AND NOT "${BEFORE}" STREQUAL "")
+  execute_process(
+    COMMAND "${CLIENT}" -platform offscreen --scenario "${BEFORE}" --database "${database}"
+            --processing-date 2026-11-30 --branch 01 --reports "${REPORTS}"
+    WORKING_DIRECTORY "${WORK_DIR}"
+    RESULT_VARIABLE before_result
+    OUTPUT_VARIABLE before_output
+    ERROR_QUIET)
+  if(NOT before_result EQUAL 0)
+    message(FATAL_ERROR "the scenario run before failed:\n${before_output}")
+  endif()
+endif()
 
 set(filters "${SET}")
 if(DEFINED SAVED_AS AND NOT "${SAVED_AS}" STREQUAL "")
