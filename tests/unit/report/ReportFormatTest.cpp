@@ -215,6 +215,10 @@ public:
             return Party{"J", "12345678000195", "Comércio Alfa"};
         if (supplier && code == "F7")
             return Party{"F", "12345678909", "Ana Souza"};
+        if (!supplier && code == "C3")
+            return Party{"J", "12ABC34501DE99", "Dígito Trocado"};
+        if (supplier && code == "F8")
+            return Party{"J", "A1B2C3D4E5F668", "Peças Alfa"};
         return std::nullopt;
     }
     std::optional<QString> CountryName(const QString& c) override
@@ -270,6 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"SupplierWithMaskedCpfAndName",
                    {{"P_IDCADTOMADOR", "1"}, {"P_CDTOMADORCLI", "C1"}, {"P_CDTOMADORFOR", "F7"}},
                    {"Tomador: 123.456.789-09 - Ana Souza (fornecedor)"}},
+        FilterCase{"AlphanumericCnpjOfASupplierMasked",
+                   {{"P_IDCADTOMADOR", "1"}, {"P_CDTOMADORFOR", "F8"}},
+                   {"Tomador: A1.B2C.3D4/E5F6-68 - Peças Alfa (fornecedor)"}},
+        FilterCase{"WrongCheckDigitsMarked",
+                   {{"P_IDCADDESTINATA", "0"}, {"P_CDDESTINATACLI", "C3"}},
+                   {"Destinatário: 12.ABC.345/01DE-99 (dígito verificador não confere) - Dígito Trocado (cliente)"}},
         FilterCase{"KindWithoutCodeIsAnyOfThatRegister",
                    {{"P_IDCADEXPEDIDOR", "1"}, {"P_CDEXPEDIDORFOR", ""}},
                    {"Expedidor: qualquer fornecedor"}},
