@@ -1683,7 +1683,7 @@ inherited frmRelatorioCTe: TfrmRelatorioCTe
           'SELECT SGESTADO, NMESTADO, CDESTADOIBGE'
           '  FROM ESTADO'
           ' WHERE CDPAIS = :P_CDPAIS'
-          '   AND SGESTADO = :P_SGESTADO'
+          '   AND UPPER(SGESTADO) = UPPER(:P_SGESTADO)'
           ' ORDER BY SGESTADO')
         Params = <
           item
@@ -1724,7 +1724,7 @@ inherited frmRelatorioCTe: TfrmRelatorioCTe
           'SELECT CDMUNICIPIO, NMMUNICIPIO, CDMUNICIBGE'
           '  FROM MUNICIPIO'
           ' WHERE CDPAIS = :P_CDPAIS'
-          '   AND SGESTADO = :P_SGESTADO'
+          '   AND UPPER(SGESTADO) = UPPER(:P_SGESTADO)'
           ' ORDER BY CDMUNICIPIO')
         Params = <
           item
@@ -1767,7 +1767,7 @@ inherited frmRelatorioCTe: TfrmRelatorioCTe
           'SELECT CDMUNICIPIO, NMMUNICIPIO, CDMUNICIBGE'
           '  FROM MUNICIPIO'
           ' WHERE CDPAIS = :P_CDPAIS'
-          '   AND SGESTADO = :P_SGESTADO'
+          '   AND UPPER(SGESTADO) = UPPER(:P_SGESTADO)'
           '   AND CDMUNICIPIO = :P_CDMUNICIPIO'
           ' ORDER BY CDMUNICIPIO')
         Params = <

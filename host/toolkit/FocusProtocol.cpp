@@ -133,7 +133,7 @@ void TForm::FocusControl(TWinControl* target)
         GiveQtFocus(target);
         return;
     }
-    if (TWinControl* current = activeControl_) {
+    if (TWinControl* current = activeControl_; current && !exitChecksOff_) {
         inExit_ = true;
         pendingFocus_ = nullptr;
         try {

@@ -68,6 +68,22 @@ public:
     bool UserFocusMove(TWinControl* target, FocusBy by = FocusBy::Keyboard);
     TWinControl* NextTabControl(TWinControl* from, bool forward) const;
 
+    // While one lives, focus moves from code (SetFocus) do not run the exit handler of the
+    // control being left. A step that checks every field itself, in its own order (a report
+    // screen's report step), puts the focus on the field at fault without checking a second
+    // time, out of order, the field it leaves: only the first failure's message shows.
+    class ExitChecksOff {
+    public:
+        explicit ExitChecksOff(TForm& form) : form_(form), before_(form.exitChecksOff_) { form_.exitChecksOff_ = true; }
+        ~ExitChecksOff() { form_.exitChecksOff_ = before_; }
+        ExitChecksOff(const ExitChecksOff&) = delete;
+        ExitChecksOff& operator=(const ExitChecksOff&) = delete;
+
+    private:
+        TForm& form_;
+        bool before_;
+    };
+
     // Handlers by name, for the form file's event lines. Base constructors register theirs
     // first; a derived class registering the same name takes its place.
     template <class Event>
@@ -99,6 +115,7 @@ private:
     TWinControl* activeControl_ = nullptr;
     TWinControl* pendingFocus_ = nullptr;
     bool inExit_ = false;
+    bool exitChecksOff_ = false;
     bool shownOnce_ = false;
     bool releasing_ = false;
     TWindowState pendingState_ = TWindowState::wsNormal;

@@ -20,6 +20,11 @@ void TfrmRelatorioCTe::btpTipoOperClick(TObject*)
     const AnsiString direction = Consiste::iif(cbbIdOperacao->ItemIndex() == 0, "S", "E");
     qryPesqTipoOperac->ParamByName("P_IDENTRSAIDOP")->SetAsString(direction);
     qryPesqTipoOperac->Open();
+    // No type of this direction: the button's own text, as every lookup button shows it.
+    if (qryPesqTipoOperac->IsEmpty()) {
+        Application->ShowErrorMessage(btpTipoOper->EmptyError);
+        return;
+    }
     const AnsiString title = msgPadrao->Msg("TIPO_OPERAC");
     PesquisaLista(dtsPesqTipoOperac, "CHAVE", title, false, stListaTipoOper);
 }

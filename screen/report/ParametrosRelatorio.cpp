@@ -28,6 +28,10 @@ AnsiString KindText(const PartyRole& role)
 
 void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
 {
+    // The step checks every field itself, in its order: the focus it moves to a field at fault
+    // runs no exit check of the field it leaves, which would show a second message, put the
+    // focus elsewhere or put a party's display mask on.
+    const ExitChecksOff checkedHere(*this);
     depEmissaoIni->CheckValidDate();
     depEmissaoFim->CheckValidDate();
 
