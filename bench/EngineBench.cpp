@@ -9,7 +9,7 @@
 // after one run that is not counted; the table gives the median, the fastest and the
 // slowest run in milliseconds.
 
-#include "GuiEnvironment.h"
+#include "BenchCommon.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "toolkit/Forms.h"
@@ -104,15 +104,12 @@ void Row(const char* what, const Timing& t)
 
 int main(int argc, char** argv)
 {
-    const GuiEnvironment environment;
-    QApplication app(argc, argv);
-    TApplication application;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: engine_bench DATABASE [RUNS]\n");
+    BenchProgram program(argc, argv, "engine_bench DATABASE [RUNS]", 1);
+    if (program.UsageError())
         return 2;
-    }
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    DatabaseSettings settings = DatabaseSettings::FromUrl(QString::fromLocal8Bit(argv[1]));
+    TApplication& application = program.Application();
+    const int runs = program.IntArg(1, 7);
+    DatabaseSettings settings = DatabaseSettings::FromUrl(program.Arg(0));
     settings.password = qEnvironmentVariable("KWZ_DB_PASSWORD");
     application.AddSecret(settings.password);
     try {

@@ -7,7 +7,7 @@
 // list reads every row with End before the search, which separates the cost of reading the
 // query from the cost of searching it.
 
-#include "GuiEnvironment.h"
+#include "BenchCommon.h"
 #include "inhouse/LookupList.h"
 #include "LookupTestDb.h"
 #include "toolkit/Forms.h"
@@ -26,17 +26,6 @@
 
 namespace {
 
-long RssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 void Report(const char* what, double ms, int fetched, long rss)
 {
     std::printf("| %-44s | %10.1f | %9d | %9.1f |\n", what, ms, fetched, rss / 1024.0);
@@ -46,11 +35,9 @@ void Report(const char* what, double ms, int fetched, long rss)
 
 int main(int argc, char** argv)
 {
-    const GuiEnvironment environment;
-    QApplication app(argc, argv);
-    TApplication application;
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const bool endFirst = argc > 2 && QByteArray(argv[2]) == "--end-first";
+    BenchProgram program(argc, argv, "lookup_bench [ROWS] [--end-first]", 0);
+    const int rows = program.IntArg(0, 1000000);
+    const bool endFirst = program.Arg(1) == QStringLiteral("--end-first");
 
     QElapsedTimer clock;
     clock.start();

@@ -4,7 +4,7 @@
 //
 //   report_bench DB.sqlite [ESTABLISHMENT_COMPANY ESTABLISHMENT_REGISTRATION]
 
-#include "GuiEnvironment.h"
+#include "BenchCommon.h"
 #include "data/DataModule.h"
 #include "toolkit/Forms.h"
 #include "report/ReportCatalog.h"
@@ -19,16 +19,6 @@
 #include <cstdio>
 
 namespace {
-long RssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 ReportRun Run(const ReportDefinition& def, const QString& company, const QString& registration, const QString& from,
               const QString& to)
@@ -74,7 +64,7 @@ void BenchPreview(const char* label, ReportRun run, const QString& csv)
     preview->show();
     preview->grab();
     Line("first page shown (query, 1st page, paint)", clock.nsecsElapsed() / 1e6, "ms");
-    Line("VmRSS after the first page", RssKiB() / 1024.0, "MiB");
+    Line("VmRSS after the first page", RssMiB(), "MiB");
 
     clock.restart();
     for (int i = 0; i < 200; ++i) {
@@ -82,7 +72,7 @@ void BenchPreview(const char* label, ReportRun run, const QString& csv)
         preview->grab();
     }
     Line("200 pages forward, each painted: per page", clock.nsecsElapsed() / 1e6 / 200, "ms");
-    Line("VmRSS after 200 pages", RssKiB() / 1024.0, "MiB");
+    Line("VmRSS after 200 pages", RssMiB(), "MiB");
 
     clock.restart();
     preview->LastPage();
@@ -91,7 +81,7 @@ void BenchPreview(const char* label, ReportRun run, const QString& csv)
     Line("rows in the result", *preview->Session().Cache().RowCount(), "rows");
     Line("pages in the result", *preview->PageCount(), "pages");
     Line("rows held by the cache", preview->Session().Cache().HeldRows(), "rows");
-    Line("VmRSS on the last page", RssKiB() / 1024.0, "MiB");
+    Line("VmRSS on the last page", RssMiB(), "MiB");
 
     clock.restart();
     for (int i = 0; i < 20; ++i) {
@@ -104,37 +94,34 @@ void BenchPreview(const char* label, ReportRun run, const QString& csv)
     preview->grab();
     Line("jump to the middle page (new pass, skip)", clock.nsecsElapsed() / 1e6, "ms");
     Line("passes run by the preview", preview->Session().Cache().Passes(), "passes");
-    Line("VmRSS after paging", RssKiB() / 1024.0, "MiB");
+    Line("VmRSS after paging", RssMiB(), "MiB");
 
     clock.restart();
     const qint64 rows = SaveCsv(preview->Session(), csv);
     Line("CSV of the whole result", clock.nsecsElapsed() / 1e6, "ms");
     Line("  rows", rows, "rows");
     Line("  file size", QFileInfo(csv).size() / 1048576.0, "MiB");
-    Line("VmRSS after the CSV", RssKiB() / 1024.0, "MiB");
+    Line("VmRSS after the CSV", RssMiB(), "MiB");
     delete preview;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const GuiEnvironment environment;
-    QApplication app(argc, argv);
-    TApplication application;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: report_bench DB.sqlite [COMPANY REGISTRATION]\n");
+    BenchProgram program(argc, argv, "report_bench DB.sqlite [COMPANY REGISTRATION]", 1);
+    if (program.UsageError())
         return 2;
-    }
-    const QString company = argc > 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("01");
-    const QString registration = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("110042490011");
+    const bool establishment = program.HasArg(2);
+    const QString company = establishment ? program.Arg(1) : QStringLiteral("01");
+    const QString registration = establishment ? program.Arg(2) : QStringLiteral("110042490011");
     DatabaseSettings settings;
-    settings.path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    settings.path = QFileInfo(program.Arg(0)).absoluteFilePath();
     TDtmDBGeral module(settings);
     module.Connect();
     const ReportDefinition def =
         ReportCatalog::Read(QStringLiteral(KWZ_SOURCE_DIR "/reports/KWZ360-conhecimentos.kwzrpt"));
 
-    Line("VmRSS before any run", RssKiB() / 1024.0, "MiB");
+    Line("VmRSS before any run", RssMiB(), "MiB");
     QTemporaryDir out;
     BenchPreview("one establishment, May to December", Run(def, company, registration, "01/05/2026", "31/12/2026"),
                  out.filePath(QStringLiteral("r.csv")));
@@ -163,7 +150,7 @@ int main(int argc, char** argv)
     Line("  rows", pdfRows, "rows");
     Line("  pages", pages, "pages");
     Line("  file size", QFileInfo(out.filePath(QStringLiteral("r.pdf"))).size() / 1048576.0, "MiB");
-    Line("VmRSS at the end", RssKiB() / 1024.0, "MiB");
+    Line("VmRSS at the end", RssMiB(), "MiB");
     // KWZ_KEEP_PDF=FILE keeps the PDF, for the user guide's picture of a page.
     if (const QByteArray keep = qgetenv("KWZ_KEEP_PDF"); !keep.isEmpty()) {
         QFile::remove(QString::fromLocal8Bit(keep));

@@ -17,32 +17,8 @@
 # start with 9, extra suppliers' with 8, and no demo number starts with either.
 set -euo pipefail
 
-append=0
-args=()
-for a in "$@"; do
-  case "$a" in
-    --append) append=1 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
-    *) args+=("$a") ;;
-  esac
-done
-N=${args[0]:-1000000}
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/.." && pwd)
-OUT=${args[1]:-$top/build-db/large-register.sqlite}
-
-case "$N" in (*[!0-9]*|'') echo "N must be a whole number: $N" >&2; exit 2 ;; esac
-command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed" >&2; exit 2; }
-
-start_time=$(date +%s.%N)
-mkdir -p "$(dirname "$OUT")"
-if [ "$append" = 0 ]; then
-  rm -f "$OUT" "$OUT-journal" "$OUT-wal" "$OUT-shm"
-  sqlite3 "$OUT" < "$top/db/schema-sqlite.sql"
-  sqlite3 "$OUT" < "$top/db/demo-sqlite.sql"
-elif [ ! -f "$OUT" ]; then
-  echo "--append: $OUT does not exist" >&2; exit 2
-fi
+. "$(dirname "$0")/large-db-common.sh"
+large_db_start large-register.sqlite "$@"
 
 # Check digits, in integer arithmetic on k, the running number of the row (substr on
 # texts is several times slower). The base number is the prefix digit P followed by k:

@@ -24,3 +24,19 @@ std::function<Ret(Args...)> Bind(Obj* obj, Ret (Obj::*method)(Args...))
 {
     return [obj, method](Args... args) -> Ret { return (obj->*method)(std::forward<Args>(args)...); };
 }
+
+// Takes the handler off an event for as long as it lives and puts `restore` back on every
+// path, a failure included: a change made by code that is not a change for the user (a mask
+// put on or taken off) runs with the handler detached.
+template <class Event>
+class DetachedHandler {
+public:
+    DetachedHandler(Event& event, Event restore) : event_(event), restore_(std::move(restore)) { event_ = nullptr; }
+    ~DetachedHandler() { event_ = std::move(restore_); }
+    DetachedHandler(const DetachedHandler&) = delete;
+    DetachedHandler& operator=(const DetachedHandler&) = delete;
+
+private:
+    Event& event_;
+    Event restore_;
+};

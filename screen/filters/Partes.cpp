@@ -81,19 +81,13 @@ void TfrmRelatorioCTe::PartyFieldChanged(PartyField& party)
 // number disagree) is not put on: the number stays whole, without punctuation.
 void TfrmRelatorioCTe::SetWithoutChange(PartyField& party, const AnsiString& mask)
 {
-    party.field->OnChange = nullptr;
-    try {
-        const AnsiString number = party.field->Text();
-        party.field->SetEditMask(mask);
-        if (party.field->Text() != number) {
-            party.field->SetEditMask("");
-            party.field->SetText(number);
-        }
-    } catch (...) {
-        party.field->OnChange = party.onChange;
-        throw;
+    const DetachedHandler detached(party.field->OnChange, party.onChange);
+    const AnsiString number = party.field->Text();
+    party.field->SetEditMask(mask);
+    if (party.field->Text() != number) {
+        party.field->SetEditMask("");
+        party.field->SetText(number);
     }
-    party.field->OnChange = party.onChange;
 }
 
 void TfrmRelatorioCTe::PartyFieldEntered(PartyField& party)

@@ -1,0 +1,35 @@
+#pragma once
+// What every benchmark program shares: the start-up of a Qt client without a display (the
+// tests' private runtime folder, the Qt application, the client's application object), its
+// positional arguments, and the process's resident memory.
+
+#include "GuiEnvironment.h"
+#include "toolkit/Forms.h"
+
+#include <QApplication>
+#include <QString>
+
+class BenchProgram {
+public:
+    // Prints the usage line and makes UsageError() true when fewer than `required`
+    // positional arguments are given.
+    BenchProgram(int& argc, char** argv, const char* usage, int required);
+    bool UsageError() const { return usageError_; }
+    // Positional argument i (0: the first after the program's name), or the fallback.
+    QString Arg(int i, const QString& fallback = {}) const;
+    int IntArg(int i, int fallback, int least = 1) const;
+    bool HasArg(int i) const { return i + 1 < argc_; }
+    TApplication& Application() { return application_; }
+
+private:
+    const GuiEnvironment environment_;
+    QApplication app_;
+    TApplication application_;
+    int argc_;
+    char** argv_;
+    bool usageError_ = false;
+};
+
+// The resident set of this process in KiB (VmRSS), -1 when it cannot be read; and in MiB.
+long RssKiB();
+double RssMiB();
