@@ -76,6 +76,7 @@ private:
 
     FormNode ParseObject()
     {
+        const Nesting nesting(*this);
         FormNode node;
         node.line = line_;
         const std::string word = Identifier();
@@ -119,6 +120,7 @@ private:
 
     FormValue ParseValue()
     {
+        const Nesting nesting(*this);
         SkipBlanks();
         FormValue v;
         v.line = line_;
@@ -251,6 +253,21 @@ private:
     std::string file_;
     qsizetype pos_ = 0;
     int line_ = 1;
+    // Objects inside objects, collections inside collections: a real form nests a dozen
+    // deep; a file nested without end would run the reader out of stack.
+    static constexpr int kMaxNesting = 200;
+    int nesting_ = 0;
+    struct Nesting {
+        explicit Nesting(Parser& p) : parser(p)
+        {
+            if (++parser.nesting_ > kMaxNesting) {
+                --parser.nesting_;
+                parser.Fail("nested more than " + std::to_string(kMaxNesting) + " deep");
+            }
+        }
+        ~Nesting() { --parser.nesting_; }
+        Parser& parser;
+    };
 };
 
 }  // namespace

@@ -147,6 +147,17 @@ struct BadFile {
 
 class FormReaderErrors : public ::testing::TestWithParam<BadFile> {};
 
+// Files nested without end, which would run a reader without a limit out of stack.
+std::string Repeated(const std::string& head, const std::string& part, int times)
+{
+    std::string text = head;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+const std::string kDeepObjects = Repeated("object f: TTestForm\n", "object p: TPanel\n", 100000);
+const std::string kDeepItems = Repeated("object f: TTestForm\n  Items = ", "<item A = ", 100000);
+
 TEST_P(FormReaderErrors, NameFileLineAndName)
 {
     const BadFile& c = GetParam();
@@ -161,6 +172,8 @@ TEST_P(FormReaderErrors, NameFileLineAndName)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FormReaderErrors,
     ::testing::Values(
+        BadFile{"objects nested without end", kDeepObjects.c_str(), "test.dfm:201: nested more than 200 deep"},
+        BadFile{"collections nested without end", kDeepItems.c_str(), "test.dfm:2: nested more than 200 deep"},
         BadFile{"unknown class", "object f: TTestForm\n  object x: TNoSuchThing\n  end\nend\n",
                 "test.dfm:2: unknown class 'TNoSuchThing'"},
         BadFile{"unknown property", "object f: TTestForm\n  object x: TLabel\n    Colour = clRed\n  end\nend\n",
