@@ -2,8 +2,8 @@
 # Installs the Debian packages that building, running and testing need. As root it installs
 # them; otherwise it names the one command to run and stops when something is missing.
 #   scripts/install-deps.sh [--servers] [package...]
-# --servers adds the PostgreSQL 15 and Firebird 3 servers (packages-servers.txt) that the
-# tests on those engines need; the embedded SQLite engine needs none.
+# --servers adds the PostgreSQL 15 and Firebird 3 servers and clang (packages-servers.txt) that the
+# tests on those engines and the fuzz targets need; the embedded SQLite engine needs none.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 lists=("$here/packages.txt")

@@ -62,6 +62,12 @@ std::optional<ReportDecimal> ParseDecimalText(const QString& raw, bool* tooLarge
     ReportDecimal d;
     const int kept = std::min(fractionDigits, ReportDecimal::kScale);
     d.units = whole * Pow10(ReportDecimal::kScale) + fraction * Pow10(ReportDecimal::kScale - kept) + (roundUp ? 1 : 0);
+    // Rounded to millionths, 30 nines and a half come to a 31st whole digit.
+    if (d.units >= Pow10(ReportDecimal::kMaxWholeDigits + ReportDecimal::kScale)) {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
     if (negative)
         d.units = -d.units;
     // "12.50" was written with two decimals, but a plain number shows what it holds: 12,5.

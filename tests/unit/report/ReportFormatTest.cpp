@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr},
         OverflowCase{"thirty_one_digits_once", QVariant(QStringLiteral("1000000000000000000000000000000")), 1, nullptr},
         OverflowCase{"a_double_too_large", QVariant(1.0e40), 1, nullptr},
+        OverflowCase{"thirty_nines_rounded_up_to_a_31st_digit",
+                     QVariant(QStringLiteral("999999999999999999999999999999.9999999")), 1, nullptr},
         OverflowCase{"up_to_the_limit", QVariant(QStringLiteral("99999999999999999999999999999.99")), 10,
                      "999.999.999.999.999.999.999.999.999.999,90"},
         OverflowCase{"negative_up_to_the_limit", QVariant(QStringLiteral("-99999999999999999999999999999")), 10,

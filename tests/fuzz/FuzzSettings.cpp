@@ -1,0 +1,109 @@
+// Settings files, command lines and database addresses. Whatever the input, no message
+// holds the password: the one in KWZ_DB_PASSWORD, the one in the file, or one in the URL.
+
+#include "FuzzSupport.h"
+#include "Settings.h"
+#include "data/DataModule.h"
+#include "toolkit/Exceptions.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace {
+const QString kSecret = QStringLiteral("Zq8-pw-!x");
+
+void CheckClean(const QString& message, const QStringList& secrets, const char* where)
+{
+    for (const QString& s : secrets)
+        if (s.size() >= 3 && message.contains(s))
+            fuzz::Broken(where, message);
+}
+
+// The values of `password=` lines of the file's [database] group, as a reader would take
+// them (roughly): each is a secret that the messages must not show. One that the input holds
+// elsewhere too (the same text as a host name, say) may rightly show from there: not taken.
+QStringList FilePasswords(const QString& content, const QString& elsewhere)
+{
+    QStringList out;
+    bool database = false;
+    for (QString line : content.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('['))
+            database = line.compare(QLatin1String("[database]"), Qt::CaseInsensitive) == 0;
+        if (database && line.startsWith(QLatin1String("password"), Qt::CaseInsensitive)) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0) {
+                const QString value = line.mid(eq + 1).trimmed();
+                QString rest = content + elsewhere;
+                rest.remove(rest.indexOf(line), line.size());
+                if (!rest.contains(value))
+                    out.append(value);
+            }
+        }
+    }
+    return out;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::App();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString text = fuzz::Text(data, size);
+    // The file, then after a line "--" the arguments, one a line; the last of them also
+    // serves as a database address.
+    const qsizetype cut = text.indexOf(QStringLiteral("\n--\n"));
+    const QString content = cut < 0 ? text : text.left(cut);
+    const QStringList arguments = cut < 0 ? QStringList() : text.mid(cut + 4).split('\n');
+    const QString file = dir.filePath(QStringLiteral("kwz-client.ini"));
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        out.write(content.toUtf8());
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("KWZ_DB_PASSWORD"), kSecret);
+    QStringList args = arguments;
+    args.prepend(QStringLiteral("kwz-client"));
+    args << QStringLiteral("--settings") << file;
+    QStringList secrets = FilePasswords(content, arguments.join('\n'));
+    secrets.append(kSecret);
+    try {
+        const ClientSettings s = LoadSettings({args, file, environment, QDate(2026, 12, 18), dir.path()});
+        if (s.password != kSecret)
+            fuzz::Broken("the environment's password did not win", s.password);
+        try {
+            CheckClean(DatabaseSettings::FromUrl(s.database).Describe(), secrets, "a description holds a password");
+        } catch (const Exception& e) {
+            CheckClean(e.Message().ToQString(), secrets, "an address error holds a password");
+        }
+    } catch (const SettingsError& e) {
+        CheckClean(e.Message(), secrets, "a settings error holds a password");
+    }
+    // An address on its own: a password in it is refused without being repeated.
+    if (!arguments.isEmpty()) {
+        const QString url = arguments.last();
+        const QUrl parsed(url);
+        QStringList urlSecrets;
+        for (const QString& p : {parsed.password(), parsed.password(QUrl::FullyEncoded)}) {
+            QString rest = url;
+            const qsizetype at = rest.indexOf(':' + p + '@');
+            if (!p.isEmpty() && at >= 0 && !rest.remove(at, p.size() + 2).contains(p))
+                urlSecrets << p;
+        }
+        try {
+            const DatabaseSettings settings = DatabaseSettings::FromUrl(url);
+            CheckClean(settings.Describe(), urlSecrets, "a description holds the address's password");
+        } catch (const Exception& e) {
+            CheckClean(e.Message().ToQString(), urlSecrets, "an address error holds its password");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds and runs the libFuzzer targets of tests/fuzz (docs/fuzzing.md).
+#
+#   tests/fuzz/run.sh build                    configures build-fuzz with clang-14 and builds them
+#   tests/fuzz/run.sh run SECONDS [TARGET...]  runs each target (all unless named) for SECONDS,
+#                                              all at once, and prints a table of the runs
+#
+# Environment: KWZ_FUZZ_DIR (build-fuzz), KWZ_FUZZ_JOBS (1: processes per target),
+# KWZ_FUZZ_CC / KWZ_FUZZ_CXX (clang-14, clang++-14).
+# Each target reads its committed corpus (tests/fuzz/corpus/TARGET: seeds and the reproducers
+# of what it found) and the project's own files of its kind; new inputs go to
+# KWZ_FUZZ_DIR/corpus/TARGET, kept between runs. A finding is saved as
+# KWZ_FUZZ_DIR/findings/TARGET-crash-* and the run ends with status 1.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+out="${KWZ_FUZZ_DIR:-$root/build-fuzz}"
+targets_all=(fuzz_form_file fuzz_edit_mask fuzz_report_definition fuzz_scenario fuzz_settings fuzz_sql_script
+  fuzz_cp1252 fuzz_report_format)
+
+# The project's own files that seed each target.
+seeds() {
+  case "$1" in
+    fuzz_form_file) ls "$root"/screen/*.dfm "$root"/host/reportscreen/*.dfm "$root"/tests/unit/client/probe/*.dfm ;;
+    fuzz_report_definition) ls "$root"/reports/*.kwzrpt ;;
+    fuzz_scenario) find "$root/tests/scenarios" -name '*.scn' ;;
+    fuzz_sql_script) ls "$root"/db/schema-*.sql; find "$root/tests" -name '*.sql' -size -64k ;;
+    fuzz_cp1252) ls "$root"/tests/unit/data/fixtures/*.sql ;;
+    *) ;;
+  esac
+}
+
+build() {
+  local cc="${KWZ_FUZZ_CC:-clang-14}" cxx="${KWZ_FUZZ_CXX:-clang++-14}"
+  command -v "$cxx" >/dev/null || { echo "fuzz: $cxx is not installed" >&2; exit 2; }
+  CC="$cc" CXX="$cxx" cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKWZ_FUZZ=ON >/dev/null
+  ninja -C "$out" -j"${KWZ_BUILD_JOBS:-$(nproc)}" fuzz_targets
+}
+
+run() {
+  local seconds=$1; shift
+  local targets=("$@")
+  [ "${#targets[@]}" -gt 0 ] || targets=("${targets_all[@]}")
+  local jobs="${KWZ_FUZZ_JOBS:-1}" t pids=() status=0
+  mkdir -p "$out/findings" "$out/logs"
+  local started="$out/logs/.started-$$"
+  touch "$started"
+  local parallel=()
+  [ "$jobs" -le 1 ] || parallel=(-jobs="$jobs" -workers="$jobs")
+  export QT_QPA_PLATFORM=offscreen
+  [ -n "${XDG_RUNTIME_DIR:-}" ] || { XDG_RUNTIME_DIR="$(mktemp -d)"; chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR; }
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+  for t in "${targets[@]}"; do
+    local seed="$out/seeds/$t"
+    rm -rf "$seed"; mkdir -p "$seed" "$out/corpus/$t"
+    seeds "$t" | while read -r f; do cp "$f" "$seed/"; done
+    rm -rf "$out/logs/$t"; mkdir -p "$out/logs/$t"
+    # Each target in a folder of its own: with -jobs libFuzzer writes fuzz-N.log files there.
+    (cd "$out/logs/$t" && exec "$out/bin/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
+      -print_final_stats=1 "${parallel[@]}" -artifact_prefix="$out/findings/$t-" \
+      "$out/corpus/$t" "$root/tests/fuzz/corpus/$t" "$seed" >"$out/logs/$t/run.log" 2>&1) &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do wait "${pids[$i]}" || status=1; done
+  printf '%-24s %14s %8s %s\n' target executions corpus findings
+  for t in "${targets[@]}"; do
+    local execs corpus found
+    # One "stat::number_of_executed_units" per process (fuzz-N.log with -jobs).
+    execs=$(cat "$out/logs/$t"/*.log | grep -o 'stat::number_of_executed_units: [0-9]*' \
+      | awk '{s += $2} END {print s + 0}')
+    corpus=$(find "$out/corpus/$t" -type f | wc -l)
+    found=$(find "$out/findings" -name "$t-*" -type f -newer "$started" | wc -l)
+    printf '%-24s %14s %8s %s\n' "$t" "$execs" "$corpus" "$found"
+  done
+  rm -f "$started"
+  return "$status"
+}
+
+case "${1:-}" in
+  build) build ;;
+  run) [ "$#" -ge 2 ] || { echo "usage: $0 run SECONDS [TARGET...]" >&2; exit 2; }; shift; run "$@" ;;
+  *) echo "usage: $0 build | run SECONDS [TARGET...]" >&2; exit 2 ;;
+esac
