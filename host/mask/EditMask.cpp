@@ -120,6 +120,11 @@ bool EditMask::isRequired(int input) const
     return input >= 0 && input < inputCount() && m_slots.at(m_inputSlots.at(input)).required;
 }
 
+bool EditMask::convertsCase(int input) const
+{
+    return input >= 0 && input < inputCount() && m_slots.at(m_inputSlots.at(input)).charCase != Case::Keep;
+}
+
 std::optional<QChar> EditMask::acceptChar(int input, QChar c) const
 {
     if (input < 0 || input >= inputCount() || isUnfilled(c) || !c.isPrint())

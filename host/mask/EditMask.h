@@ -62,6 +62,8 @@ public:
     // inputCount() when there is none.
     int inputAtOrAfter(int displayPos) const;
     bool isRequired(int input) const;
+    // True when input position `input` converts case itself (under `>` or `<`).
+    bool convertsCase(int input) const;
 
     // The character that input position `input` stores when `c` is typed there,
     // after the mask's case conversion; nothing when the position refuses `c`.

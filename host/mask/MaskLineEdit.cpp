@@ -178,7 +178,8 @@ int MaskLineEdit::effectiveCursor() const
 std::optional<QChar> MaskLineEdit::acceptAt(int input, QChar c) const
 {
     std::optional<QChar> accepted = m_mask.acceptChar(input, c);
-    if (accepted && m_upperCase)
+    // Upper case fills in where the mask says nothing of case; `<` and `>` keep the last word.
+    if (accepted && m_upperCase && !m_mask.convertsCase(input))
         accepted = accepted->toUpper();
     return accepted;
 }

@@ -118,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
         EditCase { "typing_in_the_middle_overwrites", kCountry, "13", 1, 0, "2", "12", "12  ", 1 },
         EditCase {
             "typing_over_a_blank_selection_appends", kCountry, "1", 2, 2, "2", "12", "12  ", 1 },
-        EditCase { "full_field_overwrites_at_the_cursor", kCountry, "1234", 1, 0, "5", "1534", "1534", 1 },
-        EditCase { "full_field_at_its_end_refuses_more", kCountry, "1234", 4, 0, "5", "1234", "1234", 0 },
+        EditCase {
+            "full_field_overwrites_at_the_cursor", kCountry, "1234", 1, 0, "5", "1534", "1534", 1 },
+        EditCase {
+            "full_field_at_its_end_refuses_more", kCountry, "1234", 4, 0, "5", "1234", "1234", 0 },
         EditCase { "literals_skipped", kCpf, "", -1, 0, "12345", "12345", "123.45_.___-__", 5 },
         EditCase { "typing_on_a_literal_goes_past_it", kCpf, "123", 3, 0, "4", "1234",
             "123.4__.___-__", 1 },
@@ -133,18 +135,20 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
             "1   ", 1 },
         EditCase {
             "backspace_at_start_does_nothing", kCountry, "12", -1, 0, "\x01\b", "12", "12  ", 0 },
-        EditCase { "delete_blanks_without_moving_the_rest", kCountry, "123", 0, 0, "\x7f", " 23", " 23 ", 1 },
-        EditCase { "delete_held_down_blanks_one_after_the_other", kCountry, "123", 0, 0, "\x7f\x7f", "  3",
-            "  3 ", 2 },
+        EditCase { "delete_blanks_without_moving_the_rest", kCountry, "123", 0, 0, "\x7f", " 23",
+            " 23 ", 1 },
+        EditCase { "delete_held_down_blanks_one_after_the_other", kCountry, "123", 0, 0, "\x7f\x7f",
+            "  3", "  3 ", 2 },
         EditCase {
             "delete_at_end_does_nothing", kCountry, "12", -1, 0, "\x05\x7f", "12", "12  ", 0 },
-        EditCase { "delete_keeps_digits_in_place_across_literals", kCpf, "12345678900", 0, 0, "\x7f",
-            " 2345678900", "_23.456.789-00", 1 },
+        EditCase { "delete_keeps_digits_in_place_across_literals", kCpf, "12345678900", 0, 0,
+            "\x7f", " 2345678900", "_23.456.789-00", 1 },
         EditCase { "selection_delete_blanks_it", kCpf, "12345678900", 0, 4, "\x7f", "   45678900",
             "___.456.789-00", 1 },
-        EditCase { "selection_backspace_blanks_it", kCountry, "1234", 1, 2, "\b", "1  4", "1  4", 1 },
-        EditCase { "typing_over_a_middle_selection_starts_at_it", kCountry, "1234", 1, 2, "9", "19 4", "19 4",
-            1 },
+        EditCase {
+            "selection_backspace_blanks_it", kCountry, "1234", 1, 2, "\b", "1  4", "1  4", 1 },
+        EditCase { "typing_over_a_middle_selection_starts_at_it", kCountry, "1234", 1, 2, "9",
+            "19 4", "19 4", 1 },
         EditCase { "selection_of_literal_only_deletes_nothing", kCpf, "12345", 3, 1, "\x7f",
             "12345", "123.45_.___-__", 0 },
         EditCase { "typing_replaces_selection", kCountry, "1234", 0, 4, "9", "9", "9   ", 1 },
@@ -168,18 +172,20 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
         EditCase { "date_partial", kDate, "", -1, 0, "120", "12/0", "12/0_/____", 3 },
         EditCase { "mixed_mask_blanks_when_pulling_does_not_fit", "LL-99;0;_", "AB12", 0, 0, "\x7f",
             " B12", "_B-12", 1 },
-        EditCase { "mixed_mask_overwrites_a_letter", "LL-99;0;_", "AB", 0, 0, "C", "CB", "CB-__", 1 },
-        EditCase { "mixed_mask_refuses_a_digit_on_a_letter", "LL-99;0;_", "AB", 0, 0, "1", "AB", "AB-__", 0 },
-        EditCase { "full_date_selected_is_typed_over", kDate, "01/12/2026", 0, 10, "31022026", "31/02/2026",
-            "31/02/2026", 8 },
+        EditCase {
+            "mixed_mask_overwrites_a_letter", "LL-99;0;_", "AB", 0, 0, "C", "CB", "CB-__", 1 },
+        EditCase { "mixed_mask_refuses_a_digit_on_a_letter", "LL-99;0;_", "AB", 0, 0, "1", "AB",
+            "AB-__", 0 },
+        EditCase { "full_date_selected_is_typed_over", kDate, "01/12/2026", 0, 10, "31022026",
+            "31/02/2026", "31/02/2026", 8 },
         EditCase { "full_date_home_overwrites_the_day", kDate, "31/12/2026", -1, 0,
             "\x01"
             "05",
             "05/12/2026", "05/12/2026", 2 },
         EditCase { "date_delete_twice_blanks_the_day_only", kDate, "31/12/2026", 0, 0, "\x7f\x7f",
             "  /12/2026", "__/12/2026", 2 },
-        EditCase { "date_backspace_at_end_blanks_the_last_digit", kDate, "31/12/2026", -1, 0, "\x05\b",
-            "31/12/202", "31/12/202_", 1 },
+        EditCase { "date_backspace_at_end_blanks_the_last_digit", kDate, "31/12/2026", -1, 0,
+            "\x05\b", "31/12/202", "31/12/202_", 1 },
         EditCase { "digits_after_letters", "LL-99;0;_", "", -1, 0, "ab12", "ab12", "ab-12", 4 },
         EditCase { "cnpj_typed", kCnpj, "", -1, 0, "12345678000195", "12345678000195",
             "12.345.678/0001-95", 14 },
@@ -355,6 +361,41 @@ TEST_F(MaskLineEditTest, UpperCaseAppliesUnderAMaskToo)
 
     EXPECT_EQ(field.maskedText(), "AB");
 }
+
+// The mask's own case marks win over upper case, typed or set, before or after it is turned on;
+// positions the mask leaves alone are upper-cased.
+struct MaskCaseCase {
+    const char *what;
+    const char *mask;
+    bool upperFirst;
+    const char *typed;
+    const char *expected;
+};
+
+class MaskCaseOverUpper : public MaskLineEditTest,
+                          public ::testing::WithParamInterface<MaskCaseCase> { };
+
+TEST_P(MaskCaseOverUpper, TheMasksOwnCaseWins)
+{
+    const MaskCaseCase &c = GetParam();
+    if (c.upperFirst)
+        field.setUpperCase(true);
+    field.setEditMask(QString::fromLatin1(c.mask));
+    QTest::keyClicks(&field, c.typed);
+    if (!c.upperFirst)
+        field.setUpperCase(true);
+
+    EXPECT_EQ(field.maskedText().toStdString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, MaskCaseOverUpper,
+    ::testing::Values(MaskCaseCase { "lower_mask_then_upper", "<LLL;0;_", false, "AbC", "abc" },
+        MaskCaseCase { "upper_then_lower_mask", "<LLL;0;_", true, "AbC", "abc" },
+        MaskCaseCase { "lower_part_only", "<LL<>LL;0;_", true, "abcd", "abCD" },
+        MaskCaseCase { "upper_mask", ">LL;0;_", false, "ab", "AB" }),
+    [](const ::testing::TestParamInfo<MaskCaseCase> &info) {
+        return std::string(info.param.what);
+    });
 
 TEST_F(MaskLineEditTest, MaxLengthWithoutMaskRefusesTheTwentyFirstCharacter)
 {
