@@ -92,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString url = arguments.last();
         const QUrl parsed(url);
         QStringList urlSecrets;
+        // Without "://" the text is a file's path, whatever QUrl would make of it.
+        if (!url.contains(QStringLiteral("://")))
+            return 0;
         for (const QString& p : {parsed.password(), parsed.password(QUrl::FullyEncoded)}) {
             QString rest = url;
             const qsizetype at = rest.indexOf(':' + p + '@');
