@@ -1,5 +1,5 @@
 // Measures the screen's customer check and its customer lookup list on one database, through
-// the data module and the read-only query as the screen uses them (docs/bench-engines.md).
+// the data module and the read-only query as the screen uses them (docs/bench.md).
 //
 //   engine_bench DATABASE [RUNS]
 //
