@@ -74,7 +74,6 @@ ReportPass::ReportPass(const ReportRun& run)
     if (streams_)
         for (ReportPass* other : LivePasses())
             other->Suspend();
-    LivePasses().push_back(this);
     readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
     query_ = std::make_unique<QSqlQuery>(db);
     // Forward only: the driver need not keep the rows already read, whatever their number.
@@ -110,6 +109,8 @@ ReportPass::ReportPass(const ReportRun& run)
             fieldOfColumn_.push_back(i);
         }
     }
+    // Only once it stands: a constructor that throws leaves no pass behind to suspend.
+    LivePasses().push_back(this);
 }
 
 ReportPass::~ReportPass()
