@@ -55,10 +55,14 @@ run() {
     rm -rf "$seed"; mkdir -p "$seed" "$out/corpus/$t"
     seeds "$t" | while read -r f; do cp "$f" "$seed/"; done
     rm -rf "$out/logs/$t"; mkdir -p "$out/logs/$t"
+    # A target whose committed corpus holds nothing has no folder in a clone (git keeps no
+    # empty folders), and libFuzzer stops on a corpus folder that does not exist.
+    local committed=()
+    [ ! -d "$root/tests/fuzz/corpus/$t" ] || committed=("$root/tests/fuzz/corpus/$t")
     # Each target in a folder of its own: with -jobs libFuzzer writes fuzz-N.log files there.
     (cd "$out/logs/$t" && exec "$out/bin/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
       -print_final_stats=1 "${parallel[@]}" -artifact_prefix="$out/findings/$t-" \
-      "$out/corpus/$t" "$root/tests/fuzz/corpus/$t" "$seed" >"$out/logs/$t/run.log" 2>&1) &
+      "$out/corpus/$t" "${committed[@]}" "$seed" >"$out/logs/$t/run.log" 2>&1) &
     pids+=($!)
   done
   for i in "${!pids[@]}"; do wait "${pids[$i]}" || status=1; done
@@ -66,7 +70,7 @@ run() {
   for t in "${targets[@]}"; do
     local execs corpus found
     # One "stat::number_of_executed_units" per process (fuzz-N.log with -jobs).
-    execs=$(cat "$out/logs/$t"/*.log | grep -o 'stat::number_of_executed_units: [0-9]*' \
+    execs=$(cat "$out/logs/$t"/*.log | { grep -o 'stat::number_of_executed_units: [0-9]*' || true; } \
       | awk '{s += $2} END {print s + 0}')
     corpus=$(find "$out/corpus/$t" -type f | wc -l)
     found=$(find "$out/findings" -name "$t-*" -type f -newer "$started" | wc -l)
