@@ -32,6 +32,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 top="$(cd "$here/.." && pwd)"
 pg_bin=/usr/lib/postgresql/15/bin
 fb_server=/usr/sbin/firebird
+fb_root="/usr/lib/$(gcc -print-multiarch)/firebird/3.0"
 fb_password_file=/etc/firebird/3.0/SYSDBA.password
 client="$top/build/bin/kwz-client"
 scenario="$here/scenarios/clerk-loop.scn"
@@ -240,27 +241,27 @@ pg_connections() {  # the reader's sessions on every server
 fb_admin_password() { sed -n 's/^ISC_PASSWORD=//p' "$fb_password_file" | tr -d '"'; }
 
 setup_firebird_root() {
-  install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data" "$dir/fb/root"
+  install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data" "$dir/fb/install"
   # A server of its own beside the system's: its own port, lock folder and a copy of the
   # security database (two servers must not open one database file).
   [ -f "$dir/fb/security3.fdb" ] || install -m 600 -o firebird -g firebird /var/lib/firebird/3.0/system/security3.fdb "$dir/fb/security3.fdb"
-  cat > "$dir/fb/root/firebird.conf" <<EOF
+  cat > "$dir/fb/install/firebird.conf" <<EOF
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $fb_port
 UdfAccess = None
 DefaultDbCachePages = 4096
 EOF
-  echo "security.db = $dir/fb/security3.fdb" > "$dir/fb/root/databases.conf"
+  echo "security.db = $dir/fb/security3.fdb" > "$dir/fb/install/databases.conf"
   local f
   for f in plugins.conf fbtrace.conf firebird.msg intl plugins UDF; do
-    ln -sfn "/usr/lib/x86_64-linux-gnu/firebird/3.0/$f" "$dir/fb/root/$f"
+    ln -sfn "$fb_root/$f" "$dir/fb/install/$f"
   done
 }
 
 start_fb() {
   port_open "$fb_port" && die "port $fb_port is taken; set KWZ_LOAD_PORT_BASE"
   ( cd "$dir/fb"
-    FIREBIRD="$dir/fb/root" FIREBIRD_LOCK="$dir/fb/lock" setsid setpriv --reuid firebird --regid firebird \
+    FIREBIRD="$dir/fb/install" FIREBIRD_LOCK="$dir/fb/lock" setsid setpriv --reuid firebird --regid firebird \
       --init-groups "$fb_server" </dev/null >>"$dir/fb/server.log" 2>&1 &
     echo $! > "$dir/fb/pid" )
   wait_port "$fb_port" "$(cat "$dir/fb/pid")" "Firebird"

@@ -27,7 +27,7 @@
 # (a free one unless set), password authentication only; the superuser kwz_admin gets a
 # random password. It runs without fsync: it holds throw-away test databases.
 # Firebird: the system's server binary with a lock folder and a root folder of its own
-# (DIR/fb/root: links to the system's, a copy of its intl folder, a firebird.conf that is
+# (DIR/fb/install: links to the system's, a copy of its intl folder, a firebird.conf that is
 # the system's plus RemoteServicePort and a security database of its own, DIR/fb/security3.fdb,
 # a copy of the system's: two servers on one security database fail each other's logins), on 127.0.0.1, port KWZ_TEST_FB_PORT (a free one unless set). Debian's
 # firebird.conf binds it to localhost; the -p switch would bind every interface, so the port
@@ -39,7 +39,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 pg_bin=/usr/lib/postgresql/15/bin
 fb_server=/usr/sbin/firebird
-fb_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
+# The server's own files lie under the platform's multiarch library folder.
+fb_root="/usr/lib/$(gcc -print-multiarch)/firebird/3.0"
 fb_security_db=/var/lib/firebird/3.0/system/security3.fdb
 fb_password_file=/etc/firebird/3.0/SYSDBA.password
 
@@ -154,15 +155,15 @@ start_firebird() {
   port_open 127.0.0.1 "$port" && die "port $port is taken; set KWZ_TEST_FB_PORT"
   # The server reads firebird.conf from its root folder: this one's is the system's with the
   # port set; everything else is the system's own.
-  install -d -m 755 -o firebird -g firebird "$dir/fb/root"
+  install -d -m 755 -o firebird -g firebird "$dir/fb/install"
   local entry
   for entry in "$fb_root"/*; do
     case "$(basename "$entry")" in
       firebird.conf | databases.conf) ;;
       # The character sets' module must lie where fbintl.conf says ($(root)/intl) in fact,
       # not through a link: the server compares the path it loaded with the real one.
-      intl) rm -rf "$dir/fb/root/intl"; cp -rL "$entry" "$dir/fb/root/intl" ;;
-      *) ln -sfn "$entry" "$dir/fb/root/$(basename "$entry")" ;;
+      intl) rm -rf "$dir/fb/install/intl"; cp -rL "$entry" "$dir/fb/install/intl" ;;
+      *) ln -sfn "$entry" "$dir/fb/install/$(basename "$entry")" ;;
     esac
   done
   # A security database of its own too: a server holds its security database open, and a
@@ -171,13 +172,13 @@ start_firebird() {
     install -m 600 -o firebird -g firebird "$fb_security_db" "$dir/fb/security3.fdb"
   fi
   { cat "$fb_root/firebird.conf"; echo; echo "RemoteServicePort = $port"
-    echo "SecurityDatabase = $dir/fb/security3.fdb"; } > "$dir/fb/root/firebird.conf"
-  printf 'security.db = %s\n{\n\tRemoteAccess = false\n}\n' "$dir/fb/security3.fdb" > "$dir/fb/root/databases.conf"
-  chmod 644 "$dir/fb/root/firebird.conf" "$dir/fb/root/databases.conf"
+    echo "SecurityDatabase = $dir/fb/security3.fdb"; } > "$dir/fb/install/firebird.conf"
+  printf 'security.db = %s\n{\n\tRemoteAccess = false\n}\n' "$dir/fb/security3.fdb" > "$dir/fb/install/databases.conf"
+  chmod 644 "$dir/fb/install/firebird.conf" "$dir/fb/install/databases.conf"
   ( cd "$dir/fb"
     # The root folder must be in the environment: the -e switch comes after the
     # configuration has been read.
-    FIREBIRD="$dir/fb/root" setsid setpriv --reuid firebird --regid firebird --init-groups "$fb_server" \
+    FIREBIRD="$dir/fb/install" setsid setpriv --reuid firebird --regid firebird --init-groups "$fb_server" \
       -el "$dir/fb/lock" </dev/null >>"$dir/fb/server.log" 2>&1 &
     echo $! > "$dir/fb/pid.new" )
   mv "$dir/fb/pid.new" "$dir/fb/pid"
