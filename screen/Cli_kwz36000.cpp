@@ -106,29 +106,28 @@ void TfrmRelatorioCTe::RegisterHandlers()
     KWZ_HANDLER(TNotifyEvent, medInscrEstadExit);
     KWZ_HANDLER(TPesqEvent, btnInscrEstadBeforePesq);
     KWZ_HANDLER(TNotifyEvent, btnInscrEstadAfterPesq);
-    KWZ_HANDLER(TFieldGetTextEvent, qryPesqClienteIDTPIJURCLIEGetText);
-    KWZ_HANDLER(TFieldGetTextEvent, qryPesqClienteNRINSJURCLIEGetText);
-    KWZ_HANDLER(TFieldGetTextEvent, qryPesqFornecedorIDTPIJURFORNGetText);
-    KWZ_HANDLER(TFieldGetTextEvent, qryPesqFornecedorNRINSJURFORNGetText);
     KWZ_HANDLER(TNotifyEvent, rdgTodosTipoOperClick);
     KWZ_HANDLER(TNotifyEvent, rdgListaTipoOperClick);
     KWZ_HANDLER(TNotifyEvent, btpTipoOperClick);
     KWZ_HANDLER(TFieldGetTextEvent, qryPesqTipoOperacIDENTRSAIDOPGetText);
     KWZ_HANDLER(TGetQueryParamsEvent, rpddPadraoBeforeGetQueryParams);
+#define KWZ_REGISTER(R, Reg, Suffix, SUFFIX, side)                                                                     \
+    KWZ_HANDLER(TNotifyEvent, med##Reg##R##Change);                                                                    \
+    KWZ_HANDLER(TNotifyEvent, med##Reg##R##Enter);                                                                     \
+    KWZ_HANDLER(TNotifyEvent, med##Reg##R##Exit);                                                                      \
+    KWZ_HANDLER(TPesqEvent, btn##Reg##R##BeforePesq);                                                                  \
+    KWZ_HANDLER(TNotifyEvent, btn##Reg##R##AfterPesq);
 #define KWZ_ROLE(R, Group, Stem)                                                                                       \
     KWZ_HANDLER(TNotifyEvent, cbbSel##R##Change);                                                                      \
-    KWZ_HANDLER(TNotifyEvent, medCliente##R##Change);                                                                  \
-    KWZ_HANDLER(TNotifyEvent, medCliente##R##Enter);                                                                   \
-    KWZ_HANDLER(TNotifyEvent, medCliente##R##Exit);                                                                    \
-    KWZ_HANDLER(TPesqEvent, btnCliente##R##BeforePesq);                                                                \
-    KWZ_HANDLER(TNotifyEvent, btnCliente##R##AfterPesq);                                                               \
-    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Change);                                                               \
-    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Enter);                                                                \
-    KWZ_HANDLER(TNotifyEvent, medFornecedor##R##Exit);                                                                 \
-    KWZ_HANDLER(TPesqEvent, btnFornecedor##R##BeforePesq);                                                             \
-    KWZ_HANDLER(TNotifyEvent, btnFornecedor##R##AfterPesq);
+    KWZ_PARTY_REGISTERS(KWZ_REGISTER, R)
+#define KWZ_LOOKUP(R, Reg, Suffix, SUFFIX, side)                                                                       \
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesq##Reg##IDTPIJUR##SUFFIX##GetText);                                          \
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesq##Reg##NRINSJUR##SUFFIX##GetText);
     KWZ_PARTY_ROLES(KWZ_ROLE)
+    KWZ_PARTY_REGISTERS(KWZ_LOOKUP, )
+#undef KWZ_LOOKUP
 #undef KWZ_ROLE
+#undef KWZ_REGISTER
 #define KWZ_PLACE(G, Stem)                                                                                             \
     KWZ_HANDLER(TNotifyEvent, medCdPais##G##Change);                                                                   \
     KWZ_HANDLER(TNotifyEvent, medCdPais##G##Exit);                                                                     \

@@ -31,6 +31,14 @@ class TfrmRelatorioCTe;
     X(Dest, Destinatario, DESTINATA)                                                                                   \
     X(Toma, Tomador, TOMADOR)
 
+// The two registers a party is taken from, one line each: the register's word in the role's
+// names (med<Register><Role>, Vd_<Register><Role>), the suffix of its column and variable names
+// as the variables and as the columns spell it (stIdTpIJur<Suffix><Role>, IDTPIJUR<SUFFIX>), and
+// its field in PartyRole. A role's line runs through both, so the table takes the role first.
+#define KWZ_PARTY_REGISTERS(X, R)                                                                                      \
+    X(R, Cliente, Clie, CLIE, customer)                                                                                \
+    X(R, Fornecedor, Forn, FORN, supplier)
+
 // The two ends of the service, one line each: the suffix of the group's names and the stem of
 // its report parameters (P_CDPAIS<Stem>SERV, P_SGESTADO<Stem>SERV, P_CDMUNIC<Stem>SERV).
 #define KWZ_PLACE_GROUPS(X)                                                                                            \
@@ -66,8 +74,11 @@ struct PlaceGroup {
     TEdit* municipalityName = nullptr;
 };
 
+struct PartyRegister;
+
 // One register a party is taken from, as its field, name box and variables see it.
 struct PartyField {
+    const PartyRegister* reg = nullptr;  // the register's queries, columns and catalogue keys
     TMaskEdit* field = nullptr;
     TEdit* nameBox = nullptr;
     AnsiString* code = nullptr;
@@ -86,20 +97,21 @@ struct PartyRole {
 };
 
 // The handlers of a party role; every role has the same eleven, differing only in names.
+#define KWZ_PARTY_REGISTER_HANDLERS(R, Reg, Suffix, SUFFIX, side)                                                      \
+    void med##Reg##R##Change(TObject* sender);                                                                         \
+    void med##Reg##R##Enter(TObject* sender);                                                                          \
+    void med##Reg##R##Exit(TObject* sender);                                                                           \
+    void btn##Reg##R##BeforePesq(TObject* s, bool& f);                                                                 \
+    void btn##Reg##R##AfterPesq(TObject* sender);                                                                      \
+    void Vd_##Reg##R(bool mandatory);
 #define KWZ_PARTY_ROLE_HANDLERS(R, Group, Stem)                                                                        \
     void cbbSel##R##Change(TObject* sender);                                                                           \
-    void medCliente##R##Change(TObject* sender);                                                                       \
-    void medCliente##R##Enter(TObject* sender);                                                                        \
-    void medCliente##R##Exit(TObject* sender);                                                                         \
-    void btnCliente##R##BeforePesq(TObject* s, bool& f);                                                               \
-    void btnCliente##R##AfterPesq(TObject* sender);                                                                    \
-    void medFornecedor##R##Change(TObject* sender);                                                                    \
-    void medFornecedor##R##Enter(TObject* sender);                                                                     \
-    void medFornecedor##R##Exit(TObject* sender);                                                                      \
-    void btnFornecedor##R##BeforePesq(TObject* s, bool& f);                                                            \
-    void btnFornecedor##R##AfterPesq(TObject* sender);                                                                 \
-    void Vd_Cliente##R(bool mandatory);                                                                                \
-    void Vd_Fornecedor##R(bool mandatory);
+    KWZ_PARTY_REGISTERS(KWZ_PARTY_REGISTER_HANDLERS, R)
+
+// The display handlers of a register's lookup list: its type letter and its number.
+#define KWZ_PARTY_LOOKUP_HANDLERS(R, Reg, Suffix, SUFFIX, side)                                                        \
+    void qryPesq##Reg##IDTPIJUR##SUFFIX##GetText(TField* sender, AnsiString& text, bool displayText);                  \
+    void qryPesq##Reg##NRINSJUR##SUFFIX##GetText(TField* sender, AnsiString& text, bool displayText);
 
 // The handlers of one end of the service; the start and the end groups are alike.
 #define KWZ_PLACE_HANDLERS(G, Stem)                                                                                    \
@@ -137,10 +149,7 @@ public:
 
     // Parties
     KWZ_PARTY_ROLES(KWZ_PARTY_ROLE_HANDLERS)
-    void qryPesqClienteIDTPIJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
-    void qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
-    void qryPesqFornecedorIDTPIJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
-    void qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
+    KWZ_PARTY_REGISTERS(KWZ_PARTY_LOOKUP_HANDLERS, )
 
     // Places
     KWZ_PLACE_GROUPS(KWZ_PLACE_HANDLERS)
@@ -206,8 +215,6 @@ protected:
 
 private:
     void RegisterHandlers();
-    void RegisterPartyHandlers();
-    void RegisterPlaceHandlers();
     void BindPartyRoles();
     void BindPlaceGroups();
 
@@ -228,9 +235,9 @@ private:
     void PartyFieldChanged(PartyField& party);
     void PartyFieldEntered(PartyField& party);
     void PartyFieldLeft(PartyField& party);
-    void PartyLookupOpened(TADOIBQuery* list);
-    void PartyLookupChosen(PartyField& party, TADOIBQuery* list, const char* numberField, const char* nameField);
-    void ValidateParty(PartyField& party, const struct PartyRegister& reg, bool mandatory);
+    void PartyLookupOpened(PartyField& party);
+    void PartyLookupChosen(PartyField& party);
+    void ValidateParty(PartyField& party, bool mandatory);
     void SetWithoutChange(PartyField& party, const AnsiString& mask);
     AnsiString TypeName(TField* typeField);
     AnsiString MaskedNumber(TField* typeField, TField* number);

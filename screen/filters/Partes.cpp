@@ -6,62 +6,64 @@
 
 using Consiste::EmptyString;
 
-// The columns, parameters and catalogue keys of one register.
+// The queries, columns, parameters and catalogue keys of one register.
 struct PartyRegister {
     TADOIBQuery* TfrmRelatorioCTe::*check;
+    TADOIBQuery* TfrmRelatorioCTe::*lookup;
     const char* codeParam;
     const char* numberParam;
     const char* code;
     const char* type;
-    const char* number;
+    const char* number;  // in the check and in the lookup list alike
     const char* name;
     const char* keyEmpty;
     const char* keyNotFound;
 };
 
 namespace {
-const PartyRegister kCustomer = {&TfrmRelatorioCTe::qryCliente,
-                                 "P_CDCLIENTE",
-                                 "P_NRINSJURCLIE",
-                                 "CDCLIENTE",
-                                 "IDTPIJURCLIE",
-                                 "NRINSJURCLIE",
-                                 "NMRAZSOCCLIE",
-                                 "CLIENTE_DEVE",
-                                 "CLIENTE_N_CAD"};
-const PartyRegister kSupplier = {&TfrmRelatorioCTe::qryFornecedor,
-                                 "P_CDFORNECED",
-                                 "P_NRINSJURFORN",
-                                 "CDFORNECED",
-                                 "IDTPIJURFORN",
-                                 "NRINSJURFORN",
-                                 "NMRAZSOCFORN",
-                                 "FORNECEDOR_DEVE",
-                                 "FORNECEDOR_N_CAD"};
+// Named by the register's word in KWZ_PARTY_REGISTERS.
+const PartyRegister kRegisterCliente = {&TfrmRelatorioCTe::qryCliente,
+                                        &TfrmRelatorioCTe::qryPesqCliente,
+                                        "P_CDCLIENTE",
+                                        "P_NRINSJURCLIE",
+                                        "CDCLIENTE",
+                                        "IDTPIJURCLIE",
+                                        "NRINSJURCLIE",
+                                        "NMRAZSOCCLIE",
+                                        "CLIENTE_DEVE",
+                                        "CLIENTE_N_CAD"};
+const PartyRegister kRegisterFornecedor = {&TfrmRelatorioCTe::qryFornecedor,
+                                           &TfrmRelatorioCTe::qryPesqFornecedor,
+                                           "P_CDFORNECED",
+                                           "P_NRINSJURFORN",
+                                           "CDFORNECED",
+                                           "IDTPIJURFORN",
+                                           "NRINSJURFORN",
+                                           "NMRAZSOCFORN",
+                                           "FORNECEDOR_DEVE",
+                                           "FORNECEDOR_N_CAD"};
 }  // namespace
 
 void TfrmRelatorioCTe::BindPartyRoles()
 {
+#define KWZ_BIND_REGISTER(R, Reg, Suffix, SUFFIX, side)                                                                \
+    role##R.side.reg = &kRegister##Reg;                                                                                \
+    BindComponent(role##R.side.field, "med" #Reg #R);                                                                  \
+    BindComponent(role##R.side.nameBox, "edtNm" #Reg #R);                                                              \
+    role##R.side.code = &stCd##Reg##R;                                                                                 \
+    role##R.side.type = &stIdTpIJur##Suffix##R;                                                                        \
+    role##R.side.onChange = Bind(this, &TfrmRelatorioCTe::med##Reg##R##Change);                                        \
+    role##R.side.validate = [this](bool mandatory) { Vd_##Reg##R(mandatory); };
 #define KWZ_BIND_ROLE(R, Group, Stem)                                                                                  \
     role##R.reportStem = #Stem;                                                                                        \
     BindComponent(role##R.kind, "cbbSel" #R);                                                                          \
     BindComponent(role##R.notebook, "nbk" #Group);                                                                     \
-    BindComponent(role##R.customer.field, "medCliente" #R);                                                            \
-    BindComponent(role##R.customer.nameBox, "edtNmCliente" #R);                                                        \
-    role##R.customer.code = &stCdCliente##R;                                                                           \
-    role##R.customer.type = &stIdTpIJurClie##R;                                                                        \
-    role##R.customer.onChange = Bind(this, &TfrmRelatorioCTe::medCliente##R##Change);                                  \
-    role##R.customer.validate = [this](bool mandatory) { Vd_Cliente##R(mandatory); };                                  \
-    BindComponent(role##R.supplier.field, "medFornecedor" #R);                                                         \
-    BindComponent(role##R.supplier.nameBox, "edtNmFornecedor" #R);                                                     \
-    role##R.supplier.code = &stCdFornecedor##R;                                                                        \
-    role##R.supplier.type = &stIdTpIJurForn##R;                                                                        \
-    role##R.supplier.onChange = Bind(this, &TfrmRelatorioCTe::medFornecedor##R##Change);                               \
-    role##R.supplier.validate = [this](bool mandatory) { Vd_Fornecedor##R(mandatory); };                               \
+    KWZ_PARTY_REGISTERS(KWZ_BIND_REGISTER, R)                                                                          \
     partyRoles.push_back(&role##R);
     partyRoles.clear();
     KWZ_PARTY_ROLES(KWZ_BIND_ROLE)
 #undef KWZ_BIND_ROLE
+#undef KWZ_BIND_REGISTER
 }
 
 void TfrmRelatorioCTe::KindChanged(PartyRole& role)
@@ -104,8 +106,9 @@ void TfrmRelatorioCTe::PartyFieldLeft(PartyField& party)
     party.field->SetNote(Consiste::NotaDigitos(*party.type, party.field->Text()));
 }
 
-void TfrmRelatorioCTe::PartyLookupOpened(TADOIBQuery* list)
+void TfrmRelatorioCTe::PartyLookupOpened(PartyField& party)
 {
+    TADOIBQuery* list = this->*party.reg->lookup;
     list->Close();
     list->Open();
 }
@@ -114,10 +117,10 @@ void TfrmRelatorioCTe::PartyLookupOpened(TADOIBQuery* list)
 // of the party found then, and a chosen number that this mask cannot hold (a CNPJ under a CPF
 // mask) would lose its last digits, so that the report step would check another number. The
 // mask then comes off, as when the field is entered, and the field holds the number as stored.
-void TfrmRelatorioCTe::PartyLookupChosen(PartyField& party, TADOIBQuery* list, const char* numberField,
-                                         const char* nameField)
+void TfrmRelatorioCTe::PartyLookupChosen(PartyField& party)
 {
-    const AnsiString number = list->FieldByName(numberField)->AsString();
+    TADOIBQuery* list = this->*party.reg->lookup;
+    const AnsiString number = list->FieldByName(party.reg->number)->AsString();
     party.field->SetText(number);
     // The field may still carry the display mask of the party found before; a number of
     // another type would not fit it and lose digits. Only then the mask goes, as on entry.
@@ -125,11 +128,12 @@ void TfrmRelatorioCTe::PartyLookupChosen(PartyField& party, TADOIBQuery* list, c
         SetWithoutChange(party, "");
         party.field->SetText(number);
     }
-    party.nameBox->SetText(list->FieldByName(nameField)->AsString());
+    party.nameBox->SetText(list->FieldByName(party.reg->name)->AsString());
 }
 
-void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg, bool mandatory)
+void TfrmRelatorioCTe::ValidateParty(PartyField& party, bool mandatory)
 {
+    const PartyRegister& reg = *party.reg;
     GuardField(party.field, [&] {
         const AnsiString number = party.field->Text();
         if (Absent(number, mandatory, reg.keyEmpty))
@@ -142,58 +146,36 @@ void TfrmRelatorioCTe::ValidateParty(PartyField& party, const PartyRegister& reg
     });
 }
 
+#define KWZ_PARTY_REGISTER_DEFINITIONS(R, Reg, Suffix, SUFFIX, side)                                                   \
+    void TfrmRelatorioCTe::med##Reg##R##Change(TObject*)                                                               \
+    {                                                                                                                  \
+        PartyFieldChanged(role##R.side);                                                                               \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::med##Reg##R##Enter(TObject*)                                                                \
+    {                                                                                                                  \
+        PartyFieldEntered(role##R.side);                                                                               \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::med##Reg##R##Exit(TObject*)                                                                 \
+    {                                                                                                                  \
+        PartyFieldLeft(role##R.side);                                                                                  \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btn##Reg##R##BeforePesq(TObject*, bool&)                                                    \
+    {                                                                                                                  \
+        PartyLookupOpened(role##R.side);                                                                               \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::btn##Reg##R##AfterPesq(TObject*)                                                            \
+    {                                                                                                                  \
+        PartyLookupChosen(role##R.side);                                                                               \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::Vd_##Reg##R(bool mandatory)                                                                 \
+    {                                                                                                                  \
+        ValidateParty(role##R.side, mandatory);                                                                        \
+    }
 #define KWZ_PARTY_ROLE_DEFINITIONS(R, Group, Stem)                                                                     \
     void TfrmRelatorioCTe::cbbSel##R##Change(TObject*)                                                                 \
     {                                                                                                                  \
         KindChanged(role##R);                                                                                          \
     }                                                                                                                  \
-    void TfrmRelatorioCTe::medCliente##R##Change(TObject*)                                                             \
-    {                                                                                                                  \
-        PartyFieldChanged(role##R.customer);                                                                           \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medCliente##R##Enter(TObject*)                                                              \
-    {                                                                                                                  \
-        PartyFieldEntered(role##R.customer);                                                                           \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medCliente##R##Exit(TObject*)                                                               \
-    {                                                                                                                  \
-        PartyFieldLeft(role##R.customer);                                                                              \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnCliente##R##BeforePesq(TObject*, bool&)                                                  \
-    {                                                                                                                  \
-        PartyLookupOpened(qryPesqCliente);                                                                             \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnCliente##R##AfterPesq(TObject*)                                                          \
-    {                                                                                                                  \
-        PartyLookupChosen(role##R.customer, qryPesqCliente, "NRINSJURCLIE", "NMRAZSOCCLIE");                           \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medFornecedor##R##Change(TObject*)                                                          \
-    {                                                                                                                  \
-        PartyFieldChanged(role##R.supplier);                                                                           \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medFornecedor##R##Enter(TObject*)                                                           \
-    {                                                                                                                  \
-        PartyFieldEntered(role##R.supplier);                                                                           \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medFornecedor##R##Exit(TObject*)                                                            \
-    {                                                                                                                  \
-        PartyFieldLeft(role##R.supplier);                                                                              \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnFornecedor##R##BeforePesq(TObject*, bool&)                                               \
-    {                                                                                                                  \
-        PartyLookupOpened(qryPesqFornecedor);                                                                          \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnFornecedor##R##AfterPesq(TObject*)                                                       \
-    {                                                                                                                  \
-        PartyLookupChosen(role##R.supplier, qryPesqFornecedor, "NRINSJURFORN", "NMRAZSOCFORN");                        \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::Vd_Cliente##R(bool mandatory)                                                               \
-    {                                                                                                                  \
-        ValidateParty(role##R.customer, kCustomer, mandatory);                                                         \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::Vd_Fornecedor##R(bool mandatory)                                                            \
-    {                                                                                                                  \
-        ValidateParty(role##R.supplier, kSupplier, mandatory);                                                         \
-    }
+    KWZ_PARTY_REGISTERS(KWZ_PARTY_REGISTER_DEFINITIONS, R)
 
 KWZ_PARTY_ROLES(KWZ_PARTY_ROLE_DEFINITIONS)

@@ -17,26 +17,17 @@ AnsiString TfrmRelatorioCTe::MaskedNumber(TField* typeField, TField* number)
         PartyNumber::Formatted(typeField->AsString().ToQString(), number->AsString().ToQString()));
 }
 
-void TfrmRelatorioCTe::qryPesqClienteIDTPIJURCLIEGetText(TField*, AnsiString& text, bool)
-{
-    if (!qryPesqCliente->IsEmpty())
-        text = TypeName(qryPesqCliente->FieldByName("IDTPIJURCLIE"));
-}
+// The lookup list of one register; the type column is the row's own, beside the number.
+#define KWZ_PARTY_LOOKUP_DEFINITIONS(R, Reg, Suffix, SUFFIX, side)                                                     \
+    void TfrmRelatorioCTe::qryPesq##Reg##IDTPIJUR##SUFFIX##GetText(TField*, AnsiString& text, bool)                    \
+    {                                                                                                                  \
+        if (!qryPesq##Reg->IsEmpty())                                                                                  \
+            text = TypeName(qryPesq##Reg->FieldByName("IDTPIJUR" #SUFFIX));                                            \
+    }                                                                                                                  \
+    void TfrmRelatorioCTe::qryPesq##Reg##NRINSJUR##SUFFIX##GetText(TField* sender, AnsiString& text, bool)             \
+    {                                                                                                                  \
+        if (!qryPesq##Reg->IsEmpty())                                                                                  \
+            text = MaskedNumber(qryPesq##Reg->FieldByName("IDTPIJUR" #SUFFIX), sender);                                \
+    }
 
-void TfrmRelatorioCTe::qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool)
-{
-    if (!qryPesqCliente->IsEmpty())
-        text = MaskedNumber(qryPesqCliente->FieldByName("IDTPIJURCLIE"), sender);
-}
-
-void TfrmRelatorioCTe::qryPesqFornecedorIDTPIJURFORNGetText(TField*, AnsiString& text, bool)
-{
-    if (!qryPesqFornecedor->IsEmpty())
-        text = TypeName(qryPesqFornecedor->FieldByName("IDTPIJURFORN"));
-}
-
-void TfrmRelatorioCTe::qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool)
-{
-    if (!qryPesqFornecedor->IsEmpty())
-        text = MaskedNumber(qryPesqFornecedor->FieldByName("IDTPIJURFORN"), sender);
-}
+KWZ_PARTY_REGISTERS(KWZ_PARTY_LOOKUP_DEFINITIONS, )
