@@ -9,66 +9,98 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
-struct Options {
-    QCommandLineOption database{
-        QStringLiteral("database"),
-        QStringLiteral("Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
-                       "postgresql://usuario@host:porta/base). Sem ela, a base de demonstração."),
-        QStringLiteral("arquivo-ou-url")};
-    QCommandLineOption branch{QStringLiteral("branch"), QStringLiteral("Filial corrente (padrão 01)."),
-                              QStringLiteral("codigo")};
-    QCommandLineOption processingDate{QStringLiteral("processing-date"),
-                                      QStringLiteral("Data de processamento, AAAA-MM-DD (padrão: hoje)."),
-                                      QStringLiteral("data")};
-    QCommandLineOption reports{QStringLiteral("reports"), QStringLiteral("Pasta das definições de relatório."),
-                               QStringLiteral("pasta")};
-    QCommandLineOption open{QStringLiteral("open"), QStringLiteral("Abre a tela deste código ao iniciar (KWZ36000)."),
-                            QStringLiteral("codigo")};
-    QCommandLineOption scenario{QStringLiteral("scenario"), QStringLiteral("Executa o arquivo de cenário e termina."),
-                                QStringLiteral("arquivo")};
-    QCommandLineOption stepTimes{QStringLiteral("step-times"),
-                                 QStringLiteral("Com --scenario: grava a duração de cada parte (mark) do cenário e de "
-                                                "cada execução neste arquivo (- para a saída padrão)."),
-                                 QStringLiteral("arquivo")};
-    QCommandLineOption repeatFor{
-        QStringLiteral("repeat-for"),
-        QStringLiteral("Com --scenario: executa o cenário de novo até passarem estes segundos."),
-        QStringLiteral("segundos")};
-    QCommandLineOption settings{QStringLiteral("settings"),
-                                QStringLiteral("Arquivo de configuração (padrão ~/.config/kwz-client/kwz-client.ini)."),
-                                QStringLiteral("arquivo")};
-    QCommandLineOption package{QStringLiteral("package"),
-                               QStringLiteral("Módulo de pacote a carregar no lugar de kwz36000.so."),
-                               QStringLiteral("arquivo")};
+// The options, in the order of the help text: one row each, its place in the row list named by
+// the enumeration.
+enum OptionId {
+    Database,
+    Branch,
+    ProcessingDate,
+    Reports,
+    Open,
+    Scenario,
+    StepTimes,
+    RepeatFor,
+    SettingsFile,
+    Package,
+    Platform,
+    MakeDb,
+    Sql,
+    RunReport,
+    Filters,
+    Definition,
+    Pdf,
+    Csv,
+    Xlsx,
+    OptionCount
+};
+
+struct OptionRow {
+    OptionId id;
+    const char* name;
+    const char* help;
+    const char* value;
+};
+
+constexpr OptionRow kOptionRows[] = {
+    {Database, "database",
+     "Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
+     "postgresql://usuario@host:porta/base). Sem ela, a base de demonstração.",
+     "arquivo-ou-url"},
+    {Branch, "branch", "Filial corrente (padrão 01).", "codigo"},
+    {ProcessingDate, "processing-date", "Data de processamento, AAAA-MM-DD (padrão: hoje).", "data"},
+    {Reports, "reports", "Pasta das definições de relatório.", "pasta"},
+    {Open, "open", "Abre a tela deste código ao iniciar (KWZ36000).", "codigo"},
+    {Scenario, "scenario", "Executa o arquivo de cenário e termina.", "arquivo"},
+    {StepTimes, "step-times",
+     "Com --scenario: grava a duração de cada parte (mark) do cenário e de cada execução neste arquivo "
+     "(- para a saída padrão).",
+     "arquivo"},
+    {RepeatFor, "repeat-for", "Com --scenario: executa o cenário de novo até passarem estes segundos.", "segundos"},
+    {SettingsFile, "settings", "Arquivo de configuração (padrão ~/.config/kwz-client/kwz-client.ini).", "arquivo"},
+    {Package, "package", "Módulo de pacote a carregar no lugar de kwz36000.so.", "arquivo"},
     // Qt's own option; QApplication takes it, it is listed here so that it is not refused.
-    QCommandLineOption platform{QStringLiteral("platform"), QStringLiteral("Plataforma Qt (offscreen, xcb...)."),
-                                QStringLiteral("nome")};
-    QCommandLineOption makeDb{QStringLiteral("make-db"),
-                              QStringLiteral("Cria uma base SQLite a partir dos arquivos --sql e termina."),
-                              QStringLiteral("arquivo")};
-    QCommandLineOption sql{QStringLiteral("sql"), QStringLiteral("Arquivo SQL para --make-db (repetível)."),
-                           QStringLiteral("arquivo")};
-    QCommandLineOption runReport{QStringLiteral("run-report"),
-                                 QStringLiteral("Gera o relatório deste código sem janela (KWZ360) e termina; "
-                                                "pede --filters e um de --pdf, --csv, --xlsx."),
-                                 QStringLiteral("codigo")};
-    QCommandLineOption filters{QStringLiteral("filters"),
-                               QStringLiteral("Conjunto de filtros para --run-report: o nome de um conjunto salvo "
-                                              "ou um arquivo .ini."),
-                               QStringLiteral("conjunto-ou-arquivo")};
-    QCommandLineOption definition{QStringLiteral("definition"),
-                                  QStringLiteral("Título da definição de relatório (padrão: a primeira)."),
-                                  QStringLiteral("titulo")};
-    QCommandLineOption pdf{QStringLiteral("pdf"), QStringLiteral("Grava o relatório neste arquivo PDF."),
-                           QStringLiteral("arquivo")};
-    QCommandLineOption csv{QStringLiteral("csv"), QStringLiteral("Grava o relatório neste arquivo CSV."),
-                           QStringLiteral("arquivo")};
-    QCommandLineOption xlsx{QStringLiteral("xlsx"), QStringLiteral("Grava o relatório nesta planilha XLSX."),
-                            QStringLiteral("arquivo")};
+    {Platform, "platform", "Plataforma Qt (offscreen, xcb...).", "nome"},
+    {MakeDb, "make-db", "Cria uma base SQLite a partir dos arquivos --sql e termina.", "arquivo"},
+    {Sql, "sql", "Arquivo SQL para --make-db (repetível).", "arquivo"},
+    {RunReport, "run-report",
+     "Gera o relatório deste código sem janela (KWZ360) e termina; pede --filters e um de --pdf, --csv, --xlsx.",
+     "codigo"},
+    {Filters, "filters", "Conjunto de filtros para --run-report: o nome de um conjunto salvo ou um arquivo .ini.",
+     "conjunto-ou-arquivo"},
+    {Definition, "definition", "Título da definição de relatório (padrão: a primeira).", "titulo"},
+    {Pdf, "pdf", "Grava o relatório neste arquivo PDF.", "arquivo"},
+    {Csv, "csv", "Grava o relatório neste arquivo CSV.", "arquivo"},
+    {Xlsx, "xlsx", "Grava o relatório nesta planilha XLSX.", "arquivo"},
+};
+static_assert(std::size(kOptionRows) == OptionCount);
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kOptionRows); ++i)
+            if (kOptionRows[i].id != OptionId(i))
+                return false;
+        return true;
+    }(),
+    "the rows stand in the order of OptionId");
+
+class Options {
+public:
+    Options()
+    {
+        for (const OptionRow& row : kOptionRows)
+            options_.emplace_back(QString::fromUtf8(row.name), QString::fromUtf8(row.help),
+                                  QString::fromUtf8(row.value));
+    }
+    const QCommandLineOption& operator[](OptionId id) const { return options_[id]; }
+    const std::vector<QCommandLineOption>& All() const { return options_; }
+
+private:
+    std::vector<QCommandLineOption> options_;
 };
 
 void Configure(QCommandLineParser& parser, const Options& o)
@@ -79,11 +111,7 @@ void Configure(QCommandLineParser& parser, const Options& o)
                        "A senha da base de dados vem da variável KWZ_DB_PASSWORD ou de [database] password\n"
                        "no arquivo de configuração, legível só pelo dono (chmod 600); nunca da linha de comando."));
     parser.addHelpOption();
-    for (const QCommandLineOption* option :
-         {&o.database, &o.branch, &o.processingDate, &o.reports, &o.open, &o.scenario, &o.stepTimes, &o.repeatFor,
-          &o.settings, &o.package, &o.platform, &o.makeDb, &o.sql, &o.runReport, &o.filters, &o.definition, &o.pdf,
-          &o.csv, &o.xlsx})
-        parser.addOption(*option);
+    parser.addOptions(QList<QCommandLineOption>(o.All().begin(), o.All().end()));
 }
 
 QDate ParseDate(const QString& text, const QString& where)
@@ -152,8 +180,8 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
         throw SettingsError(QStringLiteral("Argumento não reconhecido: %1").arg(parser.positionalArguments().first()));
 
     ClientSettings s;
-    const bool explicitFile = parser.isSet(o.settings);
-    const QString file = explicitFile ? parser.value(o.settings) : input.defaultSettingsFile;
+    const bool explicitFile = parser.isSet(o[SettingsFile]);
+    const QString file = explicitFile ? parser.value(o[SettingsFile]) : input.defaultSettingsFile;
     std::unique_ptr<QSettings> ini;
     if (!file.isEmpty() && QFileInfo::exists(file)) {
         RefuseSharedSettingsFile(file);
@@ -180,35 +208,35 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
         throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(file));
     }
 
-    s.database = Pick(parser, o.database, ini.get(), QStringLiteral("database/url"));
-    s.branch = Pick(parser, o.branch, ini.get(), QStringLiteral("client/branch"), s.branch).trimmed();
+    s.database = Pick(parser, o[Database], ini.get(), QStringLiteral("database/url"));
+    s.branch = Pick(parser, o[Branch], ini.get(), QStringLiteral("client/branch"), s.branch).trimmed();
     if (s.branch.isEmpty())
         throw SettingsError(QStringLiteral("A filial não pode ser vazia."));
-    if (parser.isSet(o.processingDate))
-        s.processingDate = ParseDate(parser.value(o.processingDate), QStringLiteral("--processing-date"));
+    if (parser.isSet(o[ProcessingDate]))
+        s.processingDate = ParseDate(parser.value(o[ProcessingDate]), QStringLiteral("--processing-date"));
     else if (ini && ini->contains(QStringLiteral("client/processing-date")))
         s.processingDate = ParseDate(ini->value(QStringLiteral("client/processing-date")).toString(), file);
     else
         s.processingDate = input.today;
-    s.reportsFolder = Pick(parser, o.reports, ini.get(), QStringLiteral("client/reports"), input.defaultReportsFolder);
-    s.openCode = parser.value(o.open);
-    s.scenarioFile = parser.value(o.scenario);
-    s.packageFile = parser.value(o.package);
-    s.stepTimesFile = parser.value(o.stepTimes);
-    if (parser.isSet(o.repeatFor)) {
+    s.reportsFolder = Pick(parser, o[Reports], ini.get(), QStringLiteral("client/reports"), input.defaultReportsFolder);
+    s.openCode = parser.value(o[Open]);
+    s.scenarioFile = parser.value(o[Scenario]);
+    s.packageFile = parser.value(o[Package]);
+    s.stepTimesFile = parser.value(o[StepTimes]);
+    if (parser.isSet(o[RepeatFor])) {
         bool ok = false;
-        s.repeatForSeconds = parser.value(o.repeatFor).toInt(&ok);
+        s.repeatForSeconds = parser.value(o[RepeatFor]).toInt(&ok);
         if (!ok || s.repeatForSeconds < 1)
             throw SettingsError(
-                QStringLiteral("--repeat-for espera um número de segundos: \"%1\"").arg(parser.value(o.repeatFor)));
+                QStringLiteral("--repeat-for espera um número de segundos: \"%1\"").arg(parser.value(o[RepeatFor])));
     }
-    if ((parser.isSet(o.stepTimes) || parser.isSet(o.repeatFor)) && s.scenarioFile.isEmpty())
+    if ((parser.isSet(o[StepTimes]) || parser.isSet(o[RepeatFor])) && s.scenarioFile.isEmpty())
         throw SettingsError(QStringLiteral("--step-times e --repeat-for só valem com --scenario."));
-    s.runReport = parser.value(o.runReport).trimmed();
-    s.filters = parser.value(o.filters);
-    s.definition = parser.value(o.definition);
+    s.runReport = parser.value(o[RunReport]).trimmed();
+    s.filters = parser.value(o[Filters]);
+    s.definition = parser.value(o[Definition]);
     int outputs = 0;
-    for (const auto& [option, format] : {std::pair{&o.pdf, "pdf"}, {&o.csv, "csv"}, {&o.xlsx, "xlsx"}}) {
+    for (const auto& [option, format] : {std::pair{&o[Pdf], "pdf"}, {&o[Csv], "csv"}, {&o[Xlsx], "xlsx"}}) {
         if (!parser.isSet(*option))
             continue;
         ++outputs;
