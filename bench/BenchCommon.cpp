@@ -1,6 +1,6 @@
 #include "BenchCommon.h"
 
-#include <QFile>
+#include "runtime/ProcessMemory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,16 +27,15 @@ int BenchProgram::IntArg(int i, int fallback, int least) const
 
 long RssKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+    return ProcessMemoryKiB("VmRSS");
 }
 
 double RssMiB()
 {
     return RssKiB() / 1024.0;
+}
+
+double PeakMiB()
+{
+    return ProcessMemoryKiB("VmHWM") / 1024.0;
 }

@@ -33,3 +33,5 @@ private:
 // The resident set of this process in KiB (VmRSS), -1 when it cannot be read; and in MiB.
 long RssKiB();
 double RssMiB();
+// The peak of the resident set (VmHWM) in MiB, negative when it cannot be read.
+double PeakMiB();

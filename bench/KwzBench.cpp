@@ -11,14 +11,11 @@
 // register holds, so that the engine reads it all). DATABASE is what the client's --database
 // takes, the password in KWZ_DB_PASSWORD.
 
-#include "GuiEnvironment.h"
+#include "BenchCommon.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "toolkit/Forms.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,17 +50,6 @@ std::unique_ptr<TADOIBQuery> MakeQuery(const std::vector<AnsiString>& sql, const
         q->ChildDeclared(f);
     }
     return q;
-}
-
-double PeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
 }
 
 double Timed(const std::function<void()>& what)
@@ -112,17 +97,14 @@ QString FirstRows(const QString& sql, int rows)
 
 int main(int argc, char** argv)
 {
-    const GuiEnvironment environment;
-    QApplication app(argc, argv);
-    TApplication application;
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: kwz_bench ITEM client|bare DATABASE [RUNS]\n");
+    BenchProgram program(argc, argv, "kwz_bench ITEM client|bare DATABASE [RUNS]", 3);
+    if (program.UsageError())
         return 2;
-    }
-    const std::string item = argv[1];
-    const bool client = std::string(argv[2]) == "client";
-    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
-    DatabaseSettings settings = DatabaseSettings::FromUrl(QString::fromLocal8Bit(argv[3]));
+    TApplication& application = program.Application();
+    const std::string item = program.Arg(0).toStdString();
+    const bool client = program.Arg(1) == QLatin1String("client");
+    const int runs = program.IntArg(3, 7);
+    DatabaseSettings settings = DatabaseSettings::FromUrl(program.Arg(2));
     settings.password = qEnvironmentVariable("KWZ_DB_PASSWORD");
     application.AddSecret(settings.password);
     try {

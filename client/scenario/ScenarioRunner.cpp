@@ -12,6 +12,7 @@
 #include "toolkit/Forms.h"
 #include "inhouse/LookupList.h"
 #include "toolkit/StdCtrls.h"
+#include "runtime/ProcessMemory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -490,19 +492,6 @@ void ScenarioRunner::EndMark()
     mark_.clear();
 }
 
-namespace {
-qint64 ResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-}  // namespace
-
 bool ScenarioRunner::Repeat()
 {
     if (!runEnded_) {
@@ -511,7 +500,8 @@ bool ScenarioRunner::Repeat()
         ++runs_;
         if (timing_.times) {
             std::fprintf(timing_.times, "run %d %.1f %d %d %lld\n", runs_, runClock_.nsecsElapsed() / 1e6, runPassed_,
-                         runFailed_ + (runBroken_ && runFailed_ == 0 ? 1 : 0), ResidentKb());
+                         runFailed_ + (runBroken_ && runFailed_ == 0 ? 1 : 0),
+                         static_cast<long long>(std::max(0L, ProcessMemoryKiB("VmRSS"))));
             std::fflush(timing_.times);
         }
     }
