@@ -89,7 +89,7 @@ void TBtnPesquisa::UpdateToolTip()
 
 void TBtnPesquisa::Click()
 {
-    if (!IsShowingAndEnabled() || IsLoading())
+    if (!IsShowingAndEnabled())
         return;
     TBtnPesquisa* outer = pressed;
     pressed = this;
@@ -97,11 +97,13 @@ void TBtnPesquisa::Click()
         TBtnPesquisa* outer;
         ~Restore() { pressed = outer; }
     } restore{outer};
-    if (OnClick) {
-        SafeDispatch([this] { OnClick(this); });
-        return;
-    }
-    SafeDispatch([this] { Lookup(); });
+    SafeDispatch([this] { DoClick(); });
+}
+
+void TBtnPesquisa::DoClick()
+{
+    // A button without a click handler of its own opens its list.
+    Fire(OnClick ? OnClick : TNotifyEvent([this](TObject*) { Lookup(); }));
 }
 
 void TBtnPesquisa::Lookup()

@@ -29,6 +29,8 @@ public:
 
     // A press of the button; failures go to the application's handler.
     void Click();
+    // The press's work, OnClick or else the lookup; its exception goes on to the caller.
+    void DoClick();
     // The button whose press is running now (its OnClick or its list), or nullptr.
     static TBtnPesquisa* Pressed();
     // What a multiple-choice list opened from this button left chosen: the button shows

@@ -262,8 +262,7 @@ void TfrmDadosGerRel::ApplyEntries(const std::vector<FilterSetEntry>& entries, c
             }
             combo->SetItemIndex(static_cast<int>(it - items.begin()));
             try {
-                if (combo->OnChange)
-                    combo->OnChange(combo);
+                combo->DoChange();
             } catch (...) {
                 failed(control);
             }

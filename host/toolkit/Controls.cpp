@@ -230,16 +230,20 @@ void TWinControl::SetFocus()
         form->FocusControl(this);
 }
 
+void TControl::Fire(const TNotifyEvent& event)
+{
+    if (event && !IsLoading())
+        event(this);
+}
+
 void TWinControl::DoEnter()
 {
-    if (OnEnter && !IsLoading())
-        OnEnter(this);
+    Fire(OnEnter);
 }
 
 void TWinControl::DoExit()
 {
-    if (OnExit && !IsLoading())
-        OnExit(this);
+    Fire(OnExit);
 }
 
 void TWinControl::AlignControls()

@@ -71,6 +71,11 @@ protected:
     // Adopts the widget that represents this control; called once from a constructor.
     void SetWidget(QWidget* widget);
     virtual void ApplyColor();
+    // Runs a handler of one of this control's events; every Do* method fires through it. It
+    // holds the one rule of when events fire: never while the form is being read from its
+    // file, whose controls are then being set up, not used. The handler's exception goes on
+    // to the caller.
+    void Fire(const TNotifyEvent& event);
 
 private:
     QPointer<QWidget> widget_;

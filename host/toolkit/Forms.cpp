@@ -177,8 +177,7 @@ void TForm::SetVisible(bool visible)
     default: window->show(); break;
     }
     AlignControls();
-    if (OnShow)
-        OnShow(this);
+    Fire(OnShow);
     if (!shownOnce_) {
         shownOnce_ = true;
         if (activeControl_) {

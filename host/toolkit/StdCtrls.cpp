@@ -55,16 +55,19 @@ void TCustomEdit::TextChanged()
 {
     if (!note_.IsEmpty())
         SetNote("");
-    if (!OnChange || IsLoading())
-        return;
     try {
-        OnChange(this);
+        DoChange();
     } catch (...) {
         if (settingFromCode_)
             pending_ = std::current_exception();
         else
             HandleCurrentException();
     }
+}
+
+void TCustomEdit::DoChange()
+{
+    Fire(OnChange);
 }
 
 void TCustomEdit::EnteredWithoutMouse()
@@ -215,10 +218,12 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), combo_(new QComboB
     TabStop = true;
     combo_->setFocusPolicy(Qt::TabFocus);
     // activated is the user's pick only; a selection made by code emits nothing here.
-    QObject::connect(combo_, &QComboBox::activated, combo_, [this](int) {
-        if (OnChange && !IsLoading())
-            SafeDispatch([this] { OnChange(this); });
-    });
+    QObject::connect(combo_, &QComboBox::activated, combo_, [this](int) { SafeDispatch([this] { DoChange(); }); });
+}
+
+void TComboBox::DoChange()
+{
+    Fire(OnChange);
 }
 
 void TComboBox::SetItems(const std::vector<AnsiString>& items)
@@ -273,10 +278,12 @@ TButtonControl::TButtonControl(TComponent* owner, QAbstractButton* button) : TWi
     SetWidget(button_);
     TabStop = true;
     button_->setFocusPolicy(Qt::TabFocus);
-    QObject::connect(button_, &QAbstractButton::clicked, button_, [this] {
-        if (OnClick && !IsLoading())
-            SafeDispatch([this] { OnClick(this); });
-    });
+    QObject::connect(button_, &QAbstractButton::clicked, button_, [this] { SafeDispatch([this] { DoClick(); }); });
+}
+
+void TButtonControl::DoClick()
+{
+    Fire(OnClick);
 }
 
 void TButtonControl::SetCaption(const AnsiString& caption)
@@ -451,8 +458,12 @@ void TSpeedButton::SetCaption(const AnsiString& caption)
 
 void TSpeedButton::Click()
 {
-    if (OnClick && !IsLoading())
-        SafeDispatch([this] { OnClick(this); });
+    SafeDispatch([this] { DoClick(); });
+}
+
+void TSpeedButton::DoClick()
+{
+    Fire(OnClick);
 }
 
 std::optional<AnsiString> TSpeedButton::PropertyText(const std::string& prop) const

@@ -61,6 +61,8 @@ public:
     const AnsiString& Note() const { return note_; }
 
     TNotifyEvent OnChange;
+    // Runs OnChange; its exception goes on to the caller.
+    void DoChange();
 
 protected:
     virtual void StoreText(const AnsiString& text) = 0;
@@ -131,6 +133,8 @@ public:
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
 
     TNotifyEvent OnChange;
+    // Runs OnChange, as a user's pick does; its exception goes on to the caller.
+    void DoChange();
 
 private:
     QComboBox* combo_;
@@ -149,6 +153,8 @@ public:
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
 
     TNotifyEvent OnClick;
+    // Runs OnClick alone, the check state as it is; its exception goes on to the caller.
+    void DoClick();
 
 private:
     QAbstractButton* button_;
@@ -244,6 +250,8 @@ public:
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
 
     TNotifyEvent OnClick;
+    // Runs OnClick; its exception goes on to the caller.
+    void DoClick();
 
 private:
     AnsiString caption_;
