@@ -7,6 +7,8 @@
 #include "scenario/TextFormat.h"
 #include "scenario/UserInput.h"
 
+#include "data/DataModule.h"
+#include "report/ReportDesigner.h"
 #include "reportscreen/DadosGerRel.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
@@ -252,6 +254,21 @@ StepResult Filters(const PackageLoader& loader, const ScenarioStep& step, const 
     return StepResult::Done();
 }
 
+// The query of a `declare` step: it declares exactly these parameters and returns their
+// values as its one row, SELECT CAST(:A AS VARCHAR(255)) AS A, ..., which every engine types
+// the same way.
+AnsiString DeclaredStatement(const std::vector<std::string>& names)
+{
+    std::string sql = "SELECT ";
+    if (names.empty())
+        sql += "1 AS NADA";
+    for (size_t i = 0; i < names.size(); ++i)
+        sql += (i ? ", " : "") + std::string("CAST(:") + names[i] + " AS VARCHAR(255)) AS " + names[i];
+    if (dtmDBGeral && dtmDBGeral->Settings().engine == DatabaseSettings::Engine::Firebird)
+        sql += " FROM RDB$DATABASE";
+    return AnsiString(sql);
+}
+
 // The screen's window, for the steps that use its frame (close, minimise).
 StepResult Window(const PackageLoader& loader, QWidget** window)
 {
@@ -271,6 +288,19 @@ ScenarioRunner::ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps
     : fileName_(std::move(fileName)), steps_(std::move(steps)), loader_(loader), window_(window), out_(out),
       timing_(timing)
 {
+    // `declare`: the next report run, on any screen, takes a query of the declared names.
+    TReportDesignerDialog::SetStatementStandIn([this]() -> std::optional<AnsiString> {
+        if (!declared_)
+            return std::nullopt;
+        const AnsiString sql = DeclaredStatement(*declared_);
+        declared_.reset();
+        return sql;
+    });
+}
+
+ScenarioRunner::~ScenarioRunner()
+{
+    TReportDesignerDialog::SetStatementStandIn({});
 }
 
 bool ScenarioRunner::ReadFile(const QString& path, std::vector<ScenarioStep>* steps, QString* error)
@@ -467,7 +497,7 @@ StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
         std::vector<std::string> names;
         for (const QString& name : step.texts)
             names.push_back(AnsiString::FromQString(name).Bytes());
-        TfrmDadosGerRel::DeclareTestParameters(std::move(names));
+        declared_ = std::move(names);
         return StepResult::Done();
     }
     case StepKind::Shot: return Shot(loader_, step);

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QString>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 class MainWindow;
@@ -38,6 +40,7 @@ class ScenarioRunner final : public QObject {
 public:
     ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps, PackageLoader& loader, MainWindow* window,
                    std::FILE* out = stdout, ScenarioTiming timing = {});
+    ~ScenarioRunner() override;
 
     // Reads and parses a scenario file (UTF-8); false with the reason when it cannot be read.
     static bool ReadFile(const QString& path, std::vector<ScenarioStep>* steps, QString* error);
@@ -86,6 +89,8 @@ private:
     int failed_ = 0;
     int lastLine_ = 0;
     QElapsedTimer endingFor_;
+    // The parameters of a `declare` step, until the next report run takes them.
+    std::optional<std::vector<std::string>> declared_;
 
     ScenarioTiming timing_;
     QElapsedTimer runClock_;

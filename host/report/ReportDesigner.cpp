@@ -20,8 +20,24 @@ bool TReportDesignerDialog::AskParams(TParams& params)
     return true;
 }
 
-TReportDesignerDialog::Outcome TReportDesignerDialog::Run(const AnsiString& sql, Action action)
+namespace {
+TReportDesignerDialog::StatementStandIn statementStandIn;
+}
+
+void TReportDesignerDialog::SetStatementStandIn(StatementStandIn standIn)
 {
+    statementStandIn = std::move(standIn);
+}
+
+TReportDesignerDialog::Outcome TReportDesignerDialog::Run(const AnsiString& chosen, Action action)
+{
+    AnsiString sql = chosen;
+    if (statementStandIn) {
+        if (std::optional<AnsiString> standIn = statementStandIn()) {
+            sql = *standIn;
+            Definition.reset();
+        }
+    }
     TParams params;
     for (const std::string& name : ParseStatement(sql.ToQString()).names)
         params.Add(name).DataType = TFieldType::ftString;

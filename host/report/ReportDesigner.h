@@ -42,6 +42,13 @@ public:
     // or print) unless replaced; an empty one runs nothing.
     std::function<void(TReportDesignerDialog&, const AnsiString& sql, TParams& params, Action action)> Execute;
 
+    // A stand-in for the statement of runs, for a harness that checks which parameters a
+    // screen writes: while one is registered, every run first asks it, and a statement it
+    // gives is run instead of the one the screen chose, with no definition. One for the
+    // process; an empty function takes it away.
+    using StatementStandIn = std::function<std::optional<AnsiString>()>;
+    static void SetStatementStandIn(StatementStandIn standIn);
+
 private:
     Outcome lastOutcome_ = Outcome::None;
     TParams lastParams_;

@@ -8,8 +8,6 @@
 #include <QShortcut>
 
 namespace {
-std::optional<std::vector<std::string>> g_testNames;
-
 QString EngineName()
 {
     if (!dtmDBGeral)
@@ -19,19 +17,6 @@ QString EngineName()
     case DatabaseSettings::Engine::Firebird: return QStringLiteral("firebird");
     default: return QStringLiteral("sqlite");
     }
-}
-
-// SELECT CAST(:A AS VARCHAR(255)) AS A, ... : every engine types the parameters that way.
-AnsiString TestStatement(const std::vector<std::string>& names)
-{
-    std::string sql = "SELECT ";
-    if (names.empty())
-        sql += "1 AS NADA";
-    for (size_t i = 0; i < names.size(); ++i)
-        sql += (i ? ", " : "") + std::string("CAST(:") + names[i] + " AS VARCHAR(255)) AS " + names[i];
-    if (EngineName() == "firebird")
-        sql += " FROM RDB$DATABASE";
-    return AnsiString(sql);
 }
 }  // namespace
 
@@ -128,20 +113,8 @@ void TfrmDadosGerRel::LoadReportNames()
     cbbReportNames->SetItemIndex(titles.empty() ? -1 : 0);
 }
 
-void TfrmDadosGerRel::DeclareTestParameters(std::vector<std::string> names)
-{
-    g_testNames = std::move(names);
-}
-
 void TfrmDadosGerRel::RunReport(TReportDesignerDialog::Action action)
 {
-    if (g_testNames) {
-        const AnsiString sql = TestStatement(*g_testNames);
-        g_testNames.reset();
-        rpddPadrao->Definition.reset();
-        rpddPadrao->Run(sql, action);
-        return;
-    }
     const int index = cbbReportNames->ItemIndex();
     if (definitions_.empty() || index < 0 || index >= static_cast<int>(definitions_.size())) {
         // "%s" placeholders: the report code, then the folder searched.

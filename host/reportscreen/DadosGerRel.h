@@ -64,10 +64,6 @@ public:
     // Runs the chosen report: the preview or the print action.
     void RunReport(TReportDesignerDialog::Action action);
 
-    // A test hook: the next run uses a query that declares exactly these names and returns
-    // their values as its one row, instead of the chosen definition.
-    static void DeclareTestParameters(std::vector<std::string> names);
-
     // Filter sets.
     QString ScreenCode() const;
     // The open database as a set names it: its description, never its password.

@@ -9,6 +9,9 @@ inherited frmSonda: TfrmSonda
   inherited lblCodTela: TLabel
     Caption = 'KWZ99999'
   end
+  inherited lblCodRel: TLabel
+    Caption = 'KWZ360'
+  end
   inherited grbDadosRel: TGroupBox
     object lblCodigo: TLabel
       Left = 8
