@@ -309,52 +309,62 @@ void PrintInteractive(const ReportSession& session, const ReportLayout& layout, 
     }
 }
 
-QString SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
+namespace {
+// What the interactive savers tell the user, each in its own words.
+struct SaveTexts {
+    QString caption;    // of the file dialog
+    QString suffix;     // added when the name typed has none
+    QString filter;     // of the file dialog
+    QString working;    // the progress dialog's label
+    QString cancelled;  // the message when Cancel stopped it
+};
+
+// The file asked for, the work under a progress dialog with Cancel, and a message instead of
+// the file when it is cancelled (the temporary file goes, the folder stays as it was).
+QString SaveInteractive(const ReportSession& session, QWidget* parent, const SaveTexts& texts,
+                        const std::function<void(const QString& path, const ReportProgress& progress)>& save)
 {
-    const QString path = AskFile(parent, session, QStringLiteral("Salvar PDF"), QStringLiteral("pdf"),
-                                 QStringLiteral("Documentos PDF (*.pdf)"));
+    const QString path = AskFile(parent, session, texts.caption, texts.suffix, texts.filter);
     if (path.isEmpty())
         return {};
-    ReportProgressDialog progress(parent, QStringLiteral("Gerando o PDF"), KnownRows(session));
+    ReportProgressDialog progress(parent, texts.working, KnownRows(session));
     try {
-        SavePdf(session, layout, path, progress.Sink());
+        save(path, progress.Sink());
     } catch (const EReportCancelled&) {
-        ShowReportMessage(parent, QStringLiteral("Geração do PDF cancelada: nenhum arquivo foi gravado."));
+        ShowReportMessage(parent, texts.cancelled);
         return {};
     }
     return path;
+}
+}  // namespace
+
+QString SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
+{
+    return SaveInteractive(
+        session, parent,
+        {QStringLiteral("Salvar PDF"), QStringLiteral("pdf"), QStringLiteral("Documentos PDF (*.pdf)"),
+         QStringLiteral("Gerando o PDF"), QStringLiteral("Geração do PDF cancelada: nenhum arquivo foi gravado.")},
+        [&](const QString& path, const ReportProgress& progress) { SavePdf(session, layout, path, progress); });
 }
 
 QString SaveCsvInteractive(const ReportSession& session, QWidget* parent)
 {
-    const QString path = AskFile(parent, session, QStringLiteral("Salvar CSV"), QStringLiteral("csv"),
-                                 QStringLiteral("Planilhas CSV (*.csv)"));
-    if (path.isEmpty())
-        return {};
-    ReportProgressDialog progress(parent, QStringLiteral("Gravando o CSV"), KnownRows(session));
-    try {
-        SaveCsv(session, path, progress.Sink());
-    } catch (const EReportCancelled&) {
-        ShowReportMessage(parent, QStringLiteral("Exportação para CSV cancelada: nenhum arquivo foi gravado."));
-        return {};
-    }
-    return path;
+    return SaveInteractive(
+        session, parent,
+        {QStringLiteral("Salvar CSV"), QStringLiteral("csv"), QStringLiteral("Planilhas CSV (*.csv)"),
+         QStringLiteral("Gravando o CSV"),
+         QStringLiteral("Exportação para CSV cancelada: nenhum arquivo foi gravado.")},
+        [&](const QString& path, const ReportProgress& progress) { SaveCsv(session, path, progress); });
 }
 
 QString SaveXlsxInteractive(const ReportSession& session, QWidget* parent)
 {
-    const QString path = AskFile(parent, session, QStringLiteral("Salvar planilha do Excel"), QStringLiteral("xlsx"),
-                                 QStringLiteral("Planilhas do Excel (*.xlsx)"));
-    if (path.isEmpty())
-        return {};
-    ReportProgressDialog progress(parent, QStringLiteral("Gravando a planilha"), KnownRows(session));
-    try {
-        SaveXlsx(session, path, progress.Sink());
-    } catch (const EReportCancelled&) {
-        ShowReportMessage(parent, QStringLiteral("Exportação para o Excel cancelada: nenhum arquivo foi gravado."));
-        return {};
-    }
-    return path;
+    return SaveInteractive(
+        session, parent,
+        {QStringLiteral("Salvar planilha do Excel"), QStringLiteral("xlsx"),
+         QStringLiteral("Planilhas do Excel (*.xlsx)"), QStringLiteral("Gravando a planilha"),
+         QStringLiteral("Exportação para o Excel cancelada: nenhum arquivo foi gravado.")},
+        [&](const QString& path, const ReportProgress& progress) { SaveXlsx(session, path, progress); });
 }
 
 struct ReportProgressDialog::Impl {
