@@ -1,5 +1,6 @@
 #include "data/DataModule.h"
 #include "data/ReadOnlyGuard.h"
+#include "data/SqliteFile.h"
 #include "formfile/ClassRegistry.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
@@ -255,14 +256,22 @@ void TDtmDBGeral::OpenConnection()
     }
     QSqlDatabase db;
     switch (settings_.engine) {
-    case DatabaseSettings::Engine::Sqlite:
+    case DatabaseSettings::Engine::Sqlite: {
         if (!QFileInfo::exists(settings_.path))
             throw EDatabaseError(
                 AnsiString::FromQString(QStringLiteral("Base de dados não encontrada: %1").arg(settings_.path)));
+        const SqliteOpenMode mode = ChooseSqliteOpenMode(SqliteFileFactsOf(settings_.path));
+        if (mode == SqliteOpenMode::Refused)
+            Fail(db, SqliteRefusal(settings_.path));
+        // Taken before the open: a file moved over the path in between is then noticed at the
+        // next use (one reopen too many at worst), never missed.
+        openedFile_ = FileIdentityOf(settings_.path);
+        const SqliteOpenSettings open = SqliteOpenSettingsFor(settings_.path, mode);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(settings_.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        db.setDatabaseName(open.databaseName);
+        db.setConnectOptions(open.connectOptions);
         break;
+    }
     case DatabaseSettings::Engine::PostgreSql: {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
         // libpq takes the host list and a port list of the same length, tries the hosts in
@@ -310,6 +319,7 @@ void TDtmDBGeral::OpenConnection()
         Fail(db, e.Message().ToQString());
     }
     RefuseWritableSession(db);
+    RefuseUnreadableFile(db);
     reconnect_ = false;
     NotePosition(db);
 }
@@ -440,13 +450,48 @@ void TDtmDBGeral::RefuseWritableSession(QSqlDatabase& db)
     }
 }
 
+void TDtmDBGeral::RefuseUnreadableFile(QSqlDatabase& db)
+{
+    // SQLite reads nothing of the file when it opens it. Reading the schema here turns a file
+    // that is not a database, or whose first pages are damaged, into a refusal that names
+    // it, rather than a failure of whichever check runs first. Damage deeper in the file is
+    // met, and reported, by the query that reads it: checking every page of a large file at
+    // each connection would cost seconds. (The demo database, the client's own, is checked
+    // whole and made again; see client/DemoDatabase.h.)
+    if (settings_.engine != DatabaseSettings::Engine::Sqlite)
+        return;
+    QString error;
+    ScalarOf(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_schema"), &error);
+    if (!error.isEmpty())
+        Fail(db, QStringLiteral("o arquivo não é uma base SQLite legível (%1)").arg(error));
+}
+
+bool TDtmDBGeral::FileReplaced() const
+{
+    if (settings_.engine != DatabaseSettings::Engine::Sqlite || reconnect_ || !openedFile_ ||
+        !QSqlDatabase::contains(connectionName_))
+        return false;
+    // A path that is gone leaves the open file as it is: there is nothing newer to read.
+    const std::optional<FileIdentity> now = FileIdentityOf(settings_.path);
+    return now && *now != *openedFile_;
+}
+
 QSqlDatabase TDtmDBGeral::Database()
 {
-    if (reconnect_ || !QSqlDatabase::contains(connectionName_))
+    const bool replaced = FileReplaced();
+    if (replaced || reconnect_ || !QSqlDatabase::contains(connectionName_))
         OpenConnection();
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.isOpen())
         OpenConnection();
+    if (replaced) {
+        // The report connection still reads the old file.
+        reportReconnect_ = true;
+        if (Application)
+            Application->ShowStatus(AnsiString::FromQString(
+                QStringLiteral("O arquivo da base de dados %1 foi substituído; a base foi aberta de novo.")
+                    .arg(settings_.path)));
+    }
     return QSqlDatabase::database(connectionName_, false);
 }
 

@@ -5,7 +5,7 @@
 // with its transaction ibtGeral is the Firebird server. Queries name all three; the module
 // decides from the client's settings which one serves them, so a screen never knows the
 // engine. Every connection is read only, enforced by the engine:
-//   - SQLite: the file is opened read-only.
+//   - SQLite: the file is opened read-only (immutable on read-only media, see SqliteFile.h).
 //   - PostgreSQL: the session's transactions are read only (default_transaction_read_only),
 //     checked after the connection opens, since a pooler in between may drop the option.
 //   - Firebird: Qt's driver starts every transaction read-write and takes no transaction
@@ -14,8 +14,10 @@
 //     could write: the owner of the database or of a table, SYSDBA, RDB$ADMIN, or a user
 //     (or PUBLIC) holding any grant beyond SELECT and REFERENCES.
 // A connection that failed is opened again at the next use, so a server that comes back is
-// used without a restart. The password is never part of a message.
+// used without a restart; an SQLite file that another file was moved over is opened again at
+// the next use too, and the status line says so. The password is never part of a message.
 
+#include "data/SqliteFile.h"
 #include "toolkit/Component.h"
 
 #include <QSqlDatabase>
@@ -100,6 +102,10 @@ private:
     void OpenConnection();
     // Throws EDatabaseError, the connection closed, when the session could write.
     void RefuseWritableSession(QSqlDatabase& db);
+    // Throws EDatabaseError, the connection closed, when an SQLite file's schema cannot be read.
+    void RefuseUnreadableFile(QSqlDatabase& db);
+    // True when another file now stands at the SQLite path than the one the connection opened.
+    bool FileReplaced() const;
     [[noreturn]] void Fail(QSqlDatabase& db, const QString& why);
     DatabaseSettings settings_;
     QString connectionName_;
@@ -109,6 +115,7 @@ private:
     void CloseReportConnection();
     void NotePosition(QSqlDatabase& db);
     std::optional<ReadingPosition> position_;
+    std::optional<FileIdentity> openedFile_;
 };
 
 extern TDtmDBGeral* dtmDBGeral;
