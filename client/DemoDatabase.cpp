@@ -2,11 +2,19 @@
 #include "SqlScript.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
+
+#include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -21,6 +29,63 @@ QString StoredHash(const QString& databaseFile)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll()).trimmed();
+}
+
+// The tables the SQL creates, which a sound file holds.
+QStringList TablesOf(const std::vector<SqlSource>& sources)
+{
+    static const QRegularExpression create(
+        QStringLiteral("^CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?\"?([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (const SqlSource& source : sources)
+        for (const SqlStatement& statement : SplitSqlScript(source.script))
+            if (const QRegularExpressionMatch m = create.match(statement.text); m.hasMatch())
+                tables << m.captured(1);
+    return tables;
+}
+
+// The file, and the journal files SQLite may have left beside it, renamed with the time. A
+// journal left where a new file takes the old one's name would be played back into it.
+QString KeepAside(const QString& file)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = QStringLiteral("%1.damaged-%2").arg(file, stamp);
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = QStringLiteral("%1.damaged-%2-%3").arg(file, stamp).arg(n);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString from = file + QLatin1String(suffix);
+        if (!QFileInfo::exists(from))
+            continue;
+        if (std::rename(QFile::encodeName(from).constData(),
+                        QFile::encodeName(aside + QLatin1String(suffix)).constData()) != 0)
+            throw SqlScriptError(QStringLiteral("A base de demonstração %1 está danificada e não pôde ser guardada "
+                                                "como %2")
+                                     .arg(from, aside + QLatin1String(suffix)));
+    }
+    return aside;
+}
+
+QString DamageOfOpen(QSqlDatabase& db, const QStringList& tables)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
+        return q.lastError().text();
+    // quick_check gives "ok", or one row per fault found; the first says enough.
+    if (const QString verdict = q.value(0).toString(); verdict != QLatin1String("ok"))
+        return verdict;
+    QStringList present;
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'")))
+        return q.lastError().text();
+    while (q.next())
+        present << q.value(0).toString();
+    QStringList missing;
+    for (const QString& table : tables)
+        if (!present.contains(table, Qt::CaseInsensitive))
+            missing << table;
+    if (!missing.isEmpty())
+        return QStringLiteral("faltam as tabelas %1").arg(missing.join(QStringLiteral(", ")));
+    return {};
 }
 
 }  // namespace
@@ -44,17 +109,45 @@ QString DemoDatabase::HashOf(const QStringList& sqlFiles)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString DemoDatabase::Ensure(const QString& file, const QStringList& sqlFiles)
+QString DemoDatabase::DamageOf(const QString& file, const QStringList& tables)
 {
-    const QString wanted = HashOf(sqlFiles);
-    if (QFileInfo::exists(file) && StoredHash(file) == wanted)
-        return file;
+    static std::atomic<int> serial{0};
+    const QString connection = QStringLiteral("kwz-demo-check-%1").arg(++serial);
+    QString damage;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open())
+            damage = DamageOfOpen(db, tables);
+        else
+            damage = db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return damage;
+}
+
+DemoDatabase::Ready DemoDatabase::Ensure(const QString& file, const QStringList& sqlFiles)
+{
     std::vector<SqlSource> sources;
     for (const QString& path : sqlFiles)
         sources.push_back(ReadSqlFile(path));
+    const QString wanted = HashOf(sqlFiles);
+    Ready ready{file, {}};
+    if (QFileInfo::exists(file)) {
+        const QString damage = DamageOf(file, TablesOf(sources));
+        if (damage.isEmpty() && StoredHash(file) == wanted)
+            return ready;
+        // A damaged file is kept, whether or not its SQL was the current one.
+        if (!damage.isEmpty())
+            ready.notice = QStringLiteral("A base de demonstração estava danificada (%1); foi guardada como %2 e "
+                                          "criada de novo.")
+                               .arg(damage, KeepAside(file));
+    }
     BuildSqliteDatabase(file, sources);
     QSaveFile hashFile(HashFileOf(file));
     if (!hashFile.open(QIODevice::WriteOnly) || hashFile.write(wanted.toLatin1() + '\n') < 0 || !hashFile.commit())
         throw SqlScriptError(QStringLiteral("Não foi possível gravar %1").arg(HashFileOf(file)));
-    return file;
+    return ready;
 }

@@ -3,6 +3,13 @@
 // files compiled into the client. It is made on first use and made again whenever the
 // compiled-in SQL differs from the SQL it was made from (a hash kept beside the file), so
 // an updated client never runs on stale demo data.
+//
+// It is checked each time it is opened (SQLite's quick_check, and every table the SQL
+// creates), and a damaged one is made again. The damaged file is never deleted: it is kept
+// beside, renamed with the time (demo.sqlite.damaged-20261219-001500), for whoever wants to
+// know what happened to it. This is for the demo database only, which is the client's own
+// and made from nothing; a file the user names with --database is never touched, and one
+// that cannot be read is refused when it is opened (TDtmDBGeral).
 
 #include <QString>
 #include <QStringList>
@@ -12,9 +19,20 @@ namespace DemoDatabase {
 // The data folder's demo.sqlite (~/.local/share/kwz-client).
 QString DefaultFile();
 
+struct Ready {
+    QString file;
+    // For the status line, once: the file was damaged, where it was kept, and that it was
+    // made again. Empty otherwise.
+    QString notice;
+};
+
 // Makes the database file from the SQL files (resource or file paths, run in order) unless
-// it is there already, made from the same SQL. Returns the file; throws SqlScriptError.
-QString Ensure(const QString& file, const QStringList& sqlFiles);
+// it is there already, sound and made from the same SQL. Throws SqlScriptError.
+Ready Ensure(const QString& file, const QStringList& sqlFiles);
+
+// What is wrong with the database file: SQLite's quick_check, or a table of `tables` that
+// it lacks. Empty when it is sound.
+QString DamageOf(const QString& file, const QStringList& tables);
 
 // The hash of the SQL files, as kept beside the database.
 QString HashOf(const QStringList& sqlFiles);

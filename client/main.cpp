@@ -91,13 +91,18 @@ std::unique_ptr<QTemporaryDir> EnsureRuntimeDir()
     return dir;
 }
 
-// The database the settings name, or the embedded demo database made on first use.
-DatabaseSettings ChooseDatabase(const ClientSettings& settings)
+// The database the settings name, or the embedded demo database made on first use (and
+// made again when damaged, which *notice then says for the status line).
+DatabaseSettings ChooseDatabase(const ClientSettings& settings, QString* notice)
 {
     QString location = settings.database;
-    if (location.isEmpty())
-        location = DemoDatabase::Ensure(DemoDatabase::DefaultFile(), {QStringLiteral(":/db/schema-sqlite.sql"),
-                                                                      QStringLiteral(":/db/demo-sqlite.sql")});
+    if (location.isEmpty()) {
+        const DemoDatabase::Ready demo = DemoDatabase::Ensure(
+            DemoDatabase::DefaultFile(),
+            {QStringLiteral(":/db/schema-sqlite.sql"), QStringLiteral(":/db/demo-sqlite.sql")});
+        location = demo.file;
+        *notice = demo.notice;
+    }
     DatabaseSettings db = DatabaseSettings::FromUrl(location);
     db.password = settings.password;
     return db;
@@ -160,8 +165,9 @@ int main(int argc, char** argv)
     ReportCatalog::SetFolder(settings.reportsFolder);
 
     std::unique_ptr<TDtmDBGeral> dataModule;
+    QString demoNotice;
     try {
-        dataModule = std::make_unique<TDtmDBGeral>(ChooseDatabase(settings));
+        dataModule = std::make_unique<TDtmDBGeral>(ChooseDatabase(settings, &demoNotice));
         dataModule->Connect();
     } catch (const Exception& e) {
         ReportStartupError(e.Message().ToQString(), !unattended);
@@ -178,6 +184,12 @@ int main(int argc, char** argv)
     };
     Application->SetMdiArea(window.MdiArea());
     window.ShowAtStart();
+    if (!demoNotice.isEmpty()) {
+        Application->ShowStatus(AnsiString::FromQString(demoNotice));
+        // A run from a script has no status line to read.
+        if (unattended)
+            std::fprintf(stderr, "kwz-client: %s\n", qPrintable(demoNotice));
+    }
 
     PackageLoader loader;
     const QString module = settings.packageFile.isEmpty() ? PackageLoader::DefaultModuleFile() : settings.packageFile;

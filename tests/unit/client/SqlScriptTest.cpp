@@ -139,7 +139,7 @@ TEST_F(Database, DemoIsMadeOnceAndMadeAgainWhenItsSqlChanges)
     const QString data = WriteText(Path("data.sql"), "INSERT INTO T VALUES ('v1');");
     const QString file = Path("data/demo.sqlite");
 
-    EXPECT_EQ(DemoDatabase::Ensure(file, {schema, data}), file);
+    EXPECT_EQ(DemoDatabase::Ensure(file, {schema, data}).file, file);
     EXPECT_EQ(Value(file, "SELECT C FROM T").toString(), "v1");
 
     // A mark left in the file shows whether the next call made it again.

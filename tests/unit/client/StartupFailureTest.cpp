@@ -28,22 +28,25 @@ struct ClientRun {
 
 const QString kScenario = QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/company-check.scn");
 
-// The client in scenario mode, so that the failure goes to stderr, not to a message box.
-ClientRun StartClient(const QString& database, const QString& password)
+// The client in scenario mode, so that the failure goes to stderr, not to a message box. An
+// empty database is the demo database, in dataHome's kwz-client folder when one is given.
+ClientRun StartClient(const QString& database, const QString& password, const QString& dataHome = {})
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.isEmpty() ? home.filePath(QStringLiteral("data")) : dataHome);
     env.insert(QStringLiteral("KWZ_DB_PASSWORD"), password);
     for (const char* loaderSecret :
          {"KWZ_TEST_PG_ADMIN_PASSWORD", "KWZ_TEST_FB_ADMIN_PASSWORD", "PGPASSWORD", "ISC_PASSWORD"})
         env.remove(QString::fromLatin1(loaderSecret));
     QProcess client;
     client.setProcessEnvironment(env);
-    client.start(QStringLiteral(KWZ_CLIENT),
-                 {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--scenario"), kScenario,
-                  QStringLiteral("--database"), database});
+    QStringList arguments{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--scenario"),
+                          kScenario};
+    if (!database.isEmpty())
+        arguments << QStringLiteral("--database") << database;
+    client.start(QStringLiteral(KWZ_CLIENT), arguments);
     ClientRun run;
     if (!client.waitForFinished(60000)) {
         client.kill();
@@ -142,6 +145,52 @@ TEST(StartupFailure, AMissingFileEndsTheClientWithCode2)
 
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errors.contains(missing)) << run.errors.toStdString();
+}
+
+// A damaged file the user named is the user's: refused, named, and left as it was. The
+// demo database, the client's own, is kept aside and made again (DemoDatabaseTest).
+TEST(StartupFailure, ADamagedFileIsRefusedAndLeftAsItWas)
+{
+    if (EngineUnderTest() != TestEngine::Sqlite)
+        GTEST_SKIP() << "SQLite only";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.sqlite"));
+    const QByteArray bytes = QByteArray("SQLite format 3") + QByteArray(8192, '\xA5');
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    const ClientRun run = StartClient(path, {});
+
+    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(path)) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("não é uma base SQLite legível"))) << run.errors.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("damaged.sqlite")});
+}
+
+TEST(StartupFailure, ADamagedDemoDatabaseIsMadeAgainAndTheClientRunsOnIt)
+{
+    if (EngineUnderTest() != TestEngine::Sqlite)
+        GTEST_SKIP() << "SQLite only";
+    QTemporaryDir dataHome;
+    ASSERT_EQ(StartClient({}, {}, dataHome.path()).exitCode, 0);
+    const QString demo = dataHome.filePath(QStringLiteral("kwz-client/demo.sqlite"));
+    {
+        QFile f(demo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 3));
+    }
+
+    const ClientRun run = StartClient({}, {}, dataHome.path());
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString() << run.output.toStdString();
+    EXPECT_EQ(run.errors.count(QStringLiteral("base de demonstração estava danificada")), 1) << run.errors.toStdString();
+    EXPECT_EQ(QDir(dataHome.filePath(QStringLiteral("kwz-client"))).entryList({QStringLiteral("demo.sqlite.damaged-*")}).size(), 1);
 }
 
 // The client holds the password in its memory: killed by a signal that would dump core, it
