@@ -40,7 +40,8 @@ void GuardConnection(QSqlDatabase& db)
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         sqlite = *static_cast<sqlite3* const*>(handle.constData());
     if (!sqlite)
-        throw EDatabaseError("O acesso só de leitura à base SQLite não pôde ser garantido (sem o handle do driver).");
+        throw EDatabaseError(AnsiString::FromQString(
+            QStringLiteral("O acesso só de leitura à base SQLite não pôde ser garantido (sem o handle do driver).")));
     int defensive = 0;
     if (sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK || defensive != 1 ||
         sqlite3_set_authorizer(sqlite, AllowReadingOnly, nullptr) != SQLITE_OK)
@@ -87,7 +88,10 @@ QString SingleStatement(const QString& sql)
     const qsizetype n = sql.size();
     bool ended = false;
     qsizetype end = n;
-    const auto several = [] { throw EDatabaseError("A consulta tem mais de um comando; só um é aceito."); };
+    const auto several = [] {
+        throw EDatabaseError(
+            AnsiString::FromQString(QStringLiteral("A consulta tem mais de um comando; só um é aceito.")));
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
         if (c == '\'' || c == '"') {
