@@ -61,11 +61,17 @@ std::vector<ReportPass*>& LivePasses()
 }
 }  // namespace
 
-ReportPass::ReportPass(const ReportRun& run)
+ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape)
 {
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
     const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql));
+    // The statement's own text inside the count keeps its placeholders in their order; the
+    // line breaks keep a comment at its end from taking the closing parenthesis.
+    const QString sql =
+        shape == ReportPassShape::Count
+            ? QStringLiteral("SELECT COUNT(*) AS KWZ_ROWS FROM (\n%1\n) KWZ_COUNT").arg(parsed.positionalSql)
+            : parsed.positionalSql;
     QSqlDatabase db = dtmDBGeral->ReportDatabase();
     // A PostgreSQL connection streams one result at a time: a pass still reading (the
     // preview's count, its cache) gives the connection up before this one runs, instead of
@@ -82,13 +88,13 @@ ReportPass::ReportPass(const ReportRun& run)
         const ReportParameter* p = FindParameter(run.parameters, name);
         return p ? p->value : std::nullopt;
     };
-    if (!PrepareStatement(*query_, parsed, valueOf))
+    if (!PrepareStatement(*query_, parsed, sql, valueOf))
         ThrowQueryError(*query_);
     if (!query_->exec())
         ThrowQueryError(*query_);
 
     const QSqlRecord record = query_->record();
-    if (run.definition && !run.definition->columns.empty()) {
+    if (shape == ReportPassShape::Rows && run.definition && !run.definition->columns.empty()) {
         for (const ReportColumn& column : run.definition->columns) {
             const int field = record.indexOf(column.field);
             if (field < 0)
@@ -120,6 +126,12 @@ ReportPass::~ReportPass()
     query_.reset();
 }
 
+int ReportPass::OpenPasses()
+{
+    return static_cast<int>(
+        std::count_if(LivePasses().begin(), LivePasses().end(), [](const ReportPass* p) { return p->Open(); }));
+}
+
 void ReportPass::Suspend()
 {
     if (!query_ || suspended_)
@@ -132,7 +144,8 @@ void ReportPass::Suspend()
 bool ReportPass::Next(ReportRow& row)
 {
     if (suspended_)
-        throw EDatabaseError("A leitura do relatório foi interrompida por outra leitura da mesma conexão.");
+        throw EDatabaseError(AnsiString::FromQString(
+            QStringLiteral("A leitura do relatório foi interrompida por outra leitura da mesma conexão.")));
     if (!query_)
         return false;
     if (!query_->next()) {
@@ -140,7 +153,8 @@ bool ReportPass::Next(ReportRow& row)
             ThrowQueryError(*query_);
         // A query whose connection was closed under it stops without an error of its own.
         if (!query_->isActive())
-            throw EDatabaseError("A leitura do relatório foi interrompida: a conexão com a base de dados foi fechada.");
+            throw EDatabaseError(AnsiString::FromQString(
+                QStringLiteral("A leitura do relatório foi interrompida: a conexão com a base de dados foi fechada.")));
         query_.reset();
         readOnly_.reset();
         return false;
@@ -150,6 +164,22 @@ bool ReportPass::Next(ReportRow& row)
         row[c] = query_->value(fieldOfColumn_[c]);
     ++rowsRead_;
     return true;
+}
+
+qint64 CountReportRows(const ReportRun& run)
+{
+    ReportPass pass(run, ReportPassShape::Count);
+    ReportRow row;
+    if (!pass.Next(row) || row.empty())
+        throw EDatabaseError(
+            AnsiString::FromQString(QStringLiteral("A contagem do relatório não devolveu nenhuma linha.")));
+    bool ok = false;
+    const qint64 rows = row[0].toLongLong(&ok);
+    if (!ok || rows < 0)
+        throw EDatabaseError(AnsiString::FromQString(
+            QStringLiteral("A contagem do relatório devolveu %1, que não é um número de linhas.")
+                .arg(row[0].toString())));
+    return rows;
 }
 
 ReportTotals::ReportTotals(const std::vector<ReportColumn>& columns) : columns_(columns)
@@ -197,14 +227,10 @@ void ReportRowCache::Adopt(std::unique_ptr<ReportPass> pass)
     ++passes_;
 }
 
-void ReportRowCache::AdoptCount(qint64 rows, const ReportTotals& totals)
+void ReportRowCache::AdoptRowCount(qint64 rows)
 {
-    if (rowCount_)
-        return;
-    rowCount_ = rows;
-    totals_ = totals;
-    // Every row is counted and totalled now: later reads must not add them again.
-    seenRows_ = std::numeric_limits<qint64>::max();
+    if (!rowCount_)
+        rowCount_ = rows;
 }
 
 void ReportRowCache::ReleasePass()
@@ -341,10 +367,12 @@ bool ReportRowCache::HasRow(qint64 index)
 
 void ReportRowCache::ReadToEnd()
 {
-    if (rowCount_)
+    if (rowCount_ && seenRows_ >= *rowCount_)
         return;
     // A block past any result: the read stops at the end, keeping the last blocks it passed.
-    const qint64 far = std::numeric_limits<qint64>::max() / blockRows_ - 1;
+    // With the count known from a count run, the block of the last row: every row before it
+    // is totalled on the way.
+    const qint64 far = rowCount_ ? (*rowCount_ - 1) / blockRows_ : std::numeric_limits<qint64>::max() / blockRows_ - 1;
     Block(far);
 }
 

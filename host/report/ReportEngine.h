@@ -67,12 +67,17 @@ struct ReportRun {
 
 using ReportRow = std::vector<QVariant>;  // values in the order of the report's columns
 
+// What a pass reads: the report's rows, or the one row of their count.
+enum class ReportPassShape { Rows, Count };
+
 // One forward-only pass over the query's result, on the read-only connection of the data
 // module, with the parameters bound by position in the order they appear in the text.
 class ReportPass {
 public:
-    // Opens the query; throws EDatabaseError with the engine's message.
-    explicit ReportPass(const ReportRun& run);
+    // Opens the query; throws EDatabaseError with the engine's message. A Count pass runs
+    // SELECT COUNT(*) FROM (the statement) with the same parameters: its one row is the
+    // number of rows of the report.
+    explicit ReportPass(const ReportRun& run, ReportPassShape shape = ReportPassShape::Rows);
     ~ReportPass();
     ReportPass(const ReportPass&) = delete;
     ReportPass& operator=(const ReportPass&) = delete;
@@ -86,6 +91,10 @@ public:
     // Whether a later pass on the same PostgreSQL connection took the connection from this
     // one (a connection there streams one result at a time): Next then throws.
     bool Suspended() const { return suspended_; }
+    // Whether the pass still holds its statement: not at its end, not suspended.
+    bool Open() const { return query_ != nullptr; }
+    // How many passes hold a statement on the report connection now.
+    static int OpenPasses();
 
 private:
     void Suspend();
@@ -98,6 +107,11 @@ private:
     std::vector<int> fieldOfColumn_;
     qint64 rowsRead_ = 0;
 };
+
+// The number of rows of the run, counted by the server in one short statement (a Count
+// pass). A second pass over every row would, on PostgreSQL, share the report connection's
+// one stream with the preview's own reading, and each would take it from the other.
+qint64 CountReportRows(const ReportRun& run);
 
 // Row count and the sums of the columns marked total.
 class ReportTotals {
@@ -129,7 +143,7 @@ public:
     // The rows [first, first + count) that exist: fewer, or none, at the end.
     std::vector<ReportRow> Rows(qint64 first, int count);
     bool HasRow(qint64 index);
-    // Reads to the end, so that the row count and the totals are known.
+    // Reads to the end, so that the row count and the totals are known; nothing when they are.
     void ReadToEnd();
 
     std::optional<qint64> RowCount() const { return rowCount_; }
@@ -146,9 +160,14 @@ public:
     // Hands the pass that produced the columns to the cache, so the first page costs no
     // second run of the query.
     void Adopt(std::unique_ptr<ReportPass> pass);
-    // The row count and totals found by a counting pass of its own (the preview's count run
-    // beside the first page); ignored when the cache knows them already.
-    void AdoptCount(qint64 rows, const ReportTotals& totals);
+    // The row count found by a count of its own (the preview's count run beside the first
+    // page); ignored when the cache knows it already. The totals still come from the rows the
+    // cache reads: the last page, which shows them, is only reached through every row.
+    void AdoptRowCount(qint64 rows);
+    // Whether a read of the cache is in progress (its progress callback lets events through).
+    bool Reading() const { return reading_; }
+    // Whether the cache's pass holds a statement on the connection.
+    bool HoldsOpenPass() const { return pass_ && pass_->Open(); }
     // Closes the open pass, keeping the blocks held: an idle preview should not keep a
     // statement open on the database. The next read past the held blocks starts a new pass.
     void ReleasePass();

@@ -12,7 +12,6 @@
 #include <QMdiSubWindow>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTextDocumentFragment>
 #include <QUrl>
 #include <QPainter>
@@ -33,8 +32,8 @@ namespace {
 // new pass, which skips to the page.
 constexpr int kIdleReleaseMs = 60 * 1000;
 constexpr int kNoCountYet = 999999;
-// A slice of the count run: short enough that typing and painting never wait for it.
-constexpr int kCountSliceMs = 15;
+// The count run tries again this often while another read holds the report connection.
+constexpr int kCountRetryMs = 50;
 constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0};
 constexpr double kPixelsPerUnitAt100 = 96.0 / 72.0 / ReportLayout::kUnitsPerPoint;
 constexpr int kSheetMargin = 12;
@@ -146,55 +145,47 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     ApplyZoom();
 
     if (!session_->Cache().RowCount()) {
-        countPass_ = session_->OpenPass();
-        countTotals_ = std::make_unique<ReportTotals>(session_->Columns());
+        counting_ = true;
         countTimer_ = new QTimer(this);
-        countTimer_->setInterval(0);
-        connect(countTimer_, &QTimer::timeout, this, [this] { CountSlice(); });
-        countTimer_->start();
+        countTimer_->setSingleShot(true);
+        connect(countTimer_, &QTimer::timeout, this, [this] { RunCount(); });
+        countTimer_->start(0);
     }
 }
 
-void ReportPreview::CountSlice()
+void ReportPreview::RunCount()
 {
     ReportRowCache& cache = session_->Cache();
-    if (!countPass_ || cache.RowCount()) {
+    if (!counting_)
+        return;
+    if (cache.RowCount()) {
         // The preview read to the end first ("last page"): nothing left to count.
-        countTimer_->stop();
-        countPass_.reset();
+        counting_ = false;
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
-    bool end = false;
+    // A read in progress (the preview's own paging, an export, a print: their progress lets
+    // this timer in) keeps the connection; on PostgreSQL the count would take it from them.
+    // The preview's idle pass may give it up: its next read runs the query again and skips.
+    if (cache.Reading() || ReportPass::OpenPasses() > (cache.HoldsOpenPass() ? 1 : 0)) {
+        countTimer_->start(kCountRetryMs);
+        return;
+    }
+    counting_ = false;
+    qint64 rows = 0;
     try {
-        ReportRow row;
-        while (clock.elapsed() < kCountSliceMs) {
-            if (!countPass_->Next(row)) {
-                end = true;
-                break;
-            }
-            countTotals_->Add(row);
-            ++counted_;
-        }
+        rows = CountReportRows(session_->Run());
     } catch (const std::exception& e) {
         // Paging shows a failure of the database itself; the count only goes missing.
-        countTimer_->stop();
-        countPass_.reset();
         const QString why = QString::fromUtf8(e.what());
         status_->setTextFormat(Qt::PlainText);
         status_->setText(
             QStringLiteral("Não foi possível contar as páginas: %1").arg(Application ? Application->Scrub(why) : why));
         return;
     }
-    if (!end)
-        return;
-    countTimer_->stop();
-    countPass_.reset();
-    cache.AdoptCount(counted_, *countTotals_);
-    countTotals_.reset();
-    // The page shown may turn out to be the last one, which carries the totals.
-    Show(page_);
+    cache.AdoptRowCount(rows);
+    // The page shown may turn out to be the last one, which carries the totals: that may
+    // read, and a failure shows as any of paging.
+    SafeDispatch([&] { Navigate([this] { Show(page_); }); });
 }
 
 ReportPreview::~ReportPreview()
@@ -300,8 +291,12 @@ void ReportPreview::Show(int page)
     content_ = {};
     content_.page = page_;
     content_.rows = &rows_;
-    if (const std::optional<int> pages = PageCount(); pages && page_ == *pages - 1)
+    if (const std::optional<int> pages = PageCount(); pages && page_ == *pages - 1) {
+        // The totals are the whole report's: a last page that holds only them, reached
+        // without reading the rows before it, reads them now.
+        cache.ReadToEnd();
         content_.footer = &cache.Totals();
+    }
     content_.noRows = cache.RowCount() && *cache.RowCount() == 0;
     content_.pageCount = PageCount();
     idle_->start();

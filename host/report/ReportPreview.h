@@ -5,10 +5,10 @@
 // It opens as an MDI child of the client's main window, or as a window of its own when
 // there is no MDI area, and lives on after the screen that asked for it: it holds the run
 // (definition, statement, parameter values) and reads rows only as its pages need them.
-// Beside the first page a count run reads the result once more in short slices while the
-// window is idle, counting rows and totals without keeping them, so "Página N de M" shows as
-// soon as it can be known; closing the preview cancels it. "Last page" reads to the end
-// at once.
+// Beside the first page a count run asks the server for the number of rows (one short
+// statement, once the window is idle and no read of the report is in progress), so "Página
+// N de M" shows as soon as it can be known; closing the preview before it ran cancels it.
+// "Last page" reads to the end at once.
 //
 // Zoom: the whole page (the default), the page's width, or a factor (Ctrl+plus and
 // Ctrl+minus, Ctrl and the mouse wheel); the page scrolls when it is larger than the window.
@@ -70,15 +70,15 @@ public:
     void FitPage();
     void FitWidth();
     void SetZoomFactor(double factor);
-    // True while the count run is still reading.
-    bool Counting() const { return countPass_ != nullptr; }
+    // True while the count run has yet to run.
+    bool Counting() const { return counting_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Show(int page);
-    void CountSlice();
+    void RunCount();
     void ApplyZoom();
     void Navigate(const std::function<void()>& move);
     void UpdateControls();
@@ -103,9 +103,7 @@ private:
     QLabel* zoomLabel_ = nullptr;
     ZoomMode zoomMode_ = ZoomMode::FitPage;
     double zoomFactor_ = 1.0;  // of the page's size at 96 dpi, for ZoomMode::Factor
-    std::unique_ptr<ReportPass> countPass_;
-    std::unique_ptr<ReportTotals> countTotals_;
-    qint64 counted_ = 0;
+    bool counting_ = false;
     QTimer* countTimer_ = nullptr;
 };
 

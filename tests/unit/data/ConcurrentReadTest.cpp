@@ -8,11 +8,17 @@
 #include "data/Db.h"
 #include "report/ReportEngine.h"
 #include "report/ReportExport.h"
+#include "report/ReportPreview.h"
 #include "toolkit/Exceptions.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -131,7 +137,13 @@ TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayTh
 
     if (EngineUnderTest() == TestEngine::PostgreSql) {
         EXPECT_TRUE(earlier.Suspended());
-        EXPECT_THROW(earlier.Next(row), EDatabaseError);
+        try {
+            earlier.Next(row);
+            ADD_FAILURE() << "a suspended pass read on";
+        } catch (const EDatabaseError& e) {
+            // The text as the user reads it, accents and all.
+            EXPECT_STREQ(e.what(), "A leitura do relatório foi interrompida por outra leitura da mesma conexão.");
+        }
     } else {
         EXPECT_FALSE(earlier.Suspended());
         int more = 10;
@@ -139,6 +151,49 @@ TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayTh
             ++more;
         EXPECT_EQ(more, kCustomers);
     }
+}
+
+// A clerk's turn at the preview: the first page, the page count found beside it, then
+// paging on to the last page. Every row comes once and in order, the count is there before
+// the end is reached, and no read is interrupted by another on the report connection (on
+// PostgreSQL a count reading the whole result beside the paging took the stream from it).
+TEST_F(ConcurrentRead, APreviewCountsItsPagesWhileItPagesOnToTheEnd)
+{
+    ReportRun run;
+    run.title = QStringLiteral("Clientes");
+    run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
+    auto preview = std::make_unique<ReportPreview>(std::make_unique<ReportSession>(run));
+    ASSERT_TRUE(preview->Counting()) << "the first page alone does not know the count";
+    const int pages = preview->Layout().PageCount(kCustomers);
+    ASSERT_GT(pages, 3) << "the fixture must span several pages";
+
+    std::vector<QString> seen;
+    const auto take = [&] {
+        for (const ReportRow& r : *preview->Content().rows)
+            seen.push_back(r.at(0).toString());
+    };
+    take();
+    std::optional<int> countedAtPage;
+    for (int page = 1; page < pages; ++page) {
+        preview->NextPage();
+        ASSERT_EQ(preview->CurrentPage(), page);
+        take();
+        QApplication::processEvents();  // the count run's turn, between two pages
+        ASSERT_EQ(preview->StatusText().toStdString(), "") << "after page " << page + 1;
+        if (!countedAtPage && !preview->Counting())
+            countedAtPage = page;
+    }
+    ASSERT_TRUE(countedAtPage.has_value()) << "the count never ran";
+    EXPECT_LT(*countedAtPage, pages - 1) << "the count came only with the end of the result";
+    EXPECT_EQ(preview->PageCount(), pages);
+    EXPECT_EQ(preview->Content().pageCount, pages);
+    ASSERT_NE(preview->Content().footer, nullptr) << "the last page carries the footer";
+    EXPECT_EQ(preview->Content().footer->Rows(), kCustomers);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kCustomers));
+    for (int i = 0; i < kCustomers; ++i)
+        ASSERT_EQ(seen[static_cast<size_t>(i)], Code(i + 1)) << "row " << i;
+    preview->NextPage();
+    EXPECT_EQ(preview->CurrentPage(), pages - 1);
 }
 
 }  // namespace

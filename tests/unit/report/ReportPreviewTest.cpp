@@ -274,7 +274,8 @@ TEST_F(PreviewTest, TheCountRunBesideTheFirstPageGivesThePageCountWithoutKeeping
     EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("lblPageCount"))->text(),
               QStringLiteral(" de %1 ").arg(pages));
     EXPECT_LT(preview->Session().Cache().HeldRows(), 5000);
-    // The totals of the count run are those of the whole report, shown on the last page.
+    // The totals of the whole report are on the last page, which here holds only them: going
+    // there reads every row the count did not.
     preview->GoToPage(pages - 1);
     ASSERT_NE(preview->Content().footer, nullptr);
     EXPECT_EQ(preview->Content().footer->Rows(), 5000);
@@ -296,7 +297,7 @@ TEST_F(PreviewTest, ClosingThePreviewCancelsTheCountRun)
 {
     ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "200000"}});
     ASSERT_NE(preview, nullptr);
-    QApplication::processEvents();
+    // The count waits for the window to be idle; it is closed first.
     ASSERT_TRUE(preview->Counting());
     QPointer<ReportPreview> alive(preview);
     preview->CloseWindow();
