@@ -12,6 +12,7 @@
 
 #include "data/DataModule.h"
 #include "toolkit/Forms.h"
+#include "NamedRow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -176,8 +177,7 @@ TEST(MainWindow, GivesEachPackageAnEntryWithItsShortcut)
     EXPECT_EQ(entryB->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
 }
 
-struct PlacementCase {
-    const char* name;
+struct PlacementCase : NamedRow {
     QRect available;
     QRect geometry;
     bool maximized;
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"ExactlyTheStartSize", QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768), false},
                       PlacementCase{"SecondScreenOnTheRight", QRect(1920, 24, 1366, 744), QRect(2091, 24, 1024, 744),
                                     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(MainWindow, OpensInsideTheScreen)
 {

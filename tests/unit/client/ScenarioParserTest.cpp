@@ -1,4 +1,5 @@
 #include "scenario/ScenarioParser.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -246,8 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{.line = "expect nothing = 1", .kind = K::Invalid, .error = "unknown check"},
         StepCase{.line = "expect", .kind = K::Invalid}));
 
-struct KeyCase {
-    const char* name;
+struct KeyCase : NamedRow {
     int key;
     int modifiers;
 };

@@ -1,5 +1,6 @@
 #include "Password.h"
 #include "Settings.h"
+#include "NamedRow.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,17 +245,11 @@ TEST_F(SettingsFixture, AFileOthersCanReadWithoutPasswordIsFine)
 
 // The file chooses the server that KWZ_DB_PASSWORD goes to: nobody else may change it or
 // put another in its place, password or not.
-struct WritableCase {
-    const char* what;
+struct WritableCase : NamedRow {
     QFileDevice::Permissions file;
     mode_t folder;  // 0: the private folder of the fixture
     bool refused;
 };
-
-void PrintTo(const WritableCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
 
 class WritableByOthers : public SettingsFixture, public ::testing::WithParamInterface<WritableCase> {};
 
@@ -294,16 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Qt's reader carries a quoted value that does not close on its line over the following
 // lines; the password line would become part of a value that messages echo.
-struct RunawayCase {
-    const char* what;
+struct RunawayCase : NamedRow {
     const char* content;
     int line;  // 0: the file is taken
 };
-
-void PrintTo(const RunawayCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
 
 class RunawayValue : public SettingsFixture, public ::testing::WithParamInterface<RunawayCase> {};
 

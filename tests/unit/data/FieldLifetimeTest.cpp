@@ -4,6 +4,7 @@
 // freed one stops the test.
 
 #include "data/Db.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,9 @@ namespace {
 
 enum class Order { FieldsFirst, QueryFirst, OwnerFreesAll };
 
-struct LifetimeCase {
-    const char* what;
+struct LifetimeCase : NamedRow {
     Order order;
 };
-
-void PrintTo(const LifetimeCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
 
 class FieldLifetime : public ::testing::TestWithParam<LifetimeCase> {};
 

@@ -3,6 +3,7 @@
 #include "mask/EditMask.h"
 
 #include "../mask/QtPrinters.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -107,17 +108,11 @@ TEST(PartyNumber, OtherTypesAreNotJudged)
 // ---------------------------------------------------------------------------
 // A stored number laid into its type's mask.
 
-struct FormatCase {
-    const char* name;
+struct FormatCase : NamedRow {
     const char* type;
     const char* number;
     const char* shown;
 };
-
-void PrintTo(const FormatCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class PartyNumberFormatted : public ::testing::TestWithParam<FormatCase> {};
 
@@ -142,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"cpf_holding_a_cnpj_as_stored", "F", "55667788000199", "55667788000199"},
                       FormatCase{"state_registration_as_stored", "I", "110042490011", "110042490011        "},
                       FormatCase{"unknown_type_as_stored", "X", "ab-12", "ab-12               "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(PartyNumber, MasksKeepTheBareNumberAsText)
 {

@@ -3,6 +3,7 @@
 // as written, and no value ever enters the text.
 
 #include "data/PlannedStatement.h"
+#include "NamedRow.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -12,17 +13,11 @@
 
 namespace {
 
-struct Case {
-    const char* what;
+struct Case : NamedRow {
     const char* sql;
     std::set<std::string> nulls;  // the parameters that are null; the others have a value
     const char* expected;         // nullptr: the same text
 };
-
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.what;
-}
 
 class Planned : public ::testing::TestWithParam<Case> {};
 

@@ -9,6 +9,7 @@
 #include "data/Db.h"
 #include "report/ReportEngine.h"
 #include "toolkit/Exceptions.h"
+#include "NamedRow.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -48,15 +49,9 @@ QString RefusalText(TestEngine engine)
     return {};
 }
 
-struct WriteCase {
-    const char* what;
+struct WriteCase : NamedRow {
     const char* sql;
 };
-
-void PrintTo(const WriteCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
 
 class ReadOnlyWrite : public ::testing::TestWithParam<WriteCase> {};
 
@@ -90,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"update", "UPDATE EMPRESA SET NMEMPRESA = 'Outro' WHERE CDEMPRESA = '01'"},
                       WriteCase{"delete", "DELETE FROM EMPRESA"},
                       WriteCase{"create", "CREATE TABLE INTRUSO (A INTEGER)"}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.what); });
+    ::testing::PrintToStringParamName());
 
 TEST(ReadOnly, TheOwnersOwnWriteWorksSoTheRefusalIsTheConnections)
 {
@@ -209,16 +204,10 @@ TEST(ReadOnlySqlite, TheFileIsOpenedReadOnlyEvenWhenItCouldBeWritten)
 // Statements that a report definition or a screen's query could hold, run as the client runs
 // them: through the screen's query and through the report runner's pass, as the user that
 // could write where there is one, so that only the client's own guard stands in the way.
-struct HostileCase {
-    const char* what;
+struct HostileCase : NamedRow {
     const char* sql;  // %1: a path in a fresh temporary folder
     bool sqliteOnly;
 };
-
-void PrintTo(const HostileCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
 
 class HostileStatement : public ::testing::TestWithParam<HostileCase> {};
 
@@ -263,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"two_statements_comment",
                                   "SELECT CDEMPRESA FROM EMPRESA /* ; */ ; -- x\nDELETE FROM EMPRESA", false},
                       HostileCase{"delete", "DELETE FROM EMPRESA", false}),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
+    ::testing::PrintToStringParamName());
 
 TEST(ReadOnly, OneStatementWithItsSemicolonAndCommentsStillRuns)
 {

@@ -8,6 +8,7 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
+#include "NamedRow.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -17,16 +18,10 @@
 
 namespace {
 
-struct EventCase {
-    const char* name;
+struct EventCase : NamedRow {
     const char* object;  // the control's block in the form file, bound to the handler "Fired"
     std::function<void(TComponent&)> act;
 };
-
-void PrintTo(const EventCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class TEventsForm : public TForm {
 public:
@@ -95,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TComponent& c) { As<TEdit>(c).DoEnter(); }},
         EventCase{"control_left", "  object ctl: TEdit\n    OnExit = Fired\n  end\n",
                   [](TComponent& c) { As<TEdit>(c).DoExit(); }}),
-    [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // A handler that raises while code changes the text passes its failure to that code; the
 // loading rule does not swallow it afterwards.

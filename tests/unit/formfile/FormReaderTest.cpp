@@ -5,6 +5,7 @@
 #include "formfile/FormLoader.h"
 #include "inhouse/Messages.h"
 #include "toolkit/StdCtrls.h"
+#include "NamedRow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -139,8 +140,7 @@ TEST(FormReader, InheritedFileChangesTheBaseAndAddsToIt)
     EXPECT_NE(form.FindComponent("lblMore"), nullptr);
 }
 
-struct BadFile {
-    const char* what;
+struct BadFile : NamedRow {
     const char* text;
     const char* expected;  // part of the message: file, line and the offending name
 };
@@ -163,7 +163,7 @@ TEST_P(FormReaderErrors, NameFileLineAndName)
     const BadFile& c = GetParam();
     try {
         Load(c.text);
-        FAIL() << "loaded a bad file: " << c.what;
+        FAIL() << "loaded a bad file: " << c.name;
     } catch (const EFormLoadError& e) {
         EXPECT_NE(e.Message().Bytes().find(c.expected), std::string::npos) << e.Message().Bytes();
     }

@@ -1,6 +1,7 @@
 #include "inhouse/LookupList.h"
 #include "LookupTestDb.h"
 #include "toolkit/Exceptions.h"
+#include "NamedRow.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -361,19 +362,13 @@ TEST(LookupList, ReadToItsEndAListHoldsABoundedNumberOfRows)
     EXPECT_EQ(first, AnsiString("000000"));
 }
 
-struct SearchCase {
-    const char* title;
+struct SearchCase : NamedRow {
     int column;                      // Right presses before typing: 0 code, 1 name, 2 type (a text handler), 3 number
     const char* typed;               // UTF-8
     int backspaces;                  // pressed after typing
     bool inSearchLine;               // typed into the search line instead of the grid
     std::vector<const char*> names;  // the rows shown then, by name, in list order
 };
-
-void PrintTo(const SearchCase& c, std::ostream* os)
-{
-    *os << c.title;
-}
 
 class LookupSearch : public ::testing::TestWithParam<SearchCase> {};
 
@@ -401,7 +396,7 @@ TEST_P(LookupSearch, NarrowsTheListToTheRowsHoldingWhatWasTyped)
     });
 
     // A list of its own: each list remembers the column it searched last.
-    const std::optional<int> chosen = ShowLookupList(&q.source, AnsiString(std::string("Cliente ") + c.title));
+    const std::optional<int> chosen = ShowLookupList(&q.source, AnsiString(std::string("Cliente ") + c.name));
 
     QString expectedSearch = QString::fromUtf8(c.typed);
     expectedSearch.chop(c.backspaces);
@@ -554,17 +549,11 @@ TEST(LookupList, ASearchCancelledLeavesTheQueryOnItsRowOfTheWholeList)
     EXPECT_EQ(q.name->AsString(), Utf8("M\u00e1rio Lima"));
 }
 
-struct MoveCase {
-    const char* title;
+struct MoveCase : NamedRow {
     std::vector<Qt::Key> keys;
     bool fromSearchLine;
     int expectedRow;
 };
-
-void PrintTo(const MoveCase& c, std::ostream* os)
-{
-    *os << c.title;
-}
 
 class LookupMoves : public ::testing::TestWithParam<MoveCase> {};
 
@@ -745,17 +734,11 @@ TEST(SelectionList, StartsWithTheGivenMarksAndSpaceTogglesThem)
     EXPECT_EQ(*chosen, (std::vector<int>{0, 3}));
 }
 
-struct SelectionCase {
-    const char* title;
+struct SelectionCase : NamedRow {
     std::vector<int> marked;
     std::optional<std::vector<int>> picked;  // nothing: cancel with Escape
     std::optional<std::vector<int>> expected;
 };
-
-void PrintTo(const SelectionCase& c, std::ostream* os)
-{
-    *os << c.title;
-}
 
 class SelectionResult : public ::testing::TestWithParam<SelectionCase> {};
 

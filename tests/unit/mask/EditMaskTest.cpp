@@ -1,6 +1,8 @@
 #include "mask/EditMask.h"
 
+#include "NamedRow.h"
 #include "QtPrinters.h"
+#include "TestMasks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +10,10 @@
 
 namespace {
 
-const QString kCompany = QStringLiteral("99;0; ");
-const QString kStateRegistration = QStringLiteral("9999999999999999;0; ");
-const QString kCountry = QStringLiteral("9999;0; ");
-const QString kCpf = QStringLiteral("000.000.000-00;0;_");
-const QString kCnpj = QStringLiteral("00.000.000/0000-00;0;_");
-const QString kAlphanumericCnpj = QStringLiteral(">AA.AAA.AAA/AAAA-00;0;_");
-const QString kDate = QStringLiteral("!99/99/9999;1;_");
-
 // ---------------------------------------------------------------------------
 // Parsing the three fields.
 
-struct ParseCase {
-    const char *name;
+struct ParseCase : NamedRow {
     QString mask;
     bool empty;
     int inputs;
@@ -28,11 +21,6 @@ struct ParseCase {
     bool saveLiterals;
     QChar blank;
 };
-
-void PrintTo(const ParseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EditMaskParse : public ::testing::TestWithParam<ParseCase> { };
 
@@ -66,23 +54,17 @@ INSTANTIATE_TEST_SUITE_P(Masks, EditMaskParse,
         ParseCase { "trailing_backslash_is_literal", "9\\", false, 1, 2, true, u'_' },
         ParseCase { "literals_only", "xyz;1;_", false, 0, 3, true, u'_' },
         ParseCase { "empty_mask_field", ";0;_", true, 0, 0, false, u'_' }),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Which characters a position takes, and what it stores.
 
-struct AcceptCase {
-    const char *name;
+struct AcceptCase : NamedRow {
     QString mask;
     int input;
     QChar typed;
     std::optional<QChar> stored;
 };
-
-void PrintTo(const AcceptCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EditMaskAccept : public ::testing::TestWithParam<AcceptCase> { };
 
@@ -133,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Characters, EditMaskAccept,
         AcceptCase { "escaped_digit_is_not_an_input", "\\99", 0, u'1', u'1' },
         AcceptCase { "past_the_last_position", "99", 2, u'1', std::nullopt },
         AcceptCase { "negative_position", "99", -1, u'1', std::nullopt }),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(EditMask, RequiredPositionsAreTheUpperCaseOnes)
 {
@@ -163,17 +145,11 @@ TEST(EditMask, DisplayIndexSkipsLiterals)
 // ---------------------------------------------------------------------------
 // FormatMaskText: a value laid into the mask.
 
-struct FormatCase {
-    const char *name;
+struct FormatCase : NamedRow {
     QString mask;
     QString value;
     QString shown;
 };
-
-void PrintTo(const FormatCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class FormatMaskTextTable : public ::testing::TestWithParam<FormatCase> { };
 
@@ -229,22 +205,16 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatMaskTextTable,
         FormatCase { "blank_in_value_is_unfilled", "9999;0;_", "1_3", "1_3_" },
         FormatCase { "stored_data_shown_as_it_is", kCompany, "1a", "1a" },
         FormatCase { "no_mask_returns_value", "", "abc", "abc" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // A field's text read back from what it shows.
 
-struct TextCase {
-    const char *name;
+struct TextCase : NamedRow {
     QString mask;
     QString display;
     QString text;
 };
-
-void PrintTo(const TextCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EditMaskTextFromDisplay : public ::testing::TestWithParam<TextCase> { };
 
@@ -275,21 +245,15 @@ INSTANTIATE_TEST_SUITE_P(Displays, EditMaskTextFromDisplay,
         TextCase { "literal_before_last_filled_kept", "99-99", "12-3_", "12-3" },
         TextCase { "short_display_reads_unfilled", kCountry, "12", "12" },
         TextCase { "space_is_unfilled_with_other_blank", "9999;0;_", "12  ", "12" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Texts survive the way through the display and back.
 
-struct RoundTripCase {
-    const char *name;
+struct RoundTripCase : NamedRow {
     QString mask;
     QString text;
 };
-
-void PrintTo(const RoundTripCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EditMaskRoundTrip : public ::testing::TestWithParam<RoundTripCase> { };
 
@@ -314,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, EditMaskRoundTrip,
         RoundTripCase { "date_hole", kDate, "1 /03" }, RoundTripCase { "hole", "9999;0;_", "1 3" },
         RoundTripCase { "empty", kCpf, "" },
         RoundTripCase { "escaped_literals", "\\9\\0-99;1;_", "90-1" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(EditMask, AcceptedOnlyLayingSkipsRefusedCharacters)
 {

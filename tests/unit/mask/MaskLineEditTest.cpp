@@ -1,6 +1,8 @@
 #include "mask/MaskLineEdit.h"
 
+#include "NamedRow.h"
 #include "QtPrinters.h"
+#include "TestMasks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,13 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kCompany = QStringLiteral("99;0; ");
-const QString kCountry = QStringLiteral("9999;0; ");
-const QString kCpf = QStringLiteral("000.000.000-00;0;_");
-const QString kCnpj = QStringLiteral("00.000.000/0000-00;0;_");
-const QString kAlphanumericCnpj = QStringLiteral(">AA.AAA.AAA/AAAA-00;0;_");
-const QString kDate = QStringLiteral("!99/99/9999;1;_");
 
 // Plays a key script on the field: plain characters are typed; \b is Backspace,
 // \x7f Delete, \x01 Home, \x05 End, \x02 Left and \x06 Right.
@@ -67,8 +62,7 @@ protected:
 // cursor or a selection, plays keys, and checks the text, what is shown and how
 // many changes were announced.
 
-struct EditCase {
-    const char *name;
+struct EditCase : NamedRow {
     QString mask;
     QString start;
     int cursor; // display index; -1 keeps where setting the text left it
@@ -78,11 +72,6 @@ struct EditCase {
     QString shown;
     int changes;
 };
-
-void PrintTo(const EditCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class MaskLineEditEditing : public ::testing::TestWithParam<EditCase> { };
 
@@ -197,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MaskLineEditEditing,
             "12ABC34501DEx3y5", "12ABC34501DE35", "12.ABC.345/01DE-35", 14 },
         EditCase { "alphanumeric_cnpj_refuses_punctuation_typed", kAlphanumericCnpj, "", -1, 0,
             "12.ABC", "12ABC", "12.ABC.___/____-__", 5 }),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Exact counts of maskedTextChanged.
@@ -364,8 +353,7 @@ TEST_F(MaskLineEditTest, UpperCaseAppliesUnderAMaskToo)
 
 // The mask's own case marks win over upper case, typed or set, before or after it is turned on;
 // positions the mask leaves alone are upper-cased.
-struct MaskCaseCase {
-    const char *what;
+struct MaskCaseCase : NamedRow {
     const char *mask;
     bool upperFirst;
     const char *typed;
@@ -393,9 +381,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, MaskCaseOverUpper,
         MaskCaseCase { "upper_then_lower_mask", "<LLL;0;_", true, "AbC", "abc" },
         MaskCaseCase { "lower_part_only", "<LL<>LL;0;_", true, "abcd", "abCD" },
         MaskCaseCase { "upper_mask", ">LL;0;_", false, "ab", "AB" }),
-    [](const ::testing::TestParamInfo<MaskCaseCase> &info) {
-        return std::string(info.param.what);
-    });
+    ::testing::PrintToStringParamName());
 
 TEST_F(MaskLineEditTest, MaxLengthWithoutMaskRefusesTheTwentyFirstCharacter)
 {

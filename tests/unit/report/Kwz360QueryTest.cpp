@@ -4,6 +4,7 @@
 
 #include "ReportTestDb.h"
 #include "report/ReportCatalog.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -141,8 +142,7 @@ std::map<std::string, QString> Defaults()
     return p;
 }
 
-struct FilterCase {
-    const char* name;
+struct FilterCase : NamedRow {
     std::map<std::string, QString> changes;
     std::vector<int> numbers;
 };
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"registration_of_another_company", {{"P_CDINSCESTA", "0290184525"}}, {}},
         FilterCase{"company_percent_matches_nothing", {{"P_CDEMPRESA", "%"}}, {}},
         FilterCase{"registration_underscore_matches_nothing", {{"P_CDINSCESTA", "11004249001_"}}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(Kwz360Query, EveryParameterOfTheScreenIsDeclaredInEveryDialect)
 {

@@ -4,6 +4,7 @@
 
 #include "report/ReportCatalog.h"
 #include "toolkit/Exceptions.h"
+#include "NamedRow.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,16 +87,10 @@ TEST_F(Catalog, ACopyThatCannotBeWrittenWholeLeavesNothingAndSaysWhy)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
-struct BrokenCase {
-    const char* what;
+struct BrokenCase : NamedRow {
     QByteArray content;
     const char* where;  // expected in the message after the file's name
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
 
 class BrokenDefinition : public Catalog, public ::testing::WithParamInterface<BrokenCase> {};
 
@@ -118,6 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"cut_before_its_sql", "[report]\ncode = KWZ360\ntitle = Cortado\n\n[colu", ":5:"},
                       BrokenCase{"over_a_mebibyte",
                                  QByteArray(kDefinition) + QByteArray(1024 * 1024, '\n') + "SELECT 1\n", ":0:"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.what); });
+    ::testing::PrintToStringParamName());
 
 }  // namespace

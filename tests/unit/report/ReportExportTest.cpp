@@ -3,6 +3,7 @@
 
 #include "ReportTestDb.h"
 #include "report/ReportExport.h"
+#include "NamedRow.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -268,8 +269,7 @@ TEST(CountReportRows, CountsByAPassOrTakesTheCacheCount)
     session.Cache().ReadToEnd();
     EXPECT_EQ(CountReportRows(session), 400);
 }
-struct NameCase {
-    const char* name;
+struct NameCase : NamedRow {
     std::vector<std::pair<std::string, QString>> parameters;
     bool withDefinition;
     const char* expected;
@@ -309,11 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "KWZ360_empresa-x_ab_a_2026-12-18.pdf"},
         NameCase{"NoDefinitionTakesTheTitle", {}, false, "Conhecimentos_emitidos_Sao_Paulo.pdf"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // Long names in narrowed text columns wrap onto a second line instead of being cut.
-struct WrapCase {
-    const char* name;
+struct WrapCase : NamedRow {
     const char* text;
     size_t column;
     bool wraps;
@@ -354,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Paraíba Sociedade Anônima",
                                1, true},
                       WrapCase{"AmountsNeverWrap", "1.234.567.890.123,45", 6, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(ReportCellWrap, ColumnsThatFitKeepOneLineRows)
 {

@@ -5,6 +5,7 @@
 #include "report/ReportFormat.h"
 
 #include "toolkit/Exceptions.h"
+#include "NamedRow.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ ReportColumn Kind(ReportColumn::Kind kind, int decimals = -1)
     return c;
 }
 
-struct CellCase {
-    const char* name;
+struct CellCase : NamedRow {
     ReportColumn column;
     QVariant value;
     const char* page;
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"date_not_iso_as_is", Kind(kDate), QVariant(QStringLiteral("30/11/2026")), "30/11/2026", "30/11/2026"},
         CellCase{"text_as_is", Kind(kText), QVariant(QStringLiteral("São José")), "São José", "São José"},
         CellCase{"text_null_is_empty", Kind(kText), QVariant(QMetaType(QMetaType::QString)), "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(FormatMoney, GroupsThousandsWithPointAndUsesDecimalComma)
 {
@@ -130,17 +130,11 @@ TEST(ReportTotals, SkipsNullsAndTextsThatAreNotNumbers)
 
 // A total that cannot be held stops the report with a message naming its column; up to the
 // limit every sum is exact, whatever its sign.
-struct OverflowCase {
-    const char* name;
+struct OverflowCase : NamedRow {
     QVariant amount;
     int rows;
     const char* total;  // nullptr: the total is refused
 };
-
-void PrintTo(const OverflowCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class TotalOverflow : public ::testing::TestWithParam<OverflowCase> {};
 
@@ -182,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "999.999.999.999.999.999.999.999.999.999,90"},
         OverflowCase{"negative_up_to_the_limit", QVariant(QStringLiteral("-99999999999999999999999999999")), 10,
                      "-999.999.999.999.999.999.999.999.999.990,00"}),
-    [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // Digits of other scripts are digits to Qt, not to an engine: such a text is a text.
 TEST(ReportDecimal, OnlyAsciiDigitsAreDigits)
@@ -237,8 +231,7 @@ public:
     }
 };
 
-struct FilterCase {
-    const char* name;
+struct FilterCase : NamedRow {
     std::vector<ReportParameter> params;
     std::vector<std::string> shown;
 };
@@ -295,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"OtherParametersAsGiven",
                    {{"P_OUTRO", ""}, {"P_NULO", std::nullopt}, {"P_X", "7"}},
                    {"P_OUTRO: (vazio)", "P_NULO: (nulo)", "P_X: 7"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(ReportFilters, WithoutALookupTheCodesStandAlone)
 {

@@ -3,6 +3,7 @@
 
 #include "ReportTestDb.h"
 #include "report/ReportXlsx.h"
+#include "NamedRow.h"
 
 #include <QDir>
 #include <QProcess>
@@ -95,8 +96,7 @@ struct Workbook {
 };
 
 // One value in one column kind, and what the sheet must hold for it.
-struct TypedCase {
-    const char* name;
+struct TypedCase : NamedRow {
     const char* sqlValue;
     ReportColumn::Kind kind;
     int decimals;
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "=HYPERLINK(\"x\")", "General"},
         TypedCase{"DigitsInATextColumnStayText", "'00123'", ReportColumn::Kind::Text, -1, "inlineStr", "00123",
                   "General"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(XlsxExport, HeadingsRowsAndTotalsAsFormulasWithTheirValues)
 {

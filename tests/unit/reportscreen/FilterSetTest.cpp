@@ -2,6 +2,7 @@
 // atomic write and the user's store of named sets.
 
 #include "reportscreen/FilterSet.h"
+#include "NamedRow.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,8 +282,7 @@ TEST_F(FilterSetStoreTest, RestoreAtOpeningIsOffUntilSet)
     EXPECT_FALSE(FilterSetStore::RestoreAtOpening());
 }
 
-struct NameCase {
-    const char* name;
+struct NameCase : NamedRow {
     bool good;
 };
 

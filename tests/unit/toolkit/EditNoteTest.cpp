@@ -3,6 +3,7 @@
 
 #include "mask/MaskLineEdit.h"
 #include "toolkit/StdCtrls.h"
+#include "NamedRow.h"
 
 #include <QAction>
 #include <QTest>
@@ -14,16 +15,10 @@ namespace {
 
 const AnsiString kNote = AnsiString::FromUtf8("dígito verificador não confere");
 
-struct NoteCase {
-    const char* name;
+struct NoteCase : NamedRow {
     std::function<void(TMaskEdit&)> act;
     bool kept;
 };
-
-void PrintTo(const NoteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class EditNote : public ::testing::TestWithParam<NoteCase> {};
 
@@ -66,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                false},
                       NoteCase{"the_empty_note", [](TMaskEdit& e) { e.SetNote(""); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(EditNote, MarkCarriesTheNoteAsItsTip)
 {
