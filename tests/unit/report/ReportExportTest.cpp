@@ -1,6 +1,7 @@
 // The exporters: the CSV's bytes, the PDF's pages against the preview's page count, and a
 // cancelled export that must leave the folder as it was.
 
+#include "ExportFiles.h"
 #include "ReportTestDb.h"
 #include "report/ReportExport.h"
 #include "NamedRow.h"
@@ -24,9 +25,10 @@ ReportDefinition SeriesDefinition()
         {Column("N", ReportColumn::Kind::Number), Column("V", ReportColumn::Kind::Money, true), Column("NOME")});
 }
 
-QStringList FilesIn(const QString& folder)
+// The pages a PDF holds: each page object says "/Type /Page" at a line's end ("/Pages" does not).
+int PdfPageCount(const QByteArray& pdf)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"));
 }
 
 TEST(CsvExport, TwoRowsWithBomSemicolonsDecimalCommaAndQuotes)
@@ -103,19 +105,13 @@ TEST(CsvExport, CancelledLeavesNoFileAndKeepsAnOldOne)
     ReportTestDatabase db({});
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("relatorio.csv"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("anterior");
-    }
+    WriteFile(path, "anterior");
     ReportSession session(MakeRun(kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
 
     EXPECT_THROW(SaveCsv(session, path, [](qint64 rows) { return rows < 1000; }), EReportCancelled);
 
     EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("relatorio.csv")});
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll().toStdString(), "anterior");
+    EXPECT_EQ(ReadFile(path).toStdString(), "anterior");
 }
 
 TEST(CsvExport, CompletedReplacesTheFile)
@@ -199,7 +195,7 @@ TEST_P(PrintedPages, MatchThePreviewsPageCount)
 
     painter.end();
     EXPECT_EQ(pages, layout.PageCount(rows)) << rows << " rows";
-    EXPECT_EQ(buffer.data().count("/Type /Page\n") + buffer.data().count("/Type /Page\r"), pages);
+    EXPECT_EQ(PdfPageCount(buffer.data()), pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(RowCounts, PrintedPages, ::testing::Range(0, 7));
@@ -251,10 +247,7 @@ TEST_P(PrintedRange, OnlyThePagesOfTheDialogsRangeArePrinted)
                          : GetParam().expected == -2 ? all - GetParam().from + 1
                                                      : GetParam().expected;
     EXPECT_EQ(printed, expected);
-    QFile pdf(path);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    const QByteArray data = pdf.readAll();
-    EXPECT_EQ(data.count("/Type /Page\n") + data.count("/Type /Page\r"), expected);
+    EXPECT_EQ(PdfPageCount(ReadFile(path)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, PrintedRange,

@@ -1,6 +1,7 @@
 // The Excel export, read back from the file it writes: the sheet's XML and its styles, as a
 // spreadsheet reads them (cell types, values, number formats, formulas).
 
+#include "ExportFiles.h"
 #include "ReportTestDb.h"
 #include "report/ReportXlsx.h"
 #include "NamedRow.h"
@@ -199,52 +200,41 @@ TEST(XlsxExport, SheetNameLosesWhatASheetNameCannotHold)
     EXPECT_EQ(Workbook(path).sheetName, QStringLiteral("CT-e 012026 um nome longo demai"));
 }
 
-TEST(XlsxExport, CancelledLeavesNoFileAndKeepsAnOldOne)
+// 5000 numbered rows: enough for a cancel after the first thousand to come before the end.
+ReportRun FiveThousandNumbers()
 {
-    ReportTestDatabase db({});
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("r.xlsx"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
-    const QString series = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < "
-                                          "5000) SELECT i AS N FROM s ORDER BY i");
-    ReportSession session(
-        MakeRun(series, {}, MakeDefinition({Column(QStringLiteral("N"), ReportColumn::Kind::Number)})));
-
-    EXPECT_THROW(SaveXlsx(session, path, [](qint64 rows) { return rows < 1000; }), EReportCancelled);
-
-    QFile kept(path);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("old"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("r.xlsx")});
+    return MakeRun(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 5000) "
+                                  "SELECT i AS N FROM s ORDER BY i"),
+                   {}, MakeDefinition({Column(QStringLiteral("N"), ReportColumn::Kind::Number)}));
 }
 
-TEST(XlsxExport, CompletedReplacesTheFileWithEveryRow)
-{
-    ReportTestDatabase db({});
+// Saving over a file that an earlier export left.
+class XlsxSaveOverOldFile : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFile(path, "old"); }
+
+    ReportTestDatabase db{{}};
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.xlsx"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
-    const QString series = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < "
-                                          "5000) SELECT i AS N FROM s ORDER BY i");
-    ReportSession session(
-        MakeRun(series, {}, MakeDefinition({Column(QStringLiteral("N"), ReportColumn::Kind::Number)})));
+    ReportSession session{FiveThousandNumbers()};
+};
 
+TEST_F(XlsxSaveOverOldFile, CancelledLeavesNoFileAndKeepsAnOldOne)
+{
+    EXPECT_THROW(SaveXlsx(session, path, [](qint64 rows) { return rows < 1000; }), EReportCancelled);
+
+    EXPECT_EQ(ReadFile(path), QByteArray("old"));
+    EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("r.xlsx")});
+}
+
+TEST_F(XlsxSaveOverOldFile, CompletedReplacesTheFileWithEveryRow)
+{
     EXPECT_EQ(SaveXlsx(session, path), 5000);
 
     const Workbook book(path);
     ASSERT_TRUE(book.readable);
     EXPECT_EQ(book.cells.at(QStringLiteral("A5001")).value, QStringLiteral("5000"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("r.xlsx")});
+    EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("r.xlsx")});
 }
 
 TEST(XlsxExport, UnwritableFolderIsAnErrorNamingTheFile)
