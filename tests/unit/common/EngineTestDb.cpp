@@ -131,6 +131,12 @@ TestDatabase MakeTestDatabase(const QString& name, const QStringList& fixtures)
     return db;
 }
 
+ConnectedTestDatabase::ConnectedTestDatabase(const QString& name, const QStringList& fixtures)
+    : db_(MakeTestDatabase(name, fixtures)), module_(db_.reader)
+{
+    module_.Connect();
+}
+
 bool RunAsOwner(const TestDatabase& db, const QString& sql, QString* error)
 {
     OwnerConnection c(db);

@@ -31,6 +31,18 @@ struct TestDatabase {
 // the fixture files (absolute paths). Throws std::runtime_error with the loader's message.
 TestDatabase MakeTestDatabase(const QString& name, const QStringList& fixtures);
 
+// A suite's database, made once for the suite's tests and served for as long as it lives by a
+// data module of its own, which is the screen's dtmDBGeral meanwhile, as the client serves it.
+class ConnectedTestDatabase {
+public:
+    ConnectedTestDatabase(const QString& name, const QStringList& fixtures);
+    const TestDatabase& Database() const { return db_; }
+
+private:
+    TestDatabase db_;
+    TDtmDBGeral module_;
+};
+
 // Runs one statement as the owner, outside the data module; false and the text in *error
 // on failure. For set-up steps that the read-only connection must not be able to do.
 bool RunAsOwner(const TestDatabase& db, const QString& sql, QString* error = nullptr);

@@ -42,17 +42,25 @@ protected:
                         .arg(Code(i), QString::number(10000000000LL + i), QString::number(i))
                         .toUtf8());
         f.close();
-        db_ = new TestDatabase(MakeTestDatabase(QStringLiteral("engine_concurrent"), {fixture}));
-        module_ = new TDtmDBGeral(db_->reader);
-        module_->Connect();
+        suite_ = std::make_unique<ConnectedTestDatabase>(QStringLiteral("engine_concurrent"), QStringList{fixture});
     }
-    static void TearDownTestSuite()
+    static void TearDownTestSuite() { suite_.reset(); }
+    // Every customer's code in order: the report that the tests read part-way and to the end.
+    static ReportRun CodesInOrder()
     {
-        delete module_;
-        delete db_;
+        ReportRun run;
+        run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
+        return run;
     }
-    static inline TestDatabase* db_ = nullptr;
-    static inline TDtmDBGeral* module_ = nullptr;
+    // Reads at most `most` rows of the pass, the last of them into `row`; the count read.
+    static int Read(ReportPass& pass, ReportRow& row, int most = kCustomers + 1)
+    {
+        int read = 0;
+        while (read < most && pass.Next(row))
+            ++read;
+        return read;
+    }
+    static inline std::unique_ptr<ConnectedTestDatabase> suite_;
 };
 
 TEST_F(ConcurrentRead, ALookupQueryReadsEveryRowInOrderAcrossPages)
@@ -72,12 +80,9 @@ TEST_F(ConcurrentRead, ALookupQueryReadsEveryRowInOrderAcrossPages)
 
 TEST_F(ConcurrentRead, APreviewKeepsReadingWhileTheScreenChecksAField)
 {
-    ReportRun run;
-    run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
-    ReportPass pass(run);
+    ReportPass pass(CodesInOrder());
     ReportRow row;
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(pass.Next(row));
+    ASSERT_EQ(Read(pass, row, 10), 10);
 
     TADOIBQuery check(nullptr);
     check.SetSQL({"SELECT NMRAZSOCCLIE FROM CLIENTE WHERE CDCLIENTE = :P_CDCLIENTE"});
@@ -89,10 +94,7 @@ TEST_F(ConcurrentRead, APreviewKeepsReadingWhileTheScreenChecksAField)
     ASSERT_FALSE(check.IsEmpty());
     EXPECT_EQ(name->AsString().Bytes(), "Cliente 500");
 
-    int rows = 10;
-    while (pass.Next(row))
-        ++rows;
-    EXPECT_EQ(rows, kCustomers);
+    EXPECT_EQ(10 + Read(pass, row), kCustomers);
     EXPECT_EQ(row.empty() ? QString() : row[0].toString(), Code(kCustomers));
 }
 
@@ -101,9 +103,7 @@ TEST_F(ConcurrentRead, APreviewKeepsReadingWhileTheScreenChecksAField)
 // gets the rows it does not hold afterwards.
 TEST_F(ConcurrentRead, AnExportReadsTheWholeReportWhileThePreviewIsPartWayThroughIt)
 {
-    ReportRun run;
-    run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
-    ReportSession session(run);
+    ReportSession session(CodesInOrder());
     ReportRowCache& cache = session.Cache();
     ASSERT_EQ(cache.Rows(0, 10).size(), 10u);  // the pass stays open behind these rows
 
@@ -122,18 +122,12 @@ TEST_F(ConcurrentRead, AnExportReadsTheWholeReportWhileThePreviewIsPartWayThroug
 // rows; the other engines read both to the end.
 TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayThrough)
 {
-    ReportRun run;
-    run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
-    ReportPass earlier(run);
+    ReportPass earlier(CodesInOrder());
     ReportRow row;
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(earlier.Next(row));
+    ASSERT_EQ(Read(earlier, row, 10), 10);
 
-    ReportPass later(run);
-    int rows = 0;
-    while (later.Next(row))
-        ++rows;
-    EXPECT_EQ(rows, kCustomers);
+    ReportPass later(CodesInOrder());
+    EXPECT_EQ(Read(later, row), kCustomers);
 
     if (EngineUnderTest() == TestEngine::PostgreSql) {
         EXPECT_TRUE(earlier.Suspended());
@@ -146,10 +140,7 @@ TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayTh
         }
     } else {
         EXPECT_FALSE(earlier.Suspended());
-        int more = 10;
-        while (earlier.Next(row))
-            ++more;
-        EXPECT_EQ(more, kCustomers);
+        EXPECT_EQ(10 + Read(earlier, row), kCustomers);
     }
 }
 

@@ -27,15 +27,9 @@ class ListView : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TestDatabase>(MakeTestDatabase(QStringLiteral("engine_lists"), {kFixture}));
-        module_ = std::make_unique<TDtmDBGeral>(db_->reader);
-        module_->Connect();
+        suite_ = std::make_unique<ConnectedTestDatabase>(QStringLiteral("engine_lists"), QStringList{kFixture});
     }
-    static void TearDownTestSuite()
-    {
-        module_.reset();
-        db_.reset();
-    }
+    static void TearDownTestSuite() { suite_.reset(); }
 
     static std::unique_ptr<TADOIBQuery> Query(const std::vector<AnsiString>& sql)
     {
@@ -58,12 +52,9 @@ protected:
         return out;
     }
 
-    static std::unique_ptr<TestDatabase> db_;
-    static std::unique_ptr<TDtmDBGeral> module_;
+    static inline std::unique_ptr<ConnectedTestDatabase> suite_;
 };
 
-std::unique_ptr<TestDatabase> ListView::db_;
-std::unique_ptr<TDtmDBGeral> ListView::module_;
 
 struct SearchCase {
     const char* column;

@@ -91,15 +91,9 @@ class Planned : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TestDatabase>(MakeTestDatabase(QStringLiteral("engine_planned"), {kFixture}));
-        module_ = std::make_unique<TDtmDBGeral>(db_->reader);
-        module_->Connect();
+        suite_ = std::make_unique<ConnectedTestDatabase>(QStringLiteral("engine_planned"), QStringList{kFixture});
     }
-    static void TearDownTestSuite()
-    {
-        module_.reset();
-        db_.reset();
-    }
+    static void TearDownTestSuite() { suite_.reset(); }
 
     // The rows as the screen reads them (each field's text, "<null>" for null), or the
     // failure, which is compared by its presence only: the two texts name different
@@ -141,12 +135,9 @@ protected:
         return rows;
     }
 
-    static std::unique_ptr<TestDatabase> db_;
-    static std::unique_ptr<TDtmDBGeral> module_;
+    static inline std::unique_ptr<ConnectedTestDatabase> suite_;
 };
 
-std::unique_ptr<TestDatabase> Planned::db_;
-std::unique_ptr<TDtmDBGeral> Planned::module_;
 
 std::string Describe(const std::vector<std::string>& names, const std::vector<std::optional<std::string>>& values)
 {

@@ -31,15 +31,9 @@ class Text : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TestDatabase>(MakeTestDatabase(QStringLiteral("engine_text"), {kFixture}));
-        module_ = std::make_unique<TDtmDBGeral>(db_->reader);
-        module_->Connect();
+        suite_ = std::make_unique<ConnectedTestDatabase>(QStringLiteral("engine_text"), QStringList{kFixture});
     }
-    static void TearDownTestSuite()
-    {
-        module_.reset();
-        db_.reset();
-    }
+    static void TearDownTestSuite() { suite_.reset(); }
 
     // Opens the statement with its parameters: a value is bound as a string, nullopt as null.
     static std::unique_ptr<TADOIBQuery>
@@ -64,12 +58,9 @@ protected:
         return q;
     }
 
-    static std::unique_ptr<TestDatabase> db_;
-    static std::unique_ptr<TDtmDBGeral> module_;
+    static inline std::unique_ptr<ConnectedTestDatabase> suite_;
 };
 
-std::unique_ptr<TestDatabase> Text::db_;
-std::unique_ptr<TDtmDBGeral> Text::module_;
 
 const std::vector<AnsiString> kCustomerCheck = {"SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE",
                                                 "  FROM CLIENTE",
