@@ -2,9 +2,12 @@
 
 #include "runtime/ProcessMemory.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 BenchProgram::BenchProgram(int& argc, char** argv, const char* usage, int required)
     : app_(argc, argv), argc_(argc), argv_(argv)
@@ -23,6 +26,32 @@ QString BenchProgram::Arg(int i, const QString& fallback) const
 int BenchProgram::IntArg(int i, int fallback, int least) const
 {
     return HasArg(i) ? std::max(least, std::atoi(argv_[i + 1])) : fallback;
+}
+
+DatabaseSettings BenchProgram::DatabaseArg(int i)
+{
+    DatabaseSettings settings = DatabaseSettings::FromUrl(Arg(i));
+    settings.password = qEnvironmentVariable("KWZ_DB_PASSWORD");
+    application_.AddSecret(settings.password);
+    return settings;
+}
+
+double Timed(const std::function<void()>& what)
+{
+    QElapsedTimer clock;
+    clock.start();
+    what();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+Timing Measure(int runs, const std::function<double()>& step)
+{
+    step();
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i)
+        ms.push_back(step());
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
 }
 
 long RssKiB()

@@ -1,13 +1,17 @@
 #pragma once
 // What every benchmark program shares: the start-up of a Qt client without a display (the
 // tests' private runtime folder, the Qt application, the client's application object), its
-// positional arguments, and the process's resident memory.
+// positional arguments and the database one names, timing of a step over several runs, and
+// the process's resident memory.
 
 #include "GuiEnvironment.h"
+#include "data/DataModule.h"
 #include "toolkit/Forms.h"
 
 #include <QApplication>
 #include <QString>
+
+#include <functional>
 
 class BenchProgram {
 public:
@@ -19,6 +23,9 @@ public:
     QString Arg(int i, const QString& fallback = {}) const;
     int IntArg(int i, int fallback, int least = 1) const;
     bool HasArg(int i) const { return i + 1 < argc_; }
+    // The database that positional argument i names, as the client's --database takes it, with
+    // the password from KWZ_DB_PASSWORD; the application scrubs the password from messages.
+    DatabaseSettings DatabaseArg(int i);
     TApplication& Application() { return application_; }
 
 private:
@@ -29,6 +36,18 @@ private:
     char** argv_;
     bool usageError_ = false;
 };
+
+// The milliseconds that `what` takes.
+double Timed(const std::function<void()>& what);
+
+struct Timing {
+    double median = 0, fastest = 0, slowest = 0;
+};
+
+// Runs `step` once to warm the server's and the file system's caches, then `runs` times;
+// step() returns the milliseconds of the part that counts, so that what it does before and
+// after (making a query, destroying it) is not timed.
+Timing Measure(int runs, const std::function<double()>& step);
 
 // The resident set of this process in KiB (VmRSS), -1 when it cannot be read; and in MiB.
 long RssKiB();

@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -71,30 +70,6 @@ AnsiString Check(const std::optional<AnsiString>& code, const std::optional<Ansi
     return q.query->IsEmpty() ? AnsiString("(none)") : q.query->FieldByName("NMRAZSOCCLIE")->AsString();
 }
 
-struct Timing {
-    double median = 0, fastest = 0, slowest = 0;
-};
-
-// step() returns the milliseconds of the part that counts; what it does before and after
-// (making a query, destroying it) is not timed.
-Timing Measure(int runs, const std::function<double()>& step)
-{
-    step();  // the first run warms the server's and the file system's caches
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i)
-        ms.push_back(step());
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
-
-double Timed(const std::function<void()>& what)
-{
-    QElapsedTimer clock;
-    clock.start();
-    what();
-    return clock.nsecsElapsed() / 1e6;
-}
-
 void Row(const char* what, const Timing& t)
 {
     std::printf("| %-58s | %9.2f | %9.2f | %9.2f |\n", what, t.median, t.fastest, t.slowest);
@@ -109,9 +84,7 @@ int main(int argc, char** argv)
         return 2;
     TApplication& application = program.Application();
     const int runs = program.IntArg(1, 7);
-    DatabaseSettings settings = DatabaseSettings::FromUrl(program.Arg(0));
-    settings.password = qEnvironmentVariable("KWZ_DB_PASSWORD");
-    application.AddSecret(settings.password);
+    const DatabaseSettings settings = program.DatabaseArg(0);
     try {
         TDtmDBGeral module(settings);
         QElapsedTimer clock;

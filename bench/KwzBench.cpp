@@ -15,13 +15,11 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 
-#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -50,14 +48,6 @@ std::unique_ptr<TADOIBQuery> MakeQuery(const std::vector<AnsiString>& sql, const
         q->ChildDeclared(f);
     }
     return q;
-}
-
-double Timed(const std::function<void()>& what)
-{
-    QElapsedTimer clock;
-    clock.start();
-    what();
-    return clock.nsecsElapsed() / 1e6;
 }
 
 QSqlQuery Bare(const QString& sql, const std::vector<QVariant>& values)
@@ -104,9 +94,7 @@ int main(int argc, char** argv)
     const std::string item = program.Arg(0).toStdString();
     const bool client = program.Arg(1) == QLatin1String("client");
     const int runs = program.IntArg(3, 7);
-    DatabaseSettings settings = DatabaseSettings::FromUrl(program.Arg(2));
-    settings.password = qEnvironmentVariable("KWZ_DB_PASSWORD");
-    application.AddSecret(settings.password);
+    const DatabaseSettings settings = program.DatabaseArg(2);
     try {
         TDtmDBGeral module(settings);
         module.Connect();
@@ -179,12 +167,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kwz_bench: unknown item %s\n", item.c_str());
             return 2;
         }
-        work();  // warms the caches
-        std::vector<double> ms;
-        for (int i = 0; i < runs; ++i)
-            ms.push_back(Timed(work));
-        std::sort(ms.begin(), ms.end());
-        std::printf("%.3f %.1f\n", ms[ms.size() / 2], PeakMiB());
+        const Timing timing = Measure(runs, [&] { return Timed(work); });
+        std::printf("%.3f %.1f\n", timing.median, PeakMiB());
     } catch (const Exception& e) {
         std::fprintf(stderr, "kwz_bench: %s\n", qPrintable(application.Scrub(e.Message().ToQString())));
         return 1;

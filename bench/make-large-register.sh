@@ -27,26 +27,20 @@ large_db_start large-register.sqlite "$@"
 # First sums: CPF weights 10..2, CNPJ weights 5432 98765432. The second sums add one to
 # every weight (CNPJ: but 9 becomes 2, at the 5th digit) and the first check digit times 2,
 # so they are the first sum plus the digit sum (CNPJ: less 8 times the 5th digit) + 2 d1.
-digits() { # P W...: sum of digit(k at 10^P) * W, then 10^(P-1) with the next W, ...
-  local p=$1 w e=""
-  shift
-  for w in "$@"; do e+="${e:+ + }(k / $((10 ** p)) % 10) * $w"; p=$((p - 1)); done
+digits() { # V P W...: sum of digit(V at 10^P) * W, then 10^(P-1) with the next W, ...
+  local v=$1 p=$2 w e=""
+  shift 2
+  for w in "$@"; do e+="${e:+ + }($v / $((10 ** p)) % 10) * $w"; p=$((p - 1)); done
   printf '%s' "$e"
 }
-cpf_s1() { printf '%s * 10 + %s' "$1" "$(digits 7 9 8 7 6 5 4 3 2)"; }
-cpf_ds() { printf '%s + %s' "$1" "$(digits 7 1 1 1 1 1 1 1 1)"; }
-cnpj_s1() { printf '%s * 5 + %s + 2' "$1" "$(digits 6 4 3 2 9 8 7 6)"; }
-cnpj_ds() { printf '%s + %s + 1 - 8 * (k / 1000 %% 10)' "$1" "$(digits 6 1 1 1 1 1 1 1)"; }
+cpf_s1() { printf '%s * 10 + %s' "$1" "$(digits k 7 9 8 7 6 5 4 3 2)"; }
+cpf_ds() { printf '%s + %s' "$1" "$(digits k 7 1 1 1 1 1 1 1 1)"; }
+cnpj_s1() { printf '%s * 5 + %s + 2' "$1" "$(digits k 6 4 3 2 9 8 7 6)"; }
+cnpj_ds() { printf '%s + %s + 1 - 8 * (k / 1000 %% 10)' "$1" "$(digits k 6 1 1 1 1 1 1 1)"; }
 # The alphanumeric CNPJ (type A here, J in the register): P, the letter of k % 26, k / 26 in
 # 6 digits (q), branch 0001. A letter counts as its ASCII code minus 48 (A = 17).
-qdigits() { # P W...: as digits, on q
-  local p=$1 w e=""
-  shift
-  for w in "$@"; do e+="${e:+ + }(q / $((10 ** p)) % 10) * $w"; p=$((p - 1)); done
-  printf '%s' "$e"
-}
-alnum_s1() { printf '%s * 5 + (17 + k %% 26) * 4 + %s + 2' "$1" "$(qdigits 5 3 2 9 8 7 6)"; }
-alnum_s2() { printf '%s * 6 + (17 + k %% 26) * 5 + %s + 3' "$1" "$(qdigits 5 4 3 2 9 8 7)"; }
+alnum_s1() { printf '%s * 5 + (17 + k %% 26) * 4 + %s + 2' "$1" "$(digits q 5 3 2 9 8 7 6)"; }
+alnum_s2() { printf '%s * 6 + (17 + k %% 26) * 5 + %s + 3' "$1" "$(digits q 5 4 3 2 9 8 7)"; }
 
 # rows TABLE CODE TYPE NUMBER LEGALNAME TRADENAME WIDTH PREFIX START ACTIVITY-TABLE
 rows() {
