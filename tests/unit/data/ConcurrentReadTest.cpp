@@ -150,9 +150,8 @@ TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayTh
 // PostgreSQL a count reading the whole result beside the paging took the stream from it).
 TEST_F(ConcurrentRead, APreviewCountsItsPagesWhileItPagesOnToTheEnd)
 {
-    ReportRun run;
+    ReportRun run = CodesInOrder();
     run.title = QStringLiteral("Clientes");
-    run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
     auto preview = std::make_unique<ReportPreview>(std::make_unique<ReportSession>(run));
     ASSERT_TRUE(preview->Counting()) << "the first page alone does not know the count";
     const int pages = preview->Layout().PageCount(kCustomers);
