@@ -238,6 +238,7 @@ TDtmDBGeral::~TDtmDBGeral()
         dtmDBGeral = nullptr;
     CloseReportConnection();
     if (QSqlDatabase::contains(connectionName_)) {
+        ForgetReadOnlyTransactions(connectionName_);
         QSqlDatabase::database(connectionName_, false).close();
         QSqlDatabase::removeDatabase(connectionName_);
     }
@@ -251,6 +252,7 @@ void TDtmDBGeral::Connect()
 void TDtmDBGeral::OpenConnection()
 {
     if (QSqlDatabase::contains(connectionName_)) {
+        ForgetReadOnlyTransactions(connectionName_);
         QSqlDatabase::database(connectionName_, false).close();
         QSqlDatabase::removeDatabase(connectionName_);
     }
@@ -356,6 +358,7 @@ QString TDtmDBGeral::PositionText() const
 
 void TDtmDBGeral::Fail(QSqlDatabase& db, const QString& why)
 {
+    ForgetReadOnlyTransactions(connectionName_);
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -498,6 +501,7 @@ QSqlDatabase TDtmDBGeral::Database()
 void TDtmDBGeral::CloseReportConnection()
 {
     if (QSqlDatabase::contains(reportName_)) {
+        ForgetReadOnlyTransactions(reportName_);
         QSqlDatabase::database(reportName_, false).close();
         QSqlDatabase::removeDatabase(reportName_);
     }

@@ -1,4 +1,5 @@
 #include "data/Db.h"
+#include "data/PgCursor.h"
 #include "data/PlannedStatement.h"
 #include "data/SearchText.h"
 #include "toolkit/BusyCursor.h"
@@ -143,8 +144,7 @@ AnsiString TADOIBQuery::SQLText() const
 
 void TADOIBQuery::Close()
 {
-    query_.reset();
-    readOnly_.reset();
+    EndReading();
     blocks_.clear();
     columnOfField_.clear();
     active_ = false;
@@ -160,18 +160,18 @@ void TADOIBQuery::Open()
     const BusyCursor busy;
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
-    // PostgreSQL's driver reads a prepared statement's whole result into memory; there the
-    // rows come in pages of a bounded statement around the text, so a list over a large
-    // register costs what is looked at, as on the other engines.
-    paged_ = dtmDBGeral->Database().driverName() == QLatin1String("QPSQL");
-    pageRows_ = 0;
-    pageLimit_ = kFirstPageRows;
-    ExecutePage(0);
-    const QSqlRecord record = query_->record();
+    Execute();
     columnOfField_.clear();
-    for (TField* f : fields_)
-        columnOfField_.push_back(record.indexOf(f->FieldName.ToQString()));
-    columns_ = record.count();
+    if (cursor_) {
+        for (TField* f : fields_)
+            columnOfField_.push_back(cursor_->IndexOf(f->FieldName.ToQString()));
+        columns_ = cursor_->Columns();
+    } else {
+        const QSqlRecord record = query_->record();
+        for (TField* f : fields_)
+            columnOfField_.push_back(record.indexOf(f->FieldName.ToQString()));
+        columns_ = record.count();
+    }
     active_ = true;
     // One row beyond the first: a check's result (one row or none) is then read to its end
     // and its statement let go at once, rather than held until the next use of the query
@@ -279,7 +279,7 @@ std::unique_ptr<QSqlQuery> TADOIBQuery::Run(const Statement& statement, const QS
         const QSqlError error = q->lastError();
         q.reset();
         // The transaction goes with the statement, unless the list's own reading holds it.
-        if (!query_)
+        if (!Reading())
             readOnly_.reset();
         dtmDBGeral->NoteFailure(error);
         throw EDatabaseError(AnsiString::FromQString(error.text()));
@@ -291,7 +291,7 @@ std::unique_ptr<QSqlQuery> TADOIBQuery::Run(const Statement& statement, const QS
     if (!q->exec()) {
         const QSqlError error = q->lastError();
         q.reset();
-        if (!query_)
+        if (!Reading())
             readOnly_.reset();
         dtmDBGeral->NoteFailure(error);
         throw EDatabaseError(AnsiString::FromQString(error.text()));
@@ -299,16 +299,72 @@ std::unique_ptr<QSqlQuery> TADOIBQuery::Run(const Statement& statement, const QS
     return q;
 }
 
-void TADOIBQuery::ExecutePage(int offset)
+void TADOIBQuery::Execute()
 {
-    // The page before is finished with first: a connection serves one result at a time.
-    query_.reset();
     const Statement statement = Build();
-    QString sql = statement.sql;
-    if (paged_)
-        sql = Window(SqlDialect::PostgreSql, sql, pageLimit_, offset);
-    query_ = Run(statement, sql);
-    pageRows_ = 0;
+    QSqlDatabase db = dtmDBGeral->Database();
+    if (db.driverName() != QLatin1String("QPSQL")) {
+        query_ = Run(statement, statement.sql);
+        return;
+    }
+    prepared_ = statement.sql;
+    readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
+    std::vector<std::optional<QString>> values;
+    for (const std::string& name : statement.parsed.placeholderOrder) {
+        const TParam* p = params_.FindParam(name);
+        values.push_back(!p || p->IsNull() ? std::nullopt : std::optional<QString>(p->AsString().ToQString()));
+    }
+    for (const QString& needle : statement.needles)
+        values.emplace_back(needle);
+    cursor_ = std::make_unique<PgCursor>(db, statement.sql, values, kFirstPageRows);
+    if (cursor_->Error().isValid())
+        FailReading(cursor_->Error());
+}
+
+bool TADOIBQuery::Reading() const
+{
+    return query_ || cursor_;
+}
+
+void TADOIBQuery::EndReading()
+{
+    query_.reset();
+    if (cursor_ && readOnly_ && readOnly_->Outermost())
+        cursor_->EndsWithTransaction();
+    cursor_.reset();
+    readOnly_.reset();
+}
+
+void TADOIBQuery::FailReading(QSqlError error)
+{
+    exhausted_ = true;
+    EndReading();
+    dtmDBGeral->NoteFailure(error);
+    throw EDatabaseError(AnsiString::FromQString(error.text()));
+}
+
+bool TADOIBQuery::ReadNext(std::vector<QVariant>& values)
+{
+    values.clear();
+    values.reserve(static_cast<size_t>(columns_));
+    if (cursor_) {
+        if (!cursor_->Next()) {
+            if (cursor_->Error().isValid())
+                FailReading(cursor_->Error());
+            return false;
+        }
+        for (int c = 0; c < columns_; ++c)
+            values.push_back(cursor_->Value(c));
+        return true;
+    }
+    if (!query_->next()) {
+        if (query_->lastError().isValid())
+            FailReading(query_->lastError());
+        return false;
+    }
+    for (int c = 0; c < columns_; ++c)
+        values.push_back(query_->value(c));
+    return true;
 }
 
 void TADOIBQuery::Keep(int row, Row values)
@@ -335,6 +391,18 @@ void TADOIBQuery::Trim(int keep)
 
 void TADOIBQuery::ReadBlockAgain(int block)
 {
+    const int expected = std::min(blockRows_, fetched_ - block * blockRows_);
+    if (cursor_) {
+        // The cursor reads the rows again from its own snapshot: the same rows, unchanged.
+        std::vector<Row> rows = cursor_->ReadAt(block * blockRows_, blockRows_);
+        if (cursor_->Error().isValid())
+            FailReading(cursor_->Error());
+        if (static_cast<int>(rows.size()) < expected)
+            throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
+        rows.resize(static_cast<size_t>(expected));
+        blocks_[block] = Block{std::move(rows), ++uses_};
+        return;
+    }
     const Statement statement = Build();
     const QSqlDatabase db = dtmDBGeral->Database();
     const QString sql = Window(DialectOf(db), statement.sql, blockRows_, block * blockRows_);
@@ -351,13 +419,12 @@ void TADOIBQuery::ReadBlockAgain(int block)
     const QSqlError error = q->lastError();
     q.reset();
     // A list read to its end holds no transaction open while it is looked at.
-    if (!query_)
+    if (!Reading())
         readOnly_.reset();
     if (error.isValid()) {
         dtmDBGeral->NoteFailure(error);
         throw EDatabaseError(AnsiString::FromQString(error.text()));
     }
-    const int expected = std::min(blockRows_, fetched_ - block * blockRows_);
     if (static_cast<int>(rows.size()) < expected)
         throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
     rows.resize(static_cast<size_t>(expected));
@@ -394,35 +461,14 @@ int TADOIBQuery::CachedRows() const
 
 bool TADOIBQuery::FetchUntil(int row)
 {
+    std::vector<QVariant> values;
     while (active_ && !exhausted_ && fetched_ <= row) {
-        if (!query_->next()) {
-            if (query_->lastError().isValid()) {
-                exhausted_ = true;
-                const QSqlError error = query_->lastError();
-                query_.reset();
-                readOnly_.reset();
-                dtmDBGeral->NoteFailure(error);
-                throw EDatabaseError(AnsiString::FromQString(error.text()));
-            }
-            // A full page may have more behind it; a short one was the last. Each page is
-            // twice the one before, so reading a whole result skips about as many rows on
-            // the server as it reads, however long the result.
-            if (paged_ && pageRows_ == pageLimit_) {
-                pageLimit_ *= 2;
-                ExecutePage(fetched_);
-                continue;
-            }
+        if (!ReadNext(values)) {
             exhausted_ = true;
             // Every row is here: the statement and its transaction go.
-            query_.reset();
-            readOnly_.reset();
+            EndReading();
             break;
         }
-        ++pageRows_;
-        std::vector<QVariant> values;
-        values.reserve(static_cast<size_t>(columns_));
-        for (int c = 0; c < columns_; ++c)
-            values.push_back(query_->value(c));
         Keep(fetched_, std::move(values));
         ++fetched_;
     }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class PgCursor;
 class QSqlQuery;
 class ReadOnlyTransaction;
 class TADOIBQuery;
@@ -171,7 +172,16 @@ private:
         QStringList needles;  // bound after the statement's own placeholders
     };
     bool FetchUntil(int row);
-    void ExecutePage(int offset);
+    // Runs the statement for reading from its first row: a cursor on PostgreSQL, a
+    // forward-only query elsewhere.
+    void Execute();
+    // The next row of the reading into `values`; false at its end. Throws EDatabaseError,
+    // the reading given up, on a failure.
+    bool ReadNext(std::vector<QVariant>& values);
+    // The reading (statement or cursor) and the transaction it holds are let go.
+    void EndReading();
+    bool Reading() const;
+    [[noreturn]] void FailReading(class QSqlError error);
     // The text the engine runs: planned, with the list view.
     Statement Build();
     // Prepares, binds and runs `sql`, the statement's text or a text around it.
@@ -193,9 +203,13 @@ private:
     // Before the statement, so that the statement goes first.
     std::unique_ptr<ReadOnlyTransaction> readOnly_;
     std::unique_ptr<QSqlQuery> query_;
+    // PostgreSQL's driver reads a prepared statement's whole result into memory, so there
+    // the rows come through a server-side cursor (data/PgCursor.h) instead of query_.
+    std::unique_ptr<PgCursor> cursor_;
     // Blocks of rows read, by block number. Kept here rather than in a scrollable QSqlQuery
-    // because not every driver can seek back; a block given up is read again through a
-    // bounded statement (LIMIT/OFFSET), so memory stays flat however far the list goes.
+    // because not every driver can seek back; a block given up is read again, from the
+    // cursor while it is open, otherwise through a bounded statement (LIMIT/OFFSET), so
+    // memory stays flat however far the list goes.
     struct Block {
         std::vector<Row> rows;
         quint64 used = 0;
@@ -205,9 +219,6 @@ private:
     TListView view_;
     std::vector<int> columnOfField_;
     int columns_ = 0;
-    bool paged_ = false;
-    int pageRows_ = 0;
-    int pageLimit_ = kFirstPageRows;
     bool active_ = false;
     bool exhausted_ = false;
     int fetched_ = 0;

@@ -22,10 +22,15 @@ int AllowReadingOnly(void*, int action, const char*, const char*, const char*, c
     }
 }
 
-// Open read-only transactions per PostgreSQL connection, by connection name.
-QHash<QString, int>& Depths()
+// Open read-only transactions per PostgreSQL connection, by connection name, with the driver
+// that began them.
+struct Depth {
+    const QSqlDriver* driver = nullptr;
+    int count = 0;
+};
+QHash<QString, Depth>& Depths()
 {
-    static QHash<QString, int> depths;
+    thread_local QHash<QString, Depth> depths;
     return depths;
 }
 
@@ -50,37 +55,51 @@ void GuardConnection(QSqlDatabase& db)
                                         .arg(QString::fromUtf8(sqlite3_errmsg(sqlite)))));
 }
 
-ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db) : connection_(db.connectionName())
+ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db)
 {
     if (db.driverName() != QLatin1String("QPSQL"))
         return;
-    int& depth = Depths()[connection_];
-    if (depth == 0) {
+    Depth& depth = Depths()[db.connectionName()];
+    // A count left by a connection since closed belongs to its holders, not to this one.
+    if (depth.driver != db.driver())
+        depth = Depth{db.driver(), 0};
+    if (depth.count == 0) {
         QSqlQuery begin(db);
         if (!begin.exec(QStringLiteral("BEGIN TRANSACTION READ ONLY"))) {
-            Depths().remove(connection_);
+            Depths().remove(db.connectionName());
             throw EDatabaseError(AnsiString::FromQString(begin.lastError().text()));
         }
     }
-    ++Depths()[connection_];
+    ++depth.count;
+    db_ = db;
     counted_ = true;
+}
+
+void ForgetReadOnlyTransactions(const QString& connection)
+{
+    Depths().remove(connection);
+}
+
+bool ReadOnlyTransaction::Outermost() const
+{
+    if (!counted_)
+        return false;
+    const auto it = Depths().constFind(db_.connectionName());
+    return it != Depths().constEnd() && it->driver == db_.driver() && it->count == 1;
 }
 
 ReadOnlyTransaction::~ReadOnlyTransaction()
 {
     if (!counted_)
         return;
-    auto it = Depths().find(connection_);
-    if (it == Depths().end())
+    auto it = Depths().find(db_.connectionName());
+    if (it == Depths().end() || it->driver != db_.driver())
         return;
-    if (--it.value() > 0)
+    if (--it->count > 0)
         return;
     Depths().erase(it);
-    if (!QSqlDatabase::contains(connection_))
-        return;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (db.isOpen())
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    if (db_.isOpen())
+        QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
 }
 
 QString SingleStatement(const QString& sql)

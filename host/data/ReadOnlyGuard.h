@@ -20,6 +20,10 @@ void GuardConnection(QSqlDatabase& db);
 // An explicit read-only transaction on a PostgreSQL connection for the statements run while it
 // lives; nothing on other engines. Nested ones on one connection share the outer one, which
 // alone begins it (BEGIN READ ONLY) and ends it (ROLLBACK: there is nothing to keep).
+// Transactions are counted per connection: one still held when its connection is closed and
+// opened again under the same name (after a lost server) ends nothing on the new one, which
+// begins its own. Qt gives the copies of a removed connection a null driver and no name, so
+// the old one finds nothing to end. The count is the thread's own, as Qt's connections are.
 class ReadOnlyTransaction {
 public:
     // Throws EDatabaseError with the server's text when the transaction cannot begin.
@@ -27,11 +31,18 @@ public:
     ~ReadOnlyTransaction();
     ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
     ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+    // True when the transaction ends with this one (no other holds it).
+    bool Outermost() const;
 
 private:
-    QString connection_;
+    QSqlDatabase db_;
     bool counted_ = false;
 };
+
+// The connection of that name is being closed: the transactions counted on it end with it,
+// and the next on a connection of that name begins anew. The data module calls it wherever
+// it closes one.
+void ForgetReadOnlyTransactions(const QString& connection);
 
 // The one statement of an SQL text, without the `;` that may end it and what follows that
 // (blanks and comments). Throws EDatabaseError when the text holds more than one statement:

@@ -159,6 +159,32 @@ TEST_F(ListView, RowsAreHeldInBoundedMemoryAndReadBackTheSame)
     EXPECT_FALSE(q->MoveTo(512));
 }
 
+TEST_F(ListView, ABlockGivenUpWhileTheListIsStillBeingReadComesBackTheSame)
+{
+    std::vector<std::string> rows;
+    {
+        auto whole = Query(kTriples);
+        whole->Open();
+        for (bool more = !whole->IsEmpty(); more; more = whole->Next())
+            rows.push_back(RowText(*whole));
+    }
+    ASSERT_EQ(rows.size(), 512u);
+    // Read half way, so that the reading (on PostgreSQL its cursor) is still open when the
+    // first blocks are wanted again, then on to the end from where it stood.
+    auto q = Query(kTriples);
+    q->SetCacheBlocks(16, 4);
+    q->Open();
+    ASSERT_TRUE(q->MoveTo(300));
+    ASSERT_TRUE(q->CanFetchMore());
+    for (int row : {0, 15, 16, 17, 100, 299, 240, 301, 302, 511, 0, 510}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(q->MoveTo(row));
+        EXPECT_EQ(RowText(*q), rows[static_cast<size_t>(row)]);
+        EXPECT_LE(q->CachedRows(), 64);
+    }
+    EXPECT_EQ(q->FetchedRows(), 512);
+}
+
 TEST_F(ListView, ASearchedListIsHeldInBoundedMemoryToo)
 {
     auto q = Query(kTriples);

@@ -1,0 +1,90 @@
+#pragma once
+// A server-side cursor on a PostgreSQL connection of Qt's driver, for reading a long result a
+// batch at a time without running its statement again.
+//
+// Qt's QPSQL driver prepares every statement with SQL-level PREPARE, which cannot hold a
+// DECLARE, and reads a result whole into memory; so the cursor talks to libpq on the driver's
+// own handle: `DECLARE ... SCROLL CURSOR` through PQexecParams with every value bound ($1,
+// $2, ...; never spliced into the text), then FETCH in batches. It lives inside the
+// transaction of the connection (ReadOnlyTransaction), as a cursor must: outside one the
+// server refuses it, and through a pooler in transaction mode the transaction, and so the
+// cursor, must stay on one server session (docs/servers.md).
+//
+// Each use asks the connection for its handle again: once a connection is closed or removed
+// (the data module opens a new one after a failure) Qt's driver has none, so a cursor of the
+// old connection fails with a message rather than use a freed handle. Values come as Qt's driver gives them
+// (int, qlonglong, double, bool, QDate, QDateTime, QTime, QByteArray, QString; a typed null).
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+class PgCursor final {
+public:
+    using Row = std::vector<QVariant>;
+
+    // Declares the cursor for `sql`, whose placeholders are positional "?" outside quotes
+    // and comments, bound in order to `values` (nothing for null), and reads its first
+    // `firstRows` rows. Check Error() after.
+    PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
+             int firstRows);
+    ~PgCursor();
+    PgCursor(const PgCursor&) = delete;
+    PgCursor& operator=(const PgCursor&) = delete;
+
+    // The driver's error of the last step, as a QSqlError of Qt's driver would carry it.
+    const QSqlError& Error() const { return error_; }
+    int Columns() const { return static_cast<int>(names_.size()); }
+    // The column of that name, ignoring case (the server folds unquoted names); -1 if none.
+    int IndexOf(const QString& name) const;
+
+    // Moves to the next row, fetching the next batch when this one is used up; false at the
+    // end or on a failure (Error() then says which).
+    bool Next();
+    QVariant Value(int column) const;
+
+    // `count` rows from row `first` on (0-based), read again from the cursor, which then
+    // stands where it stood. Fewer rows at the end; nothing and Error() on a failure.
+    std::vector<Row> ReadAt(int first, int count);
+
+    // The transaction ends right after: the server closes the cursor with it, so the
+    // destructor sends nothing.
+    void EndsWithTransaction() { closeOnExit_ = false; }
+
+    // The same text with "?" placeholders numbered as PostgreSQL wants them ($1, $2, ...).
+    static QString Numbered(const QString& sql);
+
+private:
+    // The connection's handle, or null (and Error() set) when it is no longer the one the
+    // cursor was declared on.
+    pg_conn* Connection();
+    pg_conn* Handle() const;
+    // Runs a command of the cursor; the result or null with Error() set.
+    pg_result* Command(const QByteArray& text, int nParams = 0, const char* const* values = nullptr);
+    bool FetchBatch(int rows);
+    void Fail(const QString& text);
+    Row RowOf(pg_result* result, int row) const;
+
+    QSqlDatabase db_;
+    pg_conn* declaredOn_ = nullptr;
+    QByteArray name_;
+    QStringList names_;
+    std::vector<unsigned> types_;
+    pg_result* batch_ = nullptr;
+    int batchRow_ = -1;
+    int batchRows_ = 0;
+    bool lastBatch_ = false;
+    // Rows the server has handed over so far: the cursor stands after this many.
+    int position_ = 0;
+    bool declared_ = false;
+    bool closeOnExit_ = true;
+    QSqlError error_;
+};
