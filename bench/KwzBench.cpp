@@ -8,13 +8,16 @@
 // ITEM: check-number, check-code (the party check: the screen's statement, against the same
 // lookup written as an indexed equality), list-first (the customer list's first 200 rows),
 // list-end (the customer list read to its end), search-far (a search that nothing in the
-// register holds, so that the engine reads it all). DATABASE is what the client's --database
-// takes, the password in KWZ_DB_PASSWORD.
+// register holds, so that the engine reads it all), startup and startup-xcb (the client
+// started on DATABASE to its screen's first paint, against a program that shows one Qt
+// window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given). DATABASE is what
+// the client's --database takes, the password in KWZ_DB_PASSWORD.
 
 #include "BenchCommon.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,6 +29,13 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -76,6 +86,71 @@ qint64 Drain(QSqlQuery& q, qint64 limit = -1)
     return rows;
 }
 
+long long NowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct Started {
+    double ms = -1;      // from before the process was made to its `shown` mark
+    double peakMiB = 0;  // its peak resident set over its whole life
+};
+
+// Starts the program with the arguments and the environment of this one, reads its standard
+// output and error to their end and waits for it. Its `shown NS` line (on the monotonic
+// clock, the same in every process) against this process's clock just before the start is
+// the time to the first paint; the kernel's account of the ended child gives its peak memory.
+Started StartOne(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        throw Exception("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = 0;
+    const long long start = NowNs();
+    const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (failed) {
+        close(out[0]);
+        throw Exception(AnsiString("cannot start " + argv[0]));
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Started started;
+    started.peakMiB = usage.ru_maxrss / 1024.0;
+    const size_t at = text.find("shown ");
+    if (at != std::string::npos && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        started.ms = (std::atoll(text.c_str() + at + 6) - start) / 1e6;
+    else
+        throw Exception(AnsiString(argv[0] + " did not show its window: " + text));
+    return started;
+}
+
+// Median of the values.
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 QString FirstRows(const QString& sql, int rows)
 {
     if (dtmDBGeral->Database().driverName() == QLatin1String("QIBASE"))
@@ -108,6 +183,30 @@ int main(int argc, char** argv)
         const QString lastNumber = num.value(0).toString();
         num = QSqlQuery();
 
+        if (item == "startup" || item == "startup-xcb") {
+            const std::string platform = item == "startup" ? "offscreen" : "xcb";
+            const std::string bin = QCoreApplication::applicationDirPath().toStdString();
+            const std::vector<std::string> argv =
+                client ? std::vector<std::string>{bin + "/kwz-client",
+                                                  "-platform",
+                                                  platform,
+                                                  "--database",
+                                                  program.Arg(2).toStdString(),
+                                                  "--scenario",
+                                                  KWZ_SOURCE_DIR "/bench/scenarios/open-only.scn",
+                                                  "--step-times",
+                                                  "-"}
+                       : std::vector<std::string>{bin + "/startup_bare", "-platform", platform};
+            StartOne(argv);  // warms the caches
+            std::vector<double> ms, peak;
+            for (int i = 0; i < runs; ++i) {
+                const Started started = StartOne(argv);
+                ms.push_back(started.ms);
+                peak.push_back(started.peakMiB);
+            }
+            std::printf("%.3f %.1f\n", Median(ms), Median(peak));
+            return 0;
+        }
         std::function<void()> work;
         if (item == "check-number" || item == "check-code") {
             const bool byNumber = item == "check-number";
@@ -157,10 +256,9 @@ int main(int argc, char** argv)
                 };
             else
                 work = [&] {
-                    QSqlQuery q = Bare(FirstRows(QStringLiteral("SELECT * FROM (%1) L WHERE NMRAZSOCCLIE LIKE ?")
-                                                     .arg(kListSql),
-                                                 200),
-                                       {QStringLiteral("%n\u00e3o h\u00e1 ningu\u00e9m%")});
+                    QSqlQuery q = Bare(
+                        FirstRows(QStringLiteral("SELECT * FROM (%1) L WHERE NMRAZSOCCLIE LIKE ?").arg(kListSql), 200),
+                        {QStringLiteral("%n\u00e3o h\u00e1 ningu\u00e9m%")});
                     Drain(q);
                 };
         } else {

@@ -11,6 +11,9 @@
 # newer than the generator. The servers are started as CI starts them
 # (scripts/test-servers.sh, under /tmp/kwz-servers.lock, which the test suite also takes)
 # and stopped at the end. Build first: scripts/build.sh.
+#
+# The start-up items run once per engine, at the first size, with at least 21 starts each:
+# offscreen, and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -32,6 +35,8 @@ done
 
 number() { awk -v s="$1" 'BEGIN { split(tolower(s), p, "e"); n = p[1]; if (p[2] != "") n *= 10 ^ p[2]; printf "%d", n }'; }
 items="check-number check-code list-first list-end search-far"
+start_items="startup"
+start_runs=$(( runs < 21 ? 21 : runs ))
 
 register() {  # size -> SQLite file with the demo's rows and N more of each register
   local n=$1 file="$top/build-db/register-$1.sqlite"
@@ -41,10 +46,10 @@ register() {  # size -> SQLite file with the demo's rows and N more of each regi
   echo "$file"
 }
 
-row() {  # item size engine url
+row() {  # item size engine url [runs]
   local c b
-  c=$("$bench" "$1" client "$4" "$runs")
-  b=$("$bench" "$1" bare "$4" "$runs")
+  c=$("$bench" "$1" client "$4" "${5:-$runs}")
+  b=$("$bench" "$1" bare "$4" "${5:-$runs}")
   awk -v item="$1" -v size="$2" -v engine="$3" -v c="$c" -v b="$b" 'BEGIN {
     split(c, cc, " "); split(b, bb, " ");
     ratio = bb[1] > 0 ? cc[1] / bb[1] : 0;
@@ -57,12 +62,16 @@ header() {
 }
 
 servers=""
-cleanup() { if [ -n "$servers" ]; then "$top/scripts/test-servers.sh" stop "$servers" >/dev/null 2>&1 || true; rm -rf "$servers"; fi; }
+xvfb=""
+cleanup() {
+  if [ -n "$servers" ]; then "$top/scripts/test-servers.sh" stop "$servers" >/dev/null 2>&1 || true; rm -rf "$servers"; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+}
 trap cleanup EXIT
 
 run_all() {
   header
-  local size n file url
+  local size n file url first=1
   for size in ${sizes//,/ }; do
     n=$(number "$size")
     file=$(register "$n")
@@ -86,9 +95,29 @@ run_all() {
       for item in $items; do
         row "$item" "$size" "$engine" "$url"
       done
+      if [ "$first" = 1 ]; then
+        for item in $start_items; do
+          row "$item" "$size" "$engine" "$url" "$start_runs"
+        done
+      fi
     done
+    first=0
   done
 }
+
+# An X server of the run's own for the xcb start-up: the display it chose comes back on a pipe.
+if command -v Xvfb >/dev/null; then
+  fifo=$(mktemp -u /tmp/kwz-bench-xvfb-XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 7 -nolisten tcp -screen 0 1280x1024x24 7>"$fifo" 2>/dev/null &
+  xvfb=$!
+  read -r -t 20 display <"$fifo" || display=""
+  rm -f "$fifo"
+  if [ -n "$display" ]; then
+    export DISPLAY=":$display"
+    start_items="startup startup-xcb"
+  fi
+fi
 
 if [[ ",$engines," == *,postgresql,* || ",$engines," == *,firebird,* ]]; then
   exec 9>/tmp/kwz-servers.lock

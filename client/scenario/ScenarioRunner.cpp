@@ -3,6 +3,7 @@
 #include "report/ReportPreview.h"
 #include "MainWindow.h"
 #include "PackageLoader.h"
+#include "scenario/FirstPaint.h"
 #include "scenario/Surface.h"
 #include "scenario/TextFormat.h"
 #include "scenario/UserInput.h"
@@ -451,6 +452,8 @@ StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
             window_->OpenPackage(*package);
         else
             PackageLoader::Open(*package);
+        if (TForm* form = Surface::Screen(loader_))
+            FirstPaint::Watch(form->WindowWidget(), timing_.times);
         return StepResult::Done();
     }
     case StepKind::Close:

@@ -30,6 +30,8 @@ struct ScenarioTiming {
     //                               failed when a check failed or a step could not run there;
     //                               END is when it ended, in ms since the epoch
     //   run N MS PASSED FAILED RSS_KB   the end of run N, with the process's resident memory
+    //   shown NS                    the first paint of a screen an `open` step opened, on
+    //                               the monotonic clock (scenario/FirstPaint.h)
     std::FILE* times = nullptr;
     // Runs the file again (each time from a closed screen) until this long has passed.
     qint64 repeatForMs = 0;
