@@ -332,7 +332,9 @@ void TDtmDBGeral::NotePosition(QSqlDatabase& db)
     if (settings_.engine == DatabaseSettings::Engine::PostgreSql) {
         // The host of the list that libpq reached, and what that server is.
         const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
+        // Qt names the handle's type by the struct behind libpq's typedef (pg_conn*).
+        if (handle.isValid() &&
+            (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
             if (PGconn* conn = *static_cast<PGconn* const*>(handle.data())) {
                 now.host.host = QString::fromUtf8(PQhost(conn));
                 now.host.port = QString::fromUtf8(PQport(conn)).toInt();

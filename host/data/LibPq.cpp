@@ -1,0 +1,58 @@
+// libpq, loaded when a PostgreSQL connection first needs it rather than with the program.
+//
+// Linked in, libpq brings some twenty libraries with it (TLS, Kerberos, LDAP, SASL ...), and
+// mapping and relocating them was a third of the client's start on every engine, before a
+// single window. Qt's PostgreSQL driver loads libpq itself when a connection opens, so by
+// the time this layer calls it the library is in memory and the dlopen below only finds it.
+//
+// Each function of libpq that this layer calls is defined here under its own name, with
+// the declaration of <libpq-fe.h> (a signature that drifts fails to compile), and forwards
+// to the library's own. The definitions are hidden: they serve this library's calls and
+// never stand in for libpq before the driver. A function used anywhere in host/ goes into
+// the list below; the link tells when one is missing, since libhost does not link libpq.
+
+#include <libpq-fe.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void* LibPq()
+{
+    static void* const handle = [] {
+        void* h = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!h)
+            h = dlopen("libpq.so.5", RTLD_NOW);
+        return h;
+    }();
+    return handle;
+}
+
+template <typename F>
+F* Resolve(const char* name)
+{
+    void* handle = LibPq();
+    void* f = handle ? dlsym(handle, name) : nullptr;
+    if (!f) {
+        // A PostgreSQL connection is open, so its driver loaded libpq: this cannot happen
+        // on an installation that works at all.
+        std::fprintf(stderr, "libpq: %s is not available: %s\n", name, dlerror());
+        std::abort();
+    }
+    return reinterpret_cast<F*>(f);
+}
+
+}  // namespace
+
+#define KWZ_PQ_FORWARD(RET, NAME, PARAMS, ARGS)                                                                        \
+    extern "C" __attribute__((visibility("hidden"))) RET NAME PARAMS                                                   \
+    {                                                                                                                  \
+        static auto* const real = Resolve<decltype(NAME)>(#NAME);                                                      \
+        return real ARGS;                                                                                              \
+    }
+
+KWZ_PQ_FORWARD(char*, PQhost, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(char*, PQport, (const PGconn* conn), (conn))
