@@ -6,6 +6,7 @@
 #include "toolkit/Exceptions.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -18,7 +19,24 @@
 
 namespace {
 constexpr const char* kDateMask = "!99/99/9999;1;_";
+
+// Every date field shows the same calendar icon. The style reads it from a PNG each time it
+// is asked, which was a good part of what a screen with a dozen date fields spent opening;
+// one copy serves them all until the application goes.
+QIcon* calendarIcon = nullptr;
+
+const QIcon& CalendarIcon(const QStyle* style)
+{
+    if (!calendarIcon) {
+        calendarIcon = new QIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+        qAddPostRoutine([] {
+            delete calendarIcon;
+            calendarIcon = nullptr;
+        });
+    }
+    return *calendarIcon;
 }
+}  // namespace
 
 TDateEditPlus::TDateEditPlus(TComponent* owner)
     : TMaskEdit(owner), button_(new QToolButton(Editor())), invalidFrame_(new QFrame(Editor()))
@@ -36,7 +54,7 @@ TDateEditPlus::TDateEditPlus(TComponent* owner)
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setCursor(Qt::ArrowCursor);
     button_->setObjectName(QStringLiteral("calendarButton"));
-    button_->setIcon(Editor()->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    button_->setIcon(CalendarIcon(Editor()->style()));
     button_->setToolTip(QStringLiteral("Calendário"));
     Editor()->setTextMargins(0, 0, 15, 0);
     QObject::connect(button_, &QToolButton::clicked, button_, [this] { PickFromCalendar(); });
