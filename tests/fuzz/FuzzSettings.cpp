@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList args = arguments;
     args.prepend(QStringLiteral("kwz-client"));
     args << QStringLiteral("--settings") << file;
-    QStringList secrets = FilePasswords(content, arguments.join('\n'));
+    // The settings file's own path is rightly shown in its errors: a password that is a part
+    // of it (say "/kwz") cannot be told apart there.
+    QStringList secrets = FilePasswords(content, arguments.join('\n') + '\n' + file);
     secrets.append(kSecret);
     try {
         const ClientSettings s = LoadSettings({args, file, environment, QDate(2026, 12, 18), dir.path()});
