@@ -5,16 +5,19 @@
 #   tests/fuzz/run.sh run SECONDS [TARGET...]  runs each target (all unless named) for SECONDS,
 #                                              all at once, and prints a table of the runs
 #
-# Environment: KWZ_FUZZ_DIR (build-fuzz), KWZ_FUZZ_JOBS (1: processes per target),
-# KWZ_FUZZ_CC / KWZ_FUZZ_CXX (clang-14, clang++-14).
+# Environment: KWZ_FUZZ_DIR (build-fuzz: the build), KWZ_FUZZ_WORK (KWZ_FUZZ_DIR: where the
+# corpora, logs and findings go), KWZ_FUZZ_JOBS (1: processes per target; a number, or a
+# number then TARGET=N exceptions, as "1 fuzz_cp1252=3"), KWZ_FUZZ_CC / KWZ_FUZZ_CXX
+# (clang-14, clang++-14).
 # Each target reads its committed corpus (tests/fuzz/corpus/TARGET: seeds and the reproducers
 # of what it found) and the project's own files of its kind; new inputs go to
-# KWZ_FUZZ_DIR/corpus/TARGET, kept between runs. A finding is saved as
-# KWZ_FUZZ_DIR/findings/TARGET-crash-* and the run ends with status 1.
+# KWZ_FUZZ_WORK/corpus/TARGET, kept between runs. A finding is saved as
+# KWZ_FUZZ_WORK/findings/TARGET-crash-* and the run ends with status 1.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$PWD"
 out="${KWZ_FUZZ_DIR:-$root/build-fuzz}"
+work="${KWZ_FUZZ_WORK:-$out}"
 targets_all=(fuzz_form_file fuzz_edit_mask fuzz_report_definition fuzz_scenario fuzz_settings fuzz_sql_script
   fuzz_cp1252 fuzz_report_format)
 
@@ -30,6 +33,19 @@ seeds() {
   esac
 }
 
+# Processes for a target: KWZ_FUZZ_JOBS is "N" or "N TARGET=M ...".
+jobs_of() {
+  local n=1 word
+  for word in ${KWZ_FUZZ_JOBS:-1}; do
+    case "$word" in
+      "$1"=*) n="${word#*=}"; break ;;
+      *=*) ;;
+      *) n="$word" ;;
+    esac
+  done
+  echo "$n"
+}
+
 build() {
   local cc="${KWZ_FUZZ_CC:-clang-14}" cxx="${KWZ_FUZZ_CXX:-clang++-14}"
   command -v "$cxx" >/dev/null || { echo "fuzz: $cxx is not installed" >&2; exit 2; }
@@ -41,28 +57,30 @@ run() {
   local seconds=$1; shift
   local targets=("$@")
   [ "${#targets[@]}" -gt 0 ] || targets=("${targets_all[@]}")
-  local jobs="${KWZ_FUZZ_JOBS:-1}" t pids=() status=0
-  mkdir -p "$out/findings" "$out/logs"
-  local started="$out/logs/.started-$$"
+  local t pids=() status=0
+  mkdir -p "$work/findings" "$work/logs"
+  local started="$work/logs/.started-$$"
   touch "$started"
-  local parallel=()
-  [ "$jobs" -le 1 ] || parallel=(-jobs="$jobs" -workers="$jobs")
   export QT_QPA_PLATFORM=offscreen
   [ -n "${XDG_RUNTIME_DIR:-}" ] || { XDG_RUNTIME_DIR="$(mktemp -d)"; chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR; }
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
   for t in "${targets[@]}"; do
-    local seed="$out/seeds/$t"
-    rm -rf "$seed"; mkdir -p "$seed" "$out/corpus/$t"
+    local seed="$work/seeds/$t" jobs parallel=()
+    jobs=$(jobs_of "$t")
+    [ "$jobs" -le 1 ] || parallel=(-jobs="$jobs" -workers="$jobs")
+    rm -rf "$seed"; mkdir -p "$seed" "$work/corpus/$t"
     seeds "$t" | while read -r f; do cp "$f" "$seed/"; done
-    rm -rf "$out/logs/$t"; mkdir -p "$out/logs/$t"
+    rm -rf "$work/logs/$t"; mkdir -p "$work/logs/$t"
     # A target whose committed corpus holds nothing has no folder in a clone (git keeps no
     # empty folders), and libFuzzer stops on a corpus folder that does not exist.
-    local committed=()
+    local committed=() dict=()
     [ ! -d "$root/tests/fuzz/corpus/$t" ] || committed=("$root/tests/fuzz/corpus/$t")
+    # The words of a target's format, where it has a list of them (tests/fuzz/TARGET.dict).
+    [ ! -f "$root/tests/fuzz/$t.dict" ] || dict=(-dict="$root/tests/fuzz/$t.dict")
     # Each target in a folder of its own: with -jobs libFuzzer writes fuzz-N.log files there.
-    (cd "$out/logs/$t" && exec "$out/bin/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
-      -print_final_stats=1 "${parallel[@]}" -artifact_prefix="$out/findings/$t-" \
-      "$out/corpus/$t" "${committed[@]}" "$seed" >"$out/logs/$t/run.log" 2>&1) &
+    (cd "$work/logs/$t" && exec "$out/bin/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
+      -print_final_stats=1 "${parallel[@]}" "${dict[@]}" -artifact_prefix="$work/findings/$t-" \
+      "$work/corpus/$t" "${committed[@]}" "$seed" >"$work/logs/$t/run.log" 2>&1) &
     pids+=($!)
   done
   for i in "${!pids[@]}"; do wait "${pids[$i]}" || status=1; done
@@ -70,10 +88,10 @@ run() {
   for t in "${targets[@]}"; do
     local execs corpus found
     # One "stat::number_of_executed_units" per process (fuzz-N.log with -jobs).
-    execs=$(cat "$out/logs/$t"/*.log | { grep -o 'stat::number_of_executed_units: [0-9]*' || true; } \
+    execs=$(cat "$work/logs/$t"/*.log | { grep -o 'stat::number_of_executed_units: [0-9]*' || true; } \
       | awk '{s += $2} END {print s + 0}')
-    corpus=$(find "$out/corpus/$t" -type f | wc -l)
-    found=$(find "$out/findings" -name "$t-*" -type f -newer "$started" | wc -l)
+    corpus=$(find "$work/corpus/$t" -type f | wc -l)
+    found=$(find "$work/findings" -name "$t-*" -type f -newer "$started" | wc -l)
     printf '%-24s %14s %8s %s\n' "$t" "$execs" "$corpus" "$found"
   done
   rm -f "$started"
