@@ -31,8 +31,10 @@ inline QApplication& App()
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         }
         auto* a = new QApplication(argc, argv);
-        // Messages go to the hook, never to a modal box that would wait for a user.
-        static TApplication application;
+        // Messages go to the hook, never to a modal box that would wait for a user. The
+        // application object, like Qt's, lives as long as the process: freed at exit it would
+        // free the forms a target keeps open after Qt's own globals are gone.
+        new TApplication;
         Application->MessageHook = [](const AnsiString&) {};
         return a;
     }();
