@@ -4,6 +4,8 @@
 #   tests/fuzz/run.sh build                    configures build-fuzz with clang-14 and builds them
 #   tests/fuzz/run.sh run SECONDS [TARGET...]  runs each target (all unless named) for SECONDS,
 #                                              all at once, and prints a table of the runs
+#   tests/fuzz/run.sh status [TARGET...]       the same table for the runs so far, also while
+#                                              they run (from the logs' last lines)
 #
 # Environment: KWZ_FUZZ_DIR (build-fuzz: the build), KWZ_FUZZ_WORK (KWZ_FUZZ_DIR: where the
 # corpora, logs and findings go), KWZ_FUZZ_JOBS (1: processes per target; a number, or a
@@ -47,6 +49,39 @@ jobs_of() {
   echo "$n"
 }
 
+# Executions of one process's log: its final count, or while it runs the count of its last
+# status line ("#123456 pulse ...").
+executions_of_log() {
+  local final
+  final=$({ grep -o 'stat::number_of_executed_units: [0-9]*' "$1" || true; } | awk '{s += $2} END {print s + 0}')
+  if [ "$final" -gt 0 ]; then echo "$final"; return; fi
+  { grep -o '^#[0-9]*' "$1" || true; } | tail -1 | tr -d '#' | awk '{print $1 + 0} END {if (NR == 0) print 0}'
+}
+
+# The table: executions summed over a target's processes (fuzz-N.log with -jobs), its corpus,
+# and its findings newer than the file `since` (every finding without one).
+table() {
+  local since=$1 t log execs corpus found total=0
+  shift
+  printf '%-24s %14s %8s %s\n' target executions corpus findings
+  for t in "$@"; do
+    execs=0
+    for log in "$work/logs/$t"/*.log; do
+      [ -f "$log" ] || continue
+      execs=$((execs + $(executions_of_log "$log")))
+    done
+    total=$((total + execs))
+    corpus=$(find "$work/corpus/$t" -type f 2>/dev/null | wc -l)
+    if [ -n "$since" ]; then
+      found=$(find "$work/findings" -name "$t-*" -type f -newer "$since" | wc -l)
+    else
+      found=$(find "$work/findings" -name "$t-*" -type f 2>/dev/null | wc -l)
+    fi
+    printf '%-24s %14s %8s %s\n' "$t" "$execs" "$corpus" "$found"
+  done
+  printf '%-24s %14s\n' all "$total"
+}
+
 build() {
   local cc="${KWZ_FUZZ_CC:-clang-14}" cxx="${KWZ_FUZZ_CXX:-clang++-14}"
   command -v "$cxx" >/dev/null || { echo "fuzz: $cxx is not installed" >&2; exit 2; }
@@ -85,16 +120,7 @@ run() {
     pids+=($!)
   done
   for i in "${!pids[@]}"; do wait "${pids[$i]}" || status=1; done
-  printf '%-24s %14s %8s %s\n' target executions corpus findings
-  for t in "${targets[@]}"; do
-    local execs corpus found
-    # One "stat::number_of_executed_units" per process (fuzz-N.log with -jobs).
-    execs=$(cat "$work/logs/$t"/*.log | { grep -o 'stat::number_of_executed_units: [0-9]*' || true; } \
-      | awk '{s += $2} END {print s + 0}')
-    corpus=$(find "$work/corpus/$t" -type f | wc -l)
-    found=$(find "$work/findings" -name "$t-*" -type f -newer "$started" | wc -l)
-    printf '%-24s %14s %8s %s\n' "$t" "$execs" "$corpus" "$found"
-  done
+  table "$started" "${targets[@]}"
   rm -f "$started"
   return "$status"
 }
@@ -102,5 +128,6 @@ run() {
 case "${1:-}" in
   build) build ;;
   run) [ "$#" -ge 2 ] || { echo "usage: $0 run SECONDS [TARGET...]" >&2; exit 2; }; shift; run "$@" ;;
-  *) echo "usage: $0 build | run SECONDS [TARGET...]" >&2; exit 2 ;;
+  status) shift; [ "$#" -gt 0 ] || set -- "${targets_all[@]}"; table "" "$@" ;;
+  *) echo "usage: $0 build | run SECONDS [TARGET...] | status [TARGET...]" >&2; exit 2 ;;
 esac
