@@ -58,15 +58,18 @@ executions_of_log() {
   { grep -o '^#[0-9]*' "$1" || true; } | tail -1 | tr -d '#' | awk '{print $1 + 0} END {if (NR == 0) print 0}'
 }
 
-# The table: executions summed over a target's processes (fuzz-N.log with -jobs), its corpus,
-# and its findings newer than the file `since` (every finding without one).
+# The table: executions summed over a target's processes, its corpus, and its findings newer
+# than the file `since` (every finding without one). With -jobs each process logs to a
+# fuzz-N.log and run.log repeats each of them once it ends: then only the fuzz-N.log count.
 table() {
-  local since=$1 t log execs corpus found total=0
+  local since=$1 t log logs execs corpus found total=0
   shift
   printf '%-24s %14s %8s %s\n' target executions corpus findings
   for t in "$@"; do
     execs=0
-    for log in "$work/logs/$t"/*.log; do
+    logs=("$work/logs/$t"/fuzz-*.log)
+    [ -f "${logs[0]}" ] || logs=("$work/logs/$t/run.log")
+    for log in "${logs[@]}"; do
       [ -f "$log" ] || continue
       execs=$((execs + $(executions_of_log "$log")))
     done
