@@ -56,3 +56,21 @@ F* Resolve(const char* name)
 
 KWZ_PQ_FORWARD(char*, PQhost, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(char*, PQport, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(char*, PQerrorMessage, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(PGresult*, PQexecParams,
+               (PGconn * conn, const char* command, int nParams, const Oid* paramTypes,
+                const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat),
+               (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+KWZ_PQ_FORWARD(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
+KWZ_PQ_FORWARD(char*, PQresultErrorMessage, (const PGresult* res), (res))
+KWZ_PQ_FORWARD(void, PQclear, (PGresult * res), (res))
+KWZ_PQ_FORWARD(int, PQntuples, (const PGresult* res), (res))
+KWZ_PQ_FORWARD(int, PQnfields, (const PGresult* res), (res))
+KWZ_PQ_FORWARD(char*, PQfname, (const PGresult* res, int field_num), (res, field_num))
+KWZ_PQ_FORWARD(Oid, PQftype, (const PGresult* res, int field_num), (res, field_num))
+KWZ_PQ_FORWARD(char*, PQgetvalue, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
+KWZ_PQ_FORWARD(int, PQgetisnull, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
+KWZ_PQ_FORWARD(int, PQgetlength, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
+KWZ_PQ_FORWARD(unsigned char*, PQunescapeBytea, (const unsigned char* strtext, size_t* retbuflen),
+               (strtext, retbuflen))
+KWZ_PQ_FORWARD(void, PQfreemem, (void* ptr), (ptr))
