@@ -1,4 +1,5 @@
 #include "report/ReportExport.h"
+#include "report/ReportCsv.h"
 #include "report/ReportXlsx.h"
 #include "toolkit/Forms.h"
 
@@ -116,28 +117,34 @@ QString SuggestedFileName(const ReportRun& run, const QString& suffix)
 qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress)
 {
     const std::vector<ReportColumn>& columns = pass.Columns();
-    QByteArray chunk("\xEF\xBB\xBF");
-    auto line = [&](const auto& cellText) {
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (c)
-                chunk += ';';
-            chunk += CsvField(cellText(c)).toUtf8();
-        }
-        chunk += "\r\n";
-    };
+    // One buffer for the whole file: the lines of a progress step are written into it and
+    // it is emptied, keeping its room, after each write.
+    QByteArray chunk;
+    chunk.reserve(64 * 1024);
+    chunk += "\xEF\xBB\xBF";
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c)
+            chunk += ';';
+        AppendCsvText(chunk, columns[c].heading);
+    }
+    chunk += "\r\n";
     // Each chunk goes down to the file at once: a full disk is then said with the system's own
     // reason, which a failure found only when the file is closed no longer carries.
     auto* file = qobject_cast<QFileDevice*>(&out);
     auto flush = [&] {
         if (out.write(chunk) != chunk.size() || (file && !file->flush()))
             throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
-        chunk.clear();
+        chunk.resize(0);
     };
-    line([&](size_t c) { return columns[c].heading; });
     ReportRow row;
     qint64 rows = 0;
     while (pass.Next(row)) {
-        line([&](size_t c) { return FormatCsvCell(columns[c], row[c]); });
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (c)
+                chunk += ';';
+            AppendCsvCell(chunk, columns[c], row[c]);
+        }
+        chunk += "\r\n";
         if (++rows % kReportProgressStep == 0) {
             flush();
             Report(progress, rows);

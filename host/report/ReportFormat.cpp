@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 constexpr __int128 Pow10(int n)
@@ -81,25 +83,23 @@ std::optional<ReportDecimal> ParseDecimalText(const QString& raw, bool* tooLarge
     return d;
 }
 
-QString DigitsOf(__int128 n)
+// "yyyy-mm-dd" with ASCII digits, alone or followed by a blank or "T" and the rest of one
+// line (a time), as the engines write a date or a time stamp as text; a line break may end
+// the text. `shown` gets "dd/mm/yyyy".
+bool IsoDate(QStringView text, char* shown)
 {
-    if (n == 0)
-        return QStringLiteral("0");
-    QString s;
-    while (n > 0) {
-        s.prepend(QChar('0' + static_cast<int>(n % 10)));
-        n /= 10;
-    }
-    return s;
-}
-
-bool IsoDate(const QString& text, QString* out)
-{
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([ T].*)?$"));
-    const QRegularExpressionMatch m = iso.match(text);
-    if (!m.hasMatch())
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
         return false;
-    *out = m.captured(3) + '/' + m.captured(2) + '/' + m.captured(1);
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    const QStringView rest = text.mid(10);
+    if (!rest.isEmpty() && ((rest[0] != u' ' && rest[0] != u'T') || rest.contains(u'\n')))
+        return false;
+    for (int i : {8, 9, -1, 5, 6, -1, 0, 1, 2, 3})
+        *shown++ = i < 0 ? '/' : static_cast<char>(text[i].unicode());
     return true;
 }
 
@@ -192,22 +192,45 @@ QString TotalOverflowText(const ReportColumn& column)
         .arg(ReportDecimal::kMaxWholeDigits);
 }
 
-QString ReportDecimal::Format(int places, bool groupThousands) const
+int ReportDecimal::Write(char* out, int places, bool groupThousands) const
 {
     places = std::clamp(places, 0, kScale);
     const __int128 step = Pow10(kScale - places);
     const bool negative = units < 0;
     __int128 magnitude = negative ? -units : units;
-    magnitude = (magnitude + step / 2) / step;  // half away from zero
-    const __int128 factor = Pow10(places);
-    QString whole = DigitsOf(magnitude / factor);
-    if (groupThousands)
-        for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
-            whole.insert(pos, '.');
-    QString text = (negative && magnitude != 0) ? QStringLiteral("-") + whole : whole;
-    if (places > 0)
-        text += ',' + DigitsOf(magnitude % factor).rightJustified(places, '0');
-    return text;
+    magnitude = (magnitude + step / 2) / step;     // half away from zero
+    const bool sign = negative && magnitude != 0;  // a value that rounds to zero shows none
+    // Written backwards from the end of a buffer that takes the longest form.
+    // Division of 128 bits is slow; nearly every value fits in 64, which take the quick one.
+    char digits[kMaxTextSize];
+    char* p = digits + kMaxTextSize;
+    int written = 0;
+    const auto put = [&](auto n) {
+        do {
+            if (written > places && groupThousands && (written - places) % 3 == 0)
+                *--p = '.';
+            if (written == places && places > 0)
+                *--p = ',';
+            *--p = static_cast<char>('0' + static_cast<int>(n % 10));
+            n /= 10;
+            ++written;
+        } while (n > 0 || written <= places);
+    };
+    if (magnitude <= std::numeric_limits<unsigned long long>::max())
+        put(static_cast<unsigned long long>(magnitude));
+    else
+        put(magnitude);
+    if (sign)
+        *--p = '-';
+    const int size = static_cast<int>(digits + kMaxTextSize - p);
+    std::memcpy(out, p, static_cast<size_t>(size));
+    return size;
+}
+
+QString ReportDecimal::Format(int places, bool groupThousands) const
+{
+    char text[kMaxTextSize];
+    return QString::fromLatin1(text, Write(text, places, groupThousands));
 }
 
 int ShownDecimals(const ReportColumn& column, const ReportDecimal& value)
@@ -237,16 +260,44 @@ QString FormatMoney(const QVariant& value)
     return NumberText(money, value, true);
 }
 
+bool WriteShownDate(const QVariant& value, char* out)
+{
+    QDate date;
+    switch (value.typeId()) {
+    case QMetaType::QDate: date = value.toDate(); break;
+    case QMetaType::QDateTime: date = value.toDateTime().date(); break;
+    case QMetaType::QString: return IsoDate(*static_cast<const QString*>(value.constData()), out);
+    default: return false;
+    }
+    // Years of other lengths take Qt's own form of "yyyy".
+    if (value.isNull() || !date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return false;
+    const auto put = [&out](int v, int width) {
+        for (int d = width - 1; d >= 0; --d, v /= 10)
+            out[d] = static_cast<char>('0' + v % 10);
+        out += width;
+    };
+    put(date.day(), 2);
+    *out++ = '/';
+    put(date.month(), 2);
+    *out++ = '/';
+    put(date.year(), 4);
+    return true;
+}
+
 QString FormatDate(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return {};
+    char shown[kShownDateSize];
+    if (WriteShownDate(value, shown))
+        return QString::fromLatin1(shown, kShownDateSize);
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
-    QString shown;
-    return IsoDate(value.toString(), &shown) ? shown : value.toString();
+    const QString text = value.toString();
+    return IsoDate(text, shown) ? QString::fromLatin1(shown, kShownDateSize) : text;
 }
 
 QString FormatCell(const ReportColumn& column, const QVariant& value)
@@ -258,27 +309,4 @@ QString FormatCell(const ReportColumn& column, const QVariant& value)
     case ReportColumn::Kind::Text: break;
     }
     return value.isNull() ? QString() : value.toString();
-}
-
-QString FormatCsvCell(const ReportColumn& column, const QVariant& value)
-{
-    // A number as a number (its minus sign is no formula); anything else in any column, a text
-    // in a money column included, goes through the guard below.
-    if (IsNumeric(column) && ReportDecimal::From(value))
-        return NumberText(column, value, false);
-    QString text = FormatCell(column, value);
-    // A text that a spreadsheet would take for a formula ("=HYPERLINK(...)" in a party's name)
-    // is opened as text: the apostrophe is the spreadsheets' own mark for that.
-    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text[0]))
-        text.prepend('\'');
-    return text;
-}
-
-QString CsvField(const QString& text)
-{
-    if (!text.contains(';') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return '"' + quoted + '"';
 }

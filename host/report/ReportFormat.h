@@ -31,6 +31,10 @@ struct ReportDecimal {
     // Rounded half away from zero to `decimals` places; "." groups thousands when asked,
     // "," separates the decimals.
     QString Format(int decimals, bool groupThousands) const;
+    // The same form written as ASCII to `out`, which holds kMaxTextSize; returns its length.
+    // The CSV writer appends it to its buffer without a string in between.
+    static constexpr int kMaxTextSize = 64;
+    int Write(char* out, int decimals, bool groupThousands) const;
 };
 
 // The message of a total that cannot be held, naming its column.
@@ -44,14 +48,12 @@ int ShownDecimals(const ReportColumn& column, const ReportDecimal& value);
 QString FormatMoney(const QVariant& value);
 // Text of a cell on the page: numbers and money in Brazilian form, ISO dates as dd/mm/yyyy.
 QString FormatCell(const ReportColumn& column, const QVariant& value);
-// Text of a cell in a CSV file: as on the page, but without thousands separators, which
-// spreadsheets would read as part of the number.
-QString FormatCsvCell(const ReportColumn& column, const QVariant& value);
 // "2026-11-30" (also followed by a time) or a date value as "30/11/2026"; anything else as it stands.
 QString FormatDate(const QVariant& value);
-// A CSV field for ";"-separated files: quoted when it holds ";", a quote or a line break,
-// with quotes doubled.
-QString CsvField(const QString& text);
+// The same "30/11/2026" written as ASCII to `out` (kShownDateSize bytes), for a date value of
+// a four-digit year or a text in ISO form; false for anything else, which FormatDate shows.
+inline constexpr int kShownDateSize = 10;
+bool WriteShownDate(const QVariant& value, char* out);
 // Money and fixed-decimal numbers group thousands; a plain number (a document number, a
 // code) does not. Cells and totals of a column agree.
 bool GroupsThousands(const ReportColumn& column);

@@ -3,11 +3,29 @@
 // decimals reads back as itself; a total is exact or refused.
 
 #include "FuzzSupport.h"
+#include "report/ReportCsv.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFormat.h"
 #include "toolkit/Exceptions.h"
 
 #include <cstring>
+
+namespace {
+// A field a CSV reader takes as one: valid UTF-8, and either free of separators, quotes and
+// line breaks or quoted with every quote inside doubled.
+void CheckCsvField(const QByteArray& field)
+{
+    if (QString::fromUtf8(field).toUtf8() != field)
+        fuzz::Broken("a CSV field is not valid UTF-8", QString::fromLatin1(field));
+    const bool quoted = field.size() >= 2 && field.startsWith('"') && field.endsWith('"');
+    QByteArray inside = quoted ? field.mid(1, field.size() - 2) : field;
+    const bool splits = quoted ? inside.replace("\"\"", "").contains('"')
+                               : inside.contains(';') || inside.contains('"') || inside.contains('\n') ||
+                                     inside.contains('\r');
+    if (splits)
+        fuzz::Broken("a CSV field would be split or misread", QString::fromUtf8(field));
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QVariant& v : values) {
         for (const ReportColumn& c : columns) {
             (void)FormatCell(c, v);
-            (void)CsvField(FormatCsvCell(c, v));
+            QByteArray field;
+            AppendCsvCell(field, c, v);
+            CheckCsvField(field);
         }
         if (const std::optional<ReportDecimal> d = ReportDecimal::From(v)) {
             const QString full = d->Format(ReportDecimal::kScale, false).replace(',', '.');

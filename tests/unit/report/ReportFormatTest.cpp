@@ -1,5 +1,6 @@
 // The forms in which a report shows its values, and the exact sums behind its totals.
 
+#include "report/ReportCsv.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFilters.h"
 #include "report/ReportFormat.h"
@@ -34,7 +35,9 @@ TEST_P(CellForm, ShowsTheValueInBrazilianForm)
 {
     const CellCase& c = GetParam();
     EXPECT_EQ(FormatCell(c.column, c.value).toStdString(), c.page);
-    EXPECT_EQ(FormatCsvCell(c.column, c.value).toStdString(), c.csv);
+    QByteArray csv;
+    AppendCsvCell(csv, c.column, c.value);
+    EXPECT_EQ(csv.toStdString(), c.csv);
 }
 
 const auto kMoney = ReportColumn::Kind::Money;
@@ -91,7 +94,9 @@ class CsvQuoting : public ::testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvQuoting, QuotesOnlyWhatASpreadsheetWouldSplit)
 {
-    EXPECT_EQ(CsvField(QString::fromUtf8(GetParam().text)).toStdString(), GetParam().field);
+    QByteArray field;
+    AppendCsvText(field, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(field.toStdString(), GetParam().field);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, CsvQuoting,

@@ -1,0 +1,125 @@
+#include "report/ReportCsv.h"
+#include "report/ReportFormat.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+bool StartsFormula(char16_t first)
+{
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+// Makes the field written from `start` on a quoted one: a quote before and after it and every
+// quote in it doubled, moved in place from the end, as few fields need it.
+void Quote(QByteArray& out, qsizetype start)
+{
+    const qsizetype end = out.size();
+    const qsizetype quotes = std::count(out.cbegin() + start, out.cend(), '"');
+    out.resize(end + quotes + 2);
+    char* data = out.data();
+    qsizetype to = end + quotes + 2;
+    data[--to] = '"';
+    for (qsizetype from = end; from-- > start;) {
+        data[--to] = data[from];
+        if (data[from] == '"')
+            data[--to] = '"';
+    }
+    data[--to] = '"';
+}
+
+// Appends the UTF-8 of `text` (a lone surrogate as "?", as QString::toUtf8 writes it);
+// returns whether it holds a character that makes the field quoted.
+bool AppendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    // Three bytes at most for each UTF-16 unit: a pair of two takes four.
+    out.resize(start + text.size() * 3);
+    char* p = out.data() + start;
+    bool quoted = false;
+    const char16_t* s = text.utf16();
+    const char16_t* const end = s + text.size();
+    while (s < end) {
+        const char16_t u = *s++;
+        if (u < 0x80) {
+            quoted |= u == u';' || u == u'"' || u == u'\n' || u == u'\r';
+            *p++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (u >> 6));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && s < end && QChar::isLowSurrogate(*s)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *s++);
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(u)) {
+            *p++ = '?';
+        } else {
+            *p++ = static_cast<char>(0xE0 | (u >> 12));
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    out.resize(p - out.constData());
+    return quoted;
+}
+
+void AppendField(QByteArray& out, QStringView text, bool guard)
+{
+    const qsizetype start = out.size();
+    if (guard && !text.isEmpty() && StartsFormula(text.front().unicode()))
+        out += '\'';
+    if (AppendUtf8(out, text))
+        Quote(out, start);
+}
+
+// A value as text (Qt's own form of it), guarded; the common types without a string made.
+void AppendValueText(QByteArray& out, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: AppendField(out, *static_cast<const QString*>(value.constData()), true); return;
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+        if (digits[0] == '-')
+            out += '\'';
+        out.append(digits, end - digits);
+        return;
+    }
+    default: AppendField(out, value.toString(), true);
+    }
+}
+}  // namespace
+
+void AppendCsvText(QByteArray& out, QStringView text)
+{
+    AppendField(out, text, false);
+}
+
+void AppendCsvCell(QByteArray& out, const ReportColumn& column, const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return;
+    switch (column.kind) {
+    case ReportColumn::Kind::Money:
+    case ReportColumn::Kind::Number:
+        if (const std::optional<ReportDecimal> d = ReportDecimal::From(value)) {
+            char text[ReportDecimal::kMaxTextSize];
+            out.append(text, d->Write(text, ShownDecimals(column, *d), false));
+            return;
+        }
+        break;
+    case ReportColumn::Kind::Date: {
+        char shown[kShownDateSize];
+        if (WriteShownDate(value, shown))
+            out.append(shown, kShownDateSize);
+        else
+            AppendField(out, FormatDate(value), true);
+        return;
+    }
+    case ReportColumn::Kind::Text: break;
+    }
+    AppendValueText(out, value);
+}
