@@ -32,9 +32,9 @@ QPageLayout PageLayoutOf(const ReportLayout& layout)
                        QMarginsF(0, 0, 0, 0));
 }
 
-void OpenForWriting(QSaveFile& file, const QString& path)
+void OpenForWriting(QSaveFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::WriteOnly)
 {
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(mode))
         throw Exception(
             AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
 }
@@ -129,10 +129,17 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
     }
     chunk += "\r\n";
     // Each chunk goes down to the file at once: a full disk is then said with the system's own
-    // reason, which a failure found only when the file is closed no longer carries.
+    // reason, which a failure found only when the file is closed no longer carries. A short
+    // write says nothing yet; the write of the rest is the one that fails with the reason.
     auto* file = qobject_cast<QFileDevice*>(&out);
     auto flush = [&] {
-        if (out.write(chunk) != chunk.size() || (file && !file->flush()))
+        for (qint64 written = 0; written < chunk.size();) {
+            const qint64 n = out.write(chunk.constData() + written, chunk.size() - written);
+            if (n <= 0)
+                throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
+            written += n;
+        }
+        if (file && !file->flush())
             throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
         chunk.resize(0);
     };
@@ -235,7 +242,9 @@ int PaintReport(const ReportSession& session, const ReportLayout& layout, QPaged
 qint64 SaveCsv(const ReportSession& session, const QString& path, const ReportProgress& progress)
 {
     QSaveFile file(path);
-    OpenForWriting(file, path);
+    // The CSV writer hands over chunks of its own: a buffer of the file's would only copy
+    // them, and would turn a short write, which says no reason, into the failure.
+    OpenForWriting(file, path, QIODevice::WriteOnly | QIODevice::Unbuffered);
     auto pass = session.OpenPass();
     const qint64 rows = WriteCsv(*pass, file, progress);
     Commit(file, path);

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 const QString kSeries =
     QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < CAST(:P_N AS INTEGER)) "
@@ -88,6 +91,43 @@ TEST(CsvExport, AFullDiskStopsTheExportWithTheSystemsReason)
         EXPECT_TRUE(e.Message().ToQString().contains(QStringLiteral("No space left on device")))
             << e.Message().ToUtf8();
     }
+}
+
+// A write that fails half way (here the process's file size limit, which the system refuses
+// as it would a full disk) stops the save with the system's reason and leaves the file that
+// was there, not a part of the new one under its name.
+TEST(CsvExport, AFailedWriteLeavesTheOldFileAndSaysWhy)
+{
+    ReportTestDatabase db({});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("relatorio.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("anterior");
+    }
+    ReportSession session(MakeRun(kSeries, {{"P_N", "20000"}}, SeriesDefinition()));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    std::string message;
+    try {
+        SaveCsv(session, path);
+    } catch (const Exception& e) {
+        message = e.Message().ToUtf8();
+    }
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("relatorio.csv")});
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll().toStdString(), "anterior");
 }
 
 TEST(CsvExport, AccentsAreWrittenAsUtf8)
