@@ -10,10 +10,13 @@
 // list-end (the customer list read to its end), search-far (a search that nothing in the
 // register holds, so that the engine reads it all), startup and startup-xcb (the client
 // started on DATABASE to its screen's first paint, against a program that shows one Qt
-// window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given). DATABASE is what
-// the client's --database takes, the password in KWZ_DB_PASSWORD.
+// window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given), csv (the whole
+// CT-e table as the KWZ360 report's CSV, against the engine's own CSV output:
+// CsvWorkItem.h). DATABASE is what the client's --database takes, the password in
+// KWZ_DB_PASSWORD.
 
 #include "BenchCommon.h"
+#include "CsvWorkItem.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 
@@ -22,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -208,7 +212,10 @@ int main(int argc, char** argv)
             return 0;
         }
         std::function<void()> work;
-        if (item == "check-number" || item == "check-code") {
+        QTemporaryDir scratch;
+        if (item == "csv") {
+            work = CsvWork(client, settings, scratch.filePath(QStringLiteral("out.csv")));
+        } else if (item == "check-number" || item == "check-code") {
             const bool byNumber = item == "check-number";
             if (client)
                 work = [&] {

@@ -1,0 +1,100 @@
+#include "CsvWorkItem.h"
+
+#include "data/Db.h"
+#include "report/ReportCatalog.h"
+#include "report/ReportEngine.h"
+#include "report/ReportExport.h"
+#include "toolkit/Exceptions.h"
+
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+
+namespace {
+QString EngineName(const DatabaseSettings& settings)
+{
+    switch (settings.engine) {
+    case DatabaseSettings::Engine::PostgreSql: return QStringLiteral("postgresql");
+    case DatabaseSettings::Engine::Firebird: return QStringLiteral("firebird");
+    default: return QStringLiteral("sqlite");
+    }
+}
+
+// The report's columns over every document: its statement without the screen's filters.
+ReportDefinition WholeTable(const QString& engine)
+{
+    ReportDefinition def = ReportCatalog::Read(QStringLiteral(KWZ_SOURCE_DIR "/reports/KWZ360-conhecimentos.kwzrpt"));
+    // Without its comment lines the statement can be written on one line, as \copy wants it.
+    QStringList lines = def.SqlFor(engine).split('\n');
+    lines.removeIf([](const QString& line) { return line.trimmed().startsWith(QStringLiteral("--")); });
+    const QString sql = lines.join('\n');
+    def.sql = sql.left(sql.indexOf(QStringLiteral("\n WHERE "))) +
+              QStringLiteral("\n ORDER BY C.CDEMPRESA, C.CDINSCESTA, C.SERIECONHEC, C.NRCONHEC");
+    def.sqlByEngine.clear();
+    return def;
+}
+
+void RunTool(const QString& program, const QStringList& arguments, const QString& stdoutFile,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!stdoutFile.isEmpty())
+        process.setStandardOutputFile(stdoutFile);
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw Exception(AnsiString::FromQString(
+            QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAllStandardError()))));
+}
+}  // namespace
+
+std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out)
+{
+    const QString engine = EngineName(settings);
+    const ReportDefinition def = WholeTable(engine);
+    if (client) {
+        ReportRun run;
+        run.title = def.title;
+        run.sql = def.sql;
+        run.definition = def;
+        run.ranAt = QDateTime::currentDateTime();
+        return [run, out] {
+            const ReportSession session(run);
+            SaveCsv(session, out);
+        };
+    }
+    const QString sql = def.sql;
+    switch (settings.engine) {
+    case DatabaseSettings::Engine::Sqlite:
+        return [sql, out, path = settings.path] { RunTool(QStringLiteral("sqlite3"), {"-csv", path, sql}, out); };
+    case DatabaseSettings::Engine::PostgreSql:
+        return [sql, out, settings] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("PGPASSWORD"), settings.password);
+            QString oneLine = sql;
+            oneLine.replace('\n', ' ');
+            RunTool(QStringLiteral("psql"),
+                    {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", settings.host, "-p", QString::number(settings.port),
+                     "-U", settings.user, "-d", settings.database, "-c",
+                     QStringLiteral("\\copy (%1) to '%2' csv").arg(oneLine, out)},
+                    {}, environment);
+        };
+    case DatabaseSettings::Engine::Firebird:
+        return [sql] {
+            QSqlQuery q(dtmDBGeral->ReportDatabase());
+            q.setForwardOnly(true);
+            if (!q.exec(sql))
+                throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+            const int columns = q.record().count();
+            while (q.next())
+                for (int c = 0; c < columns; ++c)
+                    (void)q.value(c);
+            if (q.lastError().isValid())
+                throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+        };
+    }
+    return {};
+}
