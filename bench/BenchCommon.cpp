@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <QProcess>
+
 BenchProgram::BenchProgram(int& argc, char** argv, const char* usage, int required)
     : app_(argc, argv), argc_(argc), argv_(argv)
 {
@@ -67,4 +69,35 @@ double RssMiB()
 double PeakMiB()
 {
     return ProcessMemoryKiB("VmHWM") / 1024.0;
+}
+
+namespace {
+double toolPeakMiB = 0;
+}
+
+void RunTool(const QString& program, const QStringList& arguments, const QString& stdoutFile,
+             const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!stdoutFile.isEmpty())
+        process.setStandardOutputFile(stdoutFile);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1))
+        throw Exception(AnsiString::FromQString(QStringLiteral("%1 did not start").arg(program)));
+    // The peak only grows: the last look before the end misses at most 5 ms of growth.
+    const qint64 pid = process.processId();
+    long peakKiB = 0;
+    do
+        peakKiB = std::max(peakKiB, ProcessMemoryKiB("VmHWM", pid));
+    while (!process.waitForFinished(5));
+    toolPeakMiB = std::max(toolPeakMiB, peakKiB / 1024.0);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw Exception(AnsiString::FromQString(
+            QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAllStandardError()))));
+}
+
+double ToolPeakMiB()
+{
+    return toolPeakMiB;
 }

@@ -9,6 +9,8 @@
 #include "toolkit/Forms.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -54,3 +56,12 @@ long RssKiB();
 double RssMiB();
 // The peak of the resident set (VmHWM) in MiB, negative when it cannot be read.
 double PeakMiB();
+
+// Runs an engine's command-line tool (sqlite3, psql) to its end, its standard output into
+// `stdoutFile` when one is given; throws Exception with what it said when it fails. Its peak
+// memory is watched while it runs (the kernel's account of a child counts the pages it shared
+// with this program before it started the tool), for ToolPeakMiB.
+void RunTool(const QString& program, const QStringList& arguments, const QString& stdoutFile = {},
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+// The largest peak of the tools run so far in MiB, 0 when none ran.
+double ToolPeakMiB();

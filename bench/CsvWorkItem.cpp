@@ -1,4 +1,5 @@
 #include "CsvWorkItem.h"
+#include "BenchCommon.h"
 
 #include "data/Db.h"
 #include "report/ReportCatalog.h"
@@ -6,7 +7,7 @@
 #include "report/ReportExport.h"
 #include "toolkit/Exceptions.h"
 
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -37,18 +38,6 @@ ReportDefinition WholeTable(const QString& engine)
     return def;
 }
 
-void RunTool(const QString& program, const QStringList& arguments, const QString& stdoutFile,
-             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!stdoutFile.isEmpty())
-        process.setStandardOutputFile(stdoutFile);
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Exception(AnsiString::FromQString(
-            QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAllStandardError()))));
-}
 }  // namespace
 
 std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out)
@@ -61,10 +50,9 @@ std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, con
         run.sql = def.sql;
         run.definition = def;
         run.ranAt = QDateTime::currentDateTime();
-        return [run, out] {
-            const ReportSession session(run);
-            SaveCsv(session, out);
-        };
+        // The preview's session stands before the user asks for the file, as in the client.
+        auto session = std::make_shared<ReportSession>(run);
+        return [session, out] { SaveCsv(*session, out); };
     }
     const QString sql = def.sql;
     switch (settings.engine) {

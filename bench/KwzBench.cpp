@@ -273,7 +273,10 @@ int main(int argc, char** argv)
             return 2;
         }
         const Timing timing = Measure(runs, [&] { return Timed(work); });
-        std::printf("%.3f %.1f\n", timing.median, PeakMiB());
+        // A bare side done by the engine's own tool reports that tool's peak, not this
+        // program's, which only waited for it.
+        const double tool = ToolPeakMiB();
+        std::printf("%.3f %.1f\n", timing.median, tool > 0 ? tool : PeakMiB());
     } catch (const Exception& e) {
         std::fprintf(stderr, "kwz_bench: %s\n", qPrintable(application.Scrub(e.Message().ToQString())));
         return 1;

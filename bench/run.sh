@@ -5,6 +5,7 @@
 # ours), their ratio and this client's peak memory. Medians of RUNS runs after one warm-up.
 #
 #   bench/run.sh [--engines sqlite,postgresql,firebird] [--sizes 1e4,1e5,1e6] [--runs N]
+#                [--items check-number,...,csv]
 #
 # Registers are built once per size in build-db/ (bench/make-large-register.sh; the servers
 # get the same rows through bench/load-large-register.sh) and reused while the file is
@@ -14,6 +15,9 @@
 #
 # The start-up items run once per engine, at the first size, with at least 21 starts each:
 # offscreen, and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
+# The csv item exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
+# into build-db/ctes-N.sqlite); the other items work on registers of SIZE customers.
+# --items runs only the items named (start-up ones included).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,26 +26,39 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
+items="check-number check-code list-first list-end search-far csv"
+named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --engines) engines=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    --items) named=" ${2//,/ } "; shift 2 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 [ -x "$bench" ] || { echo "run.sh: $bench is missing (scripts/build.sh builds it)" >&2; exit 2; }
 
 number() { awk -v s="$1" 'BEGIN { split(tolower(s), p, "e"); n = p[1]; if (p[2] != "") n *= 10 ^ p[2]; printf "%d", n }'; }
-items="check-number check-code list-first list-end search-far"
 start_items="startup"
+# Only the items named, when --items names some.
+only_named() { local i out=""; for i in $1; do [[ -z "$named" || "$named" == *" $i "* ]] && out+="${out:+ }$i"; done; echo "$out"; }
+items=$(only_named "$items")
 start_runs=$(( runs < 21 ? 21 : runs ))
 
 register() {  # size -> SQLite file with the demo's rows and N more of each register
   local n=$1 file="$top/build-db/register-$1.sqlite"
   if [ ! -s "$file" ] || [ "$here/make-large-register.sh" -nt "$file" ]; then
     "$here/make-large-register.sh" "$n" "$file" >&2
+  fi
+  echo "$file"
+}
+
+documents() {  # size -> SQLite file with the demo's rows and N more CT-e documents
+  local n=$1 file="$top/build-db/ctes-$1.sqlite"
+  if [ ! -s "$file" ] || [ "$here/make-large-ctes.sh" -nt "$file" ]; then
+    "$here/make-large-ctes.sh" "$n" "$file" >&2
   fi
   echo "$file"
 }
@@ -74,8 +91,11 @@ run_all() {
   local size n file url first=1
   for size in ${sizes//,/ }; do
     n=$(number "$size")
-    file=$(register "$n")
+    # A run of the documents' item alone needs no register.
+    file=""
+    [ "$items" = csv ] && [ -z "$start_items" ] || file=$(register "$n")
     for engine in ${engines//,/ }; do
+      [ -n "$file" ] || [ "$engine" = sqlite ] || continue
       case "$engine" in
         sqlite) url=$file ;;
         postgresql)
@@ -93,7 +113,13 @@ run_all() {
         *) echo "run.sh: unknown engine $engine" >&2; exit 2 ;;
       esac
       for item in $items; do
-        row "$item" "$size" "$engine" "$url"
+        case "$item" in
+          csv)
+            # The documents are on SQLite only, until the servers get them too.
+            [ "$engine" = sqlite ] && row "$item" "$size" "$engine" "$(documents "$n")"
+            ;;
+          *) row "$item" "$size" "$engine" "$url" ;;
+        esac
       done
       if [ "$first" = 1 ]; then
         for item in $start_items; do
@@ -118,6 +144,7 @@ if command -v Xvfb >/dev/null; then
     start_items="startup startup-xcb"
   fi
 fi
+start_items=$(only_named "$start_items")
 
 if [[ ",$engines," == *,postgresql,* || ",$engines," == *,firebird,* ]]; then
   exec 9>/tmp/kwz-servers.lock

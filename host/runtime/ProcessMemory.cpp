@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QFile>
 
-long ProcessMemoryKiB(const char* field)
+long ProcessMemoryKiB(const char* field, long long pid)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray prefix = QByteArray(field) + ':';
