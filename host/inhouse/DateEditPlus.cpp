@@ -1,4 +1,5 @@
 #include "inhouse/DateEditPlus.h"
+#include "inhouse/CalendarButton.h"
 #include "toolkit/Forms.h"
 #include "inhouse/Consiste.h"
 #include "mask/MaskLineEdit.h"
@@ -39,7 +40,7 @@ const QIcon& CalendarIcon(const QStyle* style)
 }  // namespace
 
 TDateEditPlus::TDateEditPlus(TComponent* owner)
-    : TMaskEdit(owner), button_(new QToolButton(Editor())), invalidFrame_(new QFrame(Editor()))
+    : TMaskEdit(owner), button_(new CalendarButton(Editor())), invalidFrame_(new QFrame(Editor()))
 {
     auto* frame = static_cast<QFrame*>(invalidFrame_);
     frame->setObjectName(QStringLiteral("invalidDateFrame"));
