@@ -9,10 +9,14 @@
 #include <QToolButton>
 
 namespace {
-// F2 in the associated field presses the button.
+// F2 in the associated field presses the button. A child of the field's widget, held by
+// the button too: it goes with the field, or with the button when the button goes first.
 class LookupKeyFilter : public QObject {
 public:
-    explicit LookupKeyFilter(TBtnPesquisa* button) : button_(button) {}
+    LookupKeyFilter(TBtnPesquisa* button, QWidget* field) : QObject(field), button_(button)
+    {
+        field->installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 &&
@@ -38,20 +42,12 @@ TBtnPesquisa::TBtnPesquisa(TComponent* owner) : TControl(owner)
     QObject::connect(button, &QToolButton::clicked, button, [this] { Click(); });
 }
 
-TBtnPesquisa::~TBtnPesquisa()
-{
-    delete keyFilter_;
-}
-
 void TBtnPesquisa::SetAssociate(TWinControl* control)
 {
-    if (associate_ && associate_->FocusWidget() && keyFilter_)
-        associate_->FocusWidget()->removeEventFilter(keyFilter_);
+    keyFilter_.Reset();
     associate_ = control;
-    if (!keyFilter_)
-        keyFilter_ = new LookupKeyFilter(this);
     if (associate_ && associate_->FocusWidget())
-        associate_->FocusWidget()->installEventFilter(keyFilter_);
+        keyFilter_.Reset(new LookupKeyFilter(this, associate_->FocusWidget()));
 }
 
 namespace {
@@ -123,8 +119,7 @@ void TBtnPesquisa::Lookup()
     const std::optional<int> row = ShowLookupList(DataSource, Title);
     if (!row || !query->MoveTo(*row))
         return;
-    if (OnAfterPesq)
-        OnAfterPesq(this);
+    Fire(OnAfterPesq);
 }
 
 std::optional<AnsiString> TBtnPesquisa::PropertyText(const std::string& prop) const

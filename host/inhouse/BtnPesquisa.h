@@ -15,7 +15,6 @@ class TDataSource;
 class TBtnPesquisa : public TControl {
 public:
     explicit TBtnPesquisa(TComponent* owner);
-    ~TBtnPesquisa() override;
 
     TWinControl* Associate() const { return associate_; }
     void SetAssociate(TWinControl* control);
@@ -43,5 +42,5 @@ private:
     void UpdateToolTip();
     std::vector<AnsiString> chosen_;
     TWinControl* associate_ = nullptr;
-    QObject* keyFilter_ = nullptr;
+    ScopedChild<QObject> keyFilter_;
 };

@@ -39,6 +39,32 @@ const QIcon& CalendarIcon(const QStyle* style)
 }
 }  // namespace
 
+// Keeps the calendar button and the mark on the editor's edges, and marks a text that is
+// not a date when the field is left. A child of the editor; the edit holds it too, since
+// the editor outlives the edit's own part of the object and its last focus-out must not
+// reach it.
+class TDateEditPlus::EditorFilter : public QObject {
+public:
+    EditorFilter(TDateEditPlus* edit, QWidget* editor) : QObject(editor), edit_(edit) { editor->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            auto* w = static_cast<QWidget*>(o);
+            edit_->button_->setGeometry(w->width() - 16, 1, 15, w->height() - 2);
+            edit_->invalidFrame_->setGeometry(0, 0, w->width(), w->height());
+        } else if (e->type() == QEvent::FocusOut) {
+            // A message box or another window taking the activation is not leaving the field.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+                edit_->Left();
+        }
+        return false;
+    }
+
+private:
+    TDateEditPlus* edit_;
+};
+
 TDateEditPlus::TDateEditPlus(TComponent* owner)
     : TMaskEdit(owner), button_(new CalendarButton(Editor())), invalidFrame_(new QFrame(Editor()))
 {
@@ -60,33 +86,7 @@ TDateEditPlus::TDateEditPlus(TComponent* owner)
     Editor()->setTextMargins(0, 0, 15, 0);
     QObject::connect(button_, &QToolButton::clicked, button_, [this] { PickFromCalendar(); });
     QObject::connect(Editor(), &MaskLineEdit::maskedTextChanged, Editor(), [this] { UpdateLook(); });
-    class Resizer : public QObject {
-    public:
-        explicit Resizer(TDateEditPlus* edit) : edit_(edit) {}
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            if (e->type() == QEvent::Resize) {
-                auto* w = static_cast<QWidget*>(o);
-                edit_->button_->setGeometry(w->width() - 16, 1, 15, w->height() - 2);
-                edit_->invalidFrame_->setGeometry(0, 0, w->width(), w->height());
-            } else if (e->type() == QEvent::FocusOut) {
-                // A message box or another window taking the activation is not leaving the field.
-                const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
-                if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
-                    edit_->Left();
-            }
-            return false;
-        }
-        TDateEditPlus* edit_;
-    };
-    editorFilter_ = new Resizer(this);
-    Editor()->installEventFilter(editorFilter_);
-}
-
-TDateEditPlus::~TDateEditPlus()
-{
-    // The editor outlives this part of the object; its last focus-out must not reach it.
-    delete editorFilter_;
+    editorFilter_.Reset(new EditorFilter(this, Editor()));
 }
 
 AnsiString TDateEditPlus::Text() const

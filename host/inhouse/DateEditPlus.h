@@ -15,7 +15,6 @@ class QToolButton;
 class TDateEditPlus : public TMaskEdit {
 public:
     explicit TDateEditPlus(TComponent* owner);
-    ~TDateEditPlus() override;
     AnsiString Text() const override;
     void SetDate(const QDate& date);
     // The date of the text; raises Exception when the text is not a date.
@@ -34,10 +33,11 @@ public:
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
 
 private:
+    class EditorFilter;
     void UpdateLook();
     void Left();
     void PickFromCalendar();
     QToolButton* button_;
     QWidget* invalidFrame_;
-    QObject* editorFilter_ = nullptr;
+    ScopedChild<QObject> editorFilter_;
 };

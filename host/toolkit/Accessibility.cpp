@@ -1,5 +1,6 @@
 #include "toolkit/Accessibility.h"
 #include "toolkit/Forms.h"
+#include "toolkit/ScopedChild.h"
 #include "toolkit/StdCtrls.h"
 
 #include <QAbstractButton>
@@ -160,11 +161,10 @@ protected:
 
 class FocusMarker : public QObject {
 public:
-    FocusMarker()
+    explicit FocusMarker(QObject* parent) : QObject(parent)
     {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { Follow(now); });
     }
-    ~FocusMarker() override { delete frame_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -192,10 +192,8 @@ private:
             return;
         }
         target_->installEventFilter(this);
-        if (!frame_ || frame_->parentWidget() != target_->parentWidget()) {
-            delete frame_;
-            frame_ = new FocusFrame(target_->parentWidget());
-        }
+        if (!frame_ || frame_->parentWidget() != target_->parentWidget())
+            frame_.Reset(new FocusFrame(target_->parentWidget()));
         Place();
     }
 
@@ -213,7 +211,8 @@ private:
     }
 
     QPointer<QWidget> target_;
-    QPointer<FocusFrame> frame_;
+    // A child of the marked control's parent, and the marker's: it goes with the marker.
+    ScopedChild<FocusFrame> frame_;
 };
 }  // namespace
 
@@ -254,7 +253,7 @@ void DescribeForm(TForm& form)
     });
 }
 
-QObject* CreateFocusMarker()
+QObject* CreateFocusMarker(QObject* parent)
 {
-    return new FocusMarker;
+    return new FocusMarker(parent);
 }

@@ -20,5 +20,5 @@ void DescribeForm(TForm& form);
 
 // The application-wide mark of the keyboard focus: a frame in the highlight colour around
 // a check box, radio button, combo box or button that has the focus, whatever the style
-// draws (or does not draw) for it.
-QObject* CreateFocusMarker();
+// draws (or does not draw) for it. A child of `parent`.
+QObject* CreateFocusMarker(QObject* parent);

@@ -8,10 +8,14 @@
 namespace {
 constexpr const char* kControlProperty = "kwzControl";
 
-// Re-runs the alignment of a container's children whenever its client area is resized.
+// Re-runs the alignment of a container's children whenever its client area is resized; a
+// child of that area, held by the container too.
 class AlignFilter : public QObject {
 public:
-    explicit AlignFilter(TWinControl* owner) : owner_(owner) {}
+    AlignFilter(TWinControl* owner, QWidget* client) : QObject(client), owner_(owner)
+    {
+        client->installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Resize)
@@ -200,7 +204,6 @@ TWinControl::~TWinControl()
     // Children are components of the form, freed by it; they only stop pointing here.
     while (!controls_.empty())
         controls_.back()->SetParent(nullptr);
-    delete alignFilter_;
 }
 
 QWidget* TWinControl::ClientWidget() const
@@ -251,10 +254,8 @@ void TWinControl::AlignControls()
     QWidget* client = ClientWidget();
     if (!client)
         return;
-    if (!alignFilter_) {
-        alignFilter_ = new AlignFilter(this);
-        client->installEventFilter(alignFilter_);
-    }
+    if (!alignFilter_)
+        alignFilter_.Reset(new AlignFilter(this, client));
     // A group box's contents start under its caption.
     const QRect area = client->contentsRect();
     int top = area.top(), bottom = area.bottom() + 1;

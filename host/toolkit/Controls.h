@@ -12,6 +12,7 @@
 #include "toolkit/Component.h"
 #include "toolkit/Events.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/ScopedChild.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -130,7 +131,7 @@ private:
     friend class TControl;
     std::vector<TControl*> controls_;
     int tabOrder_ = 0;
-    QObject* alignFilter_ = nullptr;
+    ScopedChild<QObject> alignFilter_;
 };
 
 // Routes an event handler's failure to the application's exception handler, so that no

@@ -102,9 +102,12 @@ private:
 };
 }  // namespace
 
-QObject* CreateFocusFilter()
+QObject* CreateFocusFilter(QObject* application)
 {
-    return new FocusFilter;
+    auto* filter = new FocusFilter;
+    filter->setParent(application);
+    application->installEventFilter(filter);
+    return filter;
 }
 
 void TForm::SetActiveControl(TWinControl* control)

@@ -9,4 +9,5 @@ class QObject;
 
 // The application-wide filter that turns Tab, Backtab, arrow keys in radio groups and mouse
 // presses on our controls into TForm::UserFocusMove; Qt's own focus chain never sees them.
-QObject* CreateFocusFilter();
+// It is installed on the application and is its child.
+QObject* CreateFocusFilter(QObject* application);

@@ -23,10 +23,11 @@ void HandleCurrentException()
         Application->HandleException(std::current_exception());
 }
 
-// Turns the window's close button into the form's close protocol.
+// Turns the window's close button into the form's close protocol. A child of the window it
+// watches; the form holds it too, so it goes with whichever goes first.
 class FormWindowFilter : public QObject {
 public:
-    explicit FormWindowFilter(TForm* form) : form_(form) {}
+    FormWindowFilter(TForm* form, QWidget* window) : QObject(window), form_(form) { window->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Close && !form_->releasing_) {
@@ -76,7 +77,7 @@ TForm::~TForm()
     // Components go first (they own their widgets), then the window.
     while (!Components().empty())
         delete Components().back();
-    delete windowFilter_;
+    windowFilter_.Reset();
     if (subWindow_) {
         subWindow_->setWidget(nullptr);
         delete subWindow_;
@@ -105,8 +106,7 @@ void TForm::LoadForm()
         subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
         Application->MdiArea()->addSubWindow(subWindow_);
     }
-    windowFilter_ = new FormWindowFilter(this);
-    WindowWidget()->installEventFilter(windowFilter_);
+    windowFilter_.Reset(new FormWindowFilter(this, WindowWidget()));
     WindowWidget()->setWindowTitle(caption_.ToQString());
     ApplyGeometry();
 }
@@ -288,18 +288,17 @@ TApplication::TApplication() : TComponent(nullptr)
     Application = this;
     if (!Screen)
         Screen = new TScreen;
-    focusFilter_ = CreateFocusFilter();
-    qApp->installEventFilter(focusFilter_);
-    focusMarker_ = CreateFocusMarker();
+    // Both are children of the Qt application, which outlives this object, and go with it.
+    focusFilter_.Reset(CreateFocusFilter(qApp));
+    focusMarker_.Reset(CreateFocusMarker(qApp));
 }
 
 TApplication::~TApplication()
 {
     while (!Components().empty())
         delete Components().back();
-    qApp->removeEventFilter(focusFilter_);
-    delete focusFilter_;
-    delete focusMarker_;
+    focusFilter_.Reset();
+    focusMarker_.Reset();
     if (Application == this)
         Application = nullptr;
 }

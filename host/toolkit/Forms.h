@@ -9,6 +9,7 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/ScopedChild.h"
 
 #include <QFont>
 #include <any>
@@ -120,7 +121,7 @@ private:
     bool releasing_ = false;
     TWindowState pendingState_ = TWindowState::wsNormal;
     std::map<std::string, std::any> handlers_;
-    QObject* windowFilter_ = nullptr;
+    ScopedChild<QObject> windowFilter_;
     QObject* reaper_ = nullptr;
 };
 
@@ -176,8 +177,8 @@ public:
 
 private:
     QMdiArea* mdiArea_ = nullptr;
-    QObject* focusMarker_ = nullptr;
-    QObject* focusFilter_ = nullptr;
+    ScopedChild<QObject> focusMarker_;
+    ScopedChild<QObject> focusFilter_;
     std::vector<QString> secrets_;
     std::vector<TForm*> forms_;
     AnsiString title_ = "KWZ";
