@@ -11,6 +11,16 @@
 
 #include <cstdio>
 
+// AddressSanitizer keeps freed memory in its quarantine, so the resident memory grows there
+// whatever the code does (gcc says so with __SANITIZE_ADDRESS__, clang with __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define KWZ_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KWZ_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 // One cycle as the user makes it: the screen opens, is shown and painted, and is closed.
@@ -26,7 +36,7 @@ void OpenAndClose(ScreenModule& screen)
 
 TEST(ScreenMemory, AThousandOpenAndCloseCyclesLeaveTheResidentMemoryFlat)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KWZ_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in its quarantine";
 #endif
     // Queries name the shared connections; opening the screen opens none.
