@@ -3,6 +3,7 @@
 // sound file is left as it is.
 
 #include "DemoDatabase.h"
+#include "SqliteValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,24 +15,6 @@
 #include <functional>
 
 namespace {
-
-// Reads one value through a connection of the test's own.
-QVariant Value(const QString& file, const QString& sql)
-{
-    QVariant out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo-read"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                out = q.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("demo-read"));
-    return out;
-}
 
 QByteArray Bytes(const QString& path)
 {
@@ -96,8 +79,8 @@ TEST_P(DamagedDemo, IsKeptAsideAndMadeAgainWithOneNotice)
     const DemoDatabase::Ready ready = DemoDatabase::Ensure(file_, {schema_, data_});
 
     EXPECT_EQ(ready.file, file_);
-    EXPECT_EQ(Value(file_, "SELECT C FROM T").toString(), "v1");
-    EXPECT_EQ(Value(file_, "SELECT COUNT(*) FROM U").toInt(), 3000);
+    EXPECT_EQ(SqliteValue(file_, "SELECT C FROM T").toString(), "v1");
+    EXPECT_EQ(SqliteValue(file_, "SELECT COUNT(*) FROM U").toInt(), 3000);
     const QStringList aside = Aside();
     ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
     EXPECT_EQ(Bytes(dir_.filePath(QStringLiteral("data/") + aside[0])), damaged);
@@ -151,7 +134,7 @@ TEST_F(DamagedDemo, AJournalLeftBesideADamagedFileGoesAsideWithIt)
     EXPECT_FALSE(QFile::exists(file_ + QStringLiteral("-journal")));
     ASSERT_EQ(Aside().size(), 2) << Aside().join(' ').toStdString();
     EXPECT_TRUE(Aside()[1].endsWith(QStringLiteral("-journal"))) << Aside().join(' ').toStdString();
-    EXPECT_EQ(Value(file_, "SELECT C FROM T").toString(), "v1");
+    EXPECT_EQ(SqliteValue(file_, "SELECT C FROM T").toString(), "v1");
 }
 
 }  // namespace

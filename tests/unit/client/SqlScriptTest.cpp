@@ -1,5 +1,6 @@
 #include "DemoDatabase.h"
 #include "SqlScript.h"
+#include "SqliteValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,24 +62,6 @@ protected:
         return path;
     }
 
-    // Reads one value from a database file through a connection of the test's own.
-    static QVariant Value(const QString& file, const QString& sql)
-    {
-        QVariant out;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-read"));
-            db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(sql) && q.next())
-                    out = q.value(0);
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("test-read"));
-        return out;
-    }
-
     QTemporaryDir dir_;
 };
 
@@ -90,9 +73,9 @@ TEST_F(Database, IsBuiltFromTheSourcesInOrder)
         file, {{"schema", "CREATE TABLE T (C VARCHAR(10));"},
                {"data", "BEGIN;\nINSERT INTO T VALUES ('Município');\nINSERT INTO T VALUES ('b;c');\nCOMMIT;"}});
 
-    EXPECT_EQ(Value(file, "SELECT COUNT(*) FROM T").toInt(), 2);
-    EXPECT_EQ(Value(file, "SELECT C FROM T ORDER BY C DESC").toString(), QStringLiteral("b;c"));
-    EXPECT_EQ(Value(file, "SELECT C FROM T ORDER BY C").toString(), QStringLiteral("Município"));
+    EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM T").toInt(), 2);
+    EXPECT_EQ(SqliteValue(file, "SELECT C FROM T ORDER BY C DESC").toString(), QStringLiteral("b;c"));
+    EXPECT_EQ(SqliteValue(file, "SELECT C FROM T ORDER BY C").toString(), QStringLiteral("Município"));
 }
 
 TEST_F(Database, AFailingStatementNamesItsSourceAndLineAndKeepsTheOldFile)
@@ -108,8 +91,8 @@ TEST_F(Database, AFailingStatementNamesItsSourceAndLineAndKeepsTheOldFile)
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("fixture.sql:3:"))) << e.Message().toStdString();
     }
 
-    EXPECT_EQ(Value(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'OLD'").toInt(), 1);
-    EXPECT_EQ(Value(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'T'").toInt(), 0);
+    EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'OLD'").toInt(), 1);
+    EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'T'").toInt(), 0);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.sqlite")});
 }
 
@@ -140,7 +123,7 @@ TEST_F(Database, DemoIsMadeOnceAndMadeAgainWhenItsSqlChanges)
     const QString file = Path("data/demo.sqlite");
 
     EXPECT_EQ(DemoDatabase::Ensure(file, {schema, data}).file, file);
-    EXPECT_EQ(Value(file, "SELECT C FROM T").toString(), "v1");
+    EXPECT_EQ(SqliteValue(file, "SELECT C FROM T").toString(), "v1");
 
     // A mark left in the file shows whether the next call made it again.
     {
@@ -152,12 +135,12 @@ TEST_F(Database, DemoIsMadeOnceAndMadeAgainWhenItsSqlChanges)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("test-mark"));
     DemoDatabase::Ensure(file, {schema, data});
-    EXPECT_EQ(Value(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'MARK'").toInt(), 1);
+    EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'MARK'").toInt(), 1);
 
     WriteText(data, "INSERT INTO T VALUES ('v2');");
     DemoDatabase::Ensure(file, {schema, data});
-    EXPECT_EQ(Value(file, "SELECT C FROM T").toString(), "v2");
-    EXPECT_EQ(Value(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'MARK'").toInt(), 0);
+    EXPECT_EQ(SqliteValue(file, "SELECT C FROM T").toString(), "v2");
+    EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'MARK'").toInt(), 0);
 }
 
 TEST_F(Database, DemoIsMadeAgainWhenTheFileIsGone)
@@ -169,7 +152,7 @@ TEST_F(Database, DemoIsMadeAgainWhenTheFileIsGone)
     QFile::remove(file);
     DemoDatabase::Ensure(file, {schema});
 
-    EXPECT_EQ(Value(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'T'").toInt(), 1);
+    EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'T'").toInt(), 1);
 }
 
 TEST(DemoHash, TellsWhereOneFileEndsAndTheNextBegins)
