@@ -74,18 +74,23 @@ bool TfrmRelatorioCTe::Absent(const AnsiString& text, bool mandatory, const char
     return true;
 }
 
-void TfrmRelatorioCTe::CheckRegistered(TADOIBQuery* check, CheckParams params, const char* keyNotFound,
+void TfrmRelatorioCTe::Reopen(TADOIBQuery* query, QueryParams params)
+{
+    query->Close();
+    for (const auto& [name, value] : params) {
+        if (value)
+            query->ParamByName(name)->SetAsString(*value);
+        else
+            query->ParamByName(name)->Clear();
+    }
+    query->Open();
+}
+
+void TfrmRelatorioCTe::CheckRegistered(TADOIBQuery* check, QueryParams params, const char* keyNotFound,
                                        TCustomEdit* field, const char* codeColumn, TEdit* nameBox,
                                        const char* nameColumn)
 {
-    check->Close();
-    for (const auto& [name, value] : params) {
-        if (value)
-            check->ParamByName(name)->SetAsString(*value);
-        else
-            check->ParamByName(name)->Clear();
-    }
-    check->Open();
+    Reopen(check, params);
     if (check->IsEmpty())
         Fail(keyNotFound);
     if (field)

@@ -220,15 +220,20 @@ private:
 
     // Shared steps of the filters.
     [[noreturn]] void Fail(const char* key);
+    // Reopen: closes the query, sets its parameters (nothing: null) and opens it, as a lookup
+    // button does before its list and a validator before its check.
+    using QueryParams = std::initializer_list<std::pair<const char*, std::optional<AnsiString>>>;
+    void Reopen(TADOIBQuery* query, QueryParams params = {});
     // The common shape of a validator. Absent: true when the text is empty, failing with the
-    // key when the field is mandatory. CheckRegistered: closes the check query, sets its
-    // parameters (nothing: null), opens it and fails with the key when it has no row; then
-    // writes the row's code column into the field and its name column into the name box
-    // (either left out with a null pointer). The check query stays on the row found.
+    // key when the field is mandatory. CheckRegistered: reopens the check query with its
+    // parameters and fails with the key when it has no row; then writes the row's code column
+    // into the field and its name column into the name box (either left out with a null
+    // pointer). The check query stays on the row found.
     bool Absent(const AnsiString& text, bool mandatory, const char* keyEmpty);
-    using CheckParams = std::initializer_list<std::pair<const char*, std::optional<AnsiString>>>;
-    void CheckRegistered(TADOIBQuery* check, CheckParams params, const char* keyNotFound, TCustomEdit* field,
+    void CheckRegistered(TADOIBQuery* check, QueryParams params, const char* keyNotFound, TCustomEdit* field,
                          const char* codeColumn, TEdit* nameBox, const char* nameColumn);
+    // The operation types of the direction chosen, for the button's list and the report step.
+    void OpenOperationTypes();
     void PlaceCountryChanged(PlaceGroup& place);
     void PlaceStateChanged(PlaceGroup& place);
     void KindChanged(PartyRole& role);

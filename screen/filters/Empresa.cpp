@@ -18,8 +18,7 @@ void TfrmRelatorioCTe::medCdEmpresaExit(TObject*)
 
 void TfrmRelatorioCTe::btnEmpresaBeforePesq(TObject*, bool&)
 {
-    qryPesqEmpresa->Close();
-    qryPesqEmpresa->Open();
+    Reopen(qryPesqEmpresa);
 }
 
 void TfrmRelatorioCTe::btnEmpresaAfterPesq(TObject*)
@@ -35,9 +34,7 @@ void TfrmRelatorioCTe::medInscrEstadExit(TObject*)
 
 void TfrmRelatorioCTe::btnInscrEstadBeforePesq(TObject*, bool&)
 {
-    qryPesqInscrEstad->Close();
-    qryPesqInscrEstad->ParamByName("P_CDEMPRESA")->SetAsString(medCdEmpresa->Text());
-    qryPesqInscrEstad->Open();
+    Reopen(qryPesqInscrEstad, {{"P_CDEMPRESA", medCdEmpresa->Text()}});
 }
 
 void TfrmRelatorioCTe::btnInscrEstadAfterPesq(TObject*)

@@ -99,21 +99,16 @@ void TfrmRelatorioCTe::PlaceStateChanged(PlaceGroup& place)
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnPais##G##BeforePesq(TObject*, bool&)                                                     \
     {                                                                                                                  \
-        qryPesqPais->Close();                                                                                          \
-        qryPesqPais->Open();                                                                                           \
+        Reopen(qryPesqPais);                                                                                           \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnEstado##G##BeforePesq(TObject*, bool&)                                                   \
     {                                                                                                                  \
-        qryPesqEstado->Close();                                                                                        \
-        qryPesqEstado->ParamByName("P_CDPAIS")->SetAsString(place##G.country->Text());                                 \
-        qryPesqEstado->Open();                                                                                         \
+        Reopen(qryPesqEstado, {{"P_CDPAIS", place##G.country->Text()}});                                               \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnMunicipio##G##BeforePesq(TObject*, bool&)                                                \
     {                                                                                                                  \
-        qryPesqMunicipio->Close();                                                                                     \
-        qryPesqMunicipio->ParamByName("P_CDPAIS")->SetAsString(place##G.country->Text());                              \
-        qryPesqMunicipio->ParamByName("P_SGESTADO")->SetAsString(place##G.state->Text());                              \
-        qryPesqMunicipio->Open();                                                                                      \
+        Reopen(qryPesqMunicipio,                                                                                       \
+               {{"P_CDPAIS", place##G.country->Text()}, {"P_SGESTADO", place##G.state->Text()}});                      \
     }                                                                                                                  \
     void TfrmRelatorioCTe::btnPais##G##AfterPesq(TObject*)                                                             \
     {                                                                                                                  \

@@ -108,9 +108,7 @@ void TfrmRelatorioCTe::PartyFieldLeft(PartyField& party)
 
 void TfrmRelatorioCTe::PartyLookupOpened(PartyField& party)
 {
-    TADOIBQuery* list = this->*party.reg->lookup;
-    list->Close();
-    list->Open();
+    Reopen(this->*party.reg->lookup);
 }
 
 // The field keeps its mask where it can: a field left after a check carries the display mask

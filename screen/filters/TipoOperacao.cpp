@@ -14,12 +14,14 @@ void TfrmRelatorioCTe::rdgListaTipoOperClick(TObject*)
     btpTipoOper->SetEnabled(rdgListaTipoOper->Checked());
 }
 
+void TfrmRelatorioCTe::OpenOperationTypes()
+{
+    Reopen(qryPesqTipoOperac, {{"P_IDENTRSAIDOP", Consiste::iif(cbbIdOperacao->ItemIndex() == 0, "S", "E")}});
+}
+
 void TfrmRelatorioCTe::btpTipoOperClick(TObject*)
 {
-    qryPesqTipoOperac->Close();
-    const AnsiString direction = Consiste::iif(cbbIdOperacao->ItemIndex() == 0, "S", "E");
-    qryPesqTipoOperac->ParamByName("P_IDENTRSAIDOP")->SetAsString(direction);
-    qryPesqTipoOperac->Open();
+    OpenOperationTypes();
     // No type of this direction: the button's own text, as every lookup button shows it.
     if (qryPesqTipoOperac->IsEmpty()) {
         Application->ShowErrorMessage(btpTipoOper->EmptyError);
@@ -34,10 +36,7 @@ QString TfrmRelatorioCTe::CheckTipoOperList(const AnsiString& list)
     if (Consiste::EmptyString(list))
         return {};
     // The keys the list dialog offers, from the same query.
-    qryPesqTipoOperac->Close();
-    const AnsiString direction = Consiste::iif(cbbIdOperacao->ItemIndex() == 0, "S", "E");
-    qryPesqTipoOperac->ParamByName("P_IDENTRSAIDOP")->SetAsString(direction);
-    qryPesqTipoOperac->Open();
+    OpenOperationTypes();
     QStringList offered;
     for (bool row = qryPesqTipoOperac->First(); row; row = qryPesqTipoOperac->Next())
         offered << qryPesqTipoOperac->FieldByName("CHAVE")->AsString().ToQString();
