@@ -23,8 +23,7 @@ QString Message(const std::function<void()>& run)
     return {};
 }
 
-struct RefusedCase {
-    const char* label;
+struct RefusedCase : NamedRow {
     const char* text;
     int line;            // the line the message names; 0: none
     const char* reason;  // a part of the message
@@ -64,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A set never carries a password: the header knows no such key.
         RefusedCase{"password_in_header", "[conjunto]\nsenha=segredo\n[filtros]\n", 2, "chave desconhecida"},
         RefusedCase{"line_too_long", kLongLine.c_str(), 2, "linha longa demais"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ::testing::PrintToStringParamName());
 
 TEST(FilterSetFile, ReadsWhatAPersonWrites)
 {
