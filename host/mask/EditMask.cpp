@@ -1,6 +1,7 @@
 #include "mask/EditMask.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -36,6 +37,24 @@ EditMask::EditMask(const QString &editMask)
 
 void EditMask::parseMask(const QString &mask)
 {
+    // The characters that stand for an input position: what the position takes, and whether
+    // it must be filled (the upper-case one of each pair).
+    struct InputMark {
+        char16_t mark;
+        Kind kind;
+        bool required;
+    };
+    static constexpr InputMark kInputMarks[] = {
+        { u'0', Kind::Digit, true },
+        { u'9', Kind::Digit, false },
+        { u'#', Kind::DigitOrSign, false },
+        { u'L', Kind::Letter, true },
+        { u'l', Kind::Letter, false },
+        { u'A', Kind::LetterOrDigit, true },
+        { u'a', Kind::LetterOrDigit, false },
+        { u'C', Kind::Any, true },
+        { u'c', Kind::Any, false },
+    };
     Case charCase = Case::Keep;
     for (int i = 0; i < mask.size(); ++i) {
         const QChar c = mask.at(i);
@@ -61,40 +80,17 @@ void EditMask::parseMask(const QString &mask)
             // A trailing backslash has nothing to escape and stands for itself.
             slot.literal = (i + 1 < mask.size()) ? mask.at(++i) : c;
             break;
-        case u'0':
-            slot.kind = Kind::Digit;
-            slot.required = true;
+        default: {
+            const auto mark = std::find_if(std::begin(kInputMarks), std::end(kInputMarks),
+                [c](const InputMark &m) { return m.mark == c.unicode(); });
+            if (mark != std::end(kInputMarks)) {
+                slot.kind = mark->kind;
+                slot.required = mark->required;
+            } else {
+                slot.literal = c;
+            }
             break;
-        case u'9':
-            slot.kind = Kind::Digit;
-            break;
-        case u'#':
-            slot.kind = Kind::DigitOrSign;
-            break;
-        case u'L':
-            slot.kind = Kind::Letter;
-            slot.required = true;
-            break;
-        case u'l':
-            slot.kind = Kind::Letter;
-            break;
-        case u'A':
-            slot.kind = Kind::LetterOrDigit;
-            slot.required = true;
-            break;
-        case u'a':
-            slot.kind = Kind::LetterOrDigit;
-            break;
-        case u'C':
-            slot.kind = Kind::Any;
-            slot.required = true;
-            break;
-        case u'c':
-            slot.kind = Kind::Any;
-            break;
-        default:
-            slot.literal = c;
-            break;
+        }
         }
         if (slot.kind != Kind::Literal)
             m_inputSlots.append(int(m_slots.size()));
