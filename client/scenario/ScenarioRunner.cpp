@@ -13,6 +13,7 @@
 #include "reportscreen/DadosGerRel.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
+#include "toolkit/ModalDialog.h"
 #include "inhouse/LookupList.h"
 #include "toolkit/StdCtrls.h"
 #include "runtime/ProcessMemory.h"

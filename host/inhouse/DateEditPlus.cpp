@@ -1,6 +1,7 @@
 #include "inhouse/DateEditPlus.h"
 #include "inhouse/CalendarButton.h"
 #include "toolkit/Forms.h"
+#include "toolkit/ModalDialog.h"
 #include "inhouse/Consiste.h"
 #include "mask/MaskLineEdit.h"
 

@@ -3,6 +3,7 @@
 #include "toolkit/BusyCursor.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
+#include "toolkit/ModalDialog.h"
 
 #include <QApplication>
 

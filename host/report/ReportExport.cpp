@@ -2,11 +2,12 @@
 #include "report/ReportCsv.h"
 #include "report/ReportXlsx.h"
 #include "toolkit/Forms.h"
+#include "toolkit/ModalDialog.h"
+#include "toolkit/ScopedChild.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -77,7 +78,7 @@ QString SuggestedPath(const ReportSession& session, const QString& suffix)
 QString AskFile(QWidget* parent, const ReportSession& session, const QString& caption, const QString& suffix,
                 const QString& filter)
 {
-    QString path = QFileDialog::getSaveFileName(parent, caption, SuggestedPath(session, suffix), filter);
+    QString path = AskSaveFileName(parent, caption, SuggestedPath(session, suffix), filter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += '.' + suffix;
     return path;
@@ -315,7 +316,7 @@ void PrintInteractive(const ReportSession& session, const ReportLayout& layout, 
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, KnownRows(session) ? layout.PageCount(*KnownRows(session)) : 9999);
     dialog.setFromTo(0, 0);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     ReportProgressDialog progress(parent, QStringLiteral("Imprimindo"), KnownRows(session));
     try {
@@ -384,11 +385,12 @@ QString SaveXlsxInteractive(const ReportSession& session, QWidget* parent)
 }
 
 struct ReportProgressDialog::Impl {
-    QWidget* parent = nullptr;
+    QPointer<QWidget> parent;
     QString label;
     std::optional<qint64> total;
     QElapsedTimer clock;
-    std::unique_ptr<QProgressDialog> dialog;
+    // A child of the window it reports for, which may go first.
+    ScopedChild<QProgressDialog> dialog;
 };
 
 ReportProgressDialog::ReportProgressDialog(QWidget* parent, QString label, std::optional<qint64> total)
@@ -413,7 +415,7 @@ bool ReportProgressDialog::Step(qint64 rows)
     if (!d_->dialog && d_->clock.elapsed() < 400)
         return true;
     if (!d_->dialog) {
-        d_->dialog = std::make_unique<QProgressDialog>(d_->parent);
+        d_->dialog.Reset(new QProgressDialog(d_->parent));
         d_->dialog->setObjectName(QStringLiteral("kwzReportProgress"));
         d_->dialog->setWindowTitle(QStringLiteral("Relatório"));
         d_->dialog->setCancelButtonText(QStringLiteral("Cancelar"));
@@ -443,5 +445,5 @@ void ShowReportMessage(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Information, Application ? Application->Title().ToQString() : QStringLiteral("KWZ"),
                     text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("kwzMessage"));
-    box.exec();
+    ExecModal(box);
 }

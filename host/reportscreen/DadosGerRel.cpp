@@ -1,9 +1,9 @@
 #include "reportscreen/DadosGerRel.h"
 #include "inhouse/Consiste.h"
 #include "data/DataModule.h"
+#include "toolkit/ModalDialog.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -151,12 +151,12 @@ void TfrmDadosGerRel::spbNovoClick(TObject*)
     const int index = cbbReportNames->ItemIndex();
     if (index < 0 || index >= static_cast<int>(definitions_.size()))
         return;
-    bool ok = false;
-    const QString title = QInputDialog::getText(Widget(), msgPadrao->Msg("NovoCaption").ToQString(),
-                                                msgPadrao->Msg("NovoPrompt").ToQString(), QLineEdit::Normal,
-                                                definitions_[static_cast<size_t>(index)].title, &ok);
-    if (!ok || title.trimmed().isEmpty())
+    const std::optional<QString> asked = AskText(Widget(), msgPadrao->Msg("NovoCaption").ToQString(),
+                                                 msgPadrao->Msg("NovoPrompt").ToQString(),
+                                                 definitions_[static_cast<size_t>(index)].title);
+    if (!asked || asked->trimmed().isEmpty())
         return;
+    const QString& title = *asked;
     ReportCatalog::SaveCopy(definitions_[static_cast<size_t>(index)], title);
     LoadReportNames();
     for (size_t i = 0; i < definitions_.size(); ++i)

@@ -5,12 +5,12 @@
 #include "data/DataModule.h"
 #include "inhouse/Consiste.h"
 #include "inhouse/DateEditPlus.h"
+#include "toolkit/ModalDialog.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -418,12 +418,11 @@ void TfrmDadosGerRel::spbFiltrosClick(TObject*)
     if (chosen == restore) {
         RestoreLastFilters();
     } else if (chosen == saveAs) {
-        bool ok = false;
-        const QString name =
-            QInputDialog::getText(Widget(), QStringLiteral("Salvar filtros como…"),
-                                  QStringLiteral("Nome do conjunto de filtros:"), QLineEdit::Normal, QString(), &ok);
-        if (!ok)
+        const std::optional<QString> asked =
+            AskText(Widget(), QStringLiteral("Salvar filtros como…"), QStringLiteral("Nome do conjunto de filtros:"));
+        if (!asked)
             return;
+        const QString& name = *asked;
         if (const QString why = FilterSetStore::NameProblem(name); !why.isEmpty())
             throw Exception(AnsiString::FromQString(why));
         if (QFileInfo::exists(FilterSetStore::NamedFile(ScreenCode(), name)) &&
@@ -465,11 +464,10 @@ void TfrmDadosGerRel::ShowFilterSetsDialog()
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(rename, &QPushButton::clicked, &dialog, [&] {
-        bool ok = false;
-        const QString to = QInputDialog::getText(&dialog, QStringLiteral("Renomear conjunto de filtros"),
-                                                 QStringLiteral("Novo nome:"), QLineEdit::Normal, current(), &ok);
-        if (ok && to != current())
-            SafeDispatch([&] { FilterSetStore::Rename(ScreenCode(), current(), to); });
+        const std::optional<QString> to =
+            AskText(&dialog, QStringLiteral("Renomear conjunto de filtros"), QStringLiteral("Novo nome:"), current());
+        if (to && *to != current())
+            SafeDispatch([&] { FilterSetStore::Rename(ScreenCode(), current(), *to); });
         fill();
     });
     QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {

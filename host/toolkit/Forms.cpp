@@ -1,6 +1,7 @@
 #include "toolkit/Forms.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/FocusProtocol.h"
+#include "toolkit/ModalDialog.h"
 #include "toolkit/StdCtrls.h"
 
 #include <QApplication>
@@ -328,16 +329,10 @@ void TApplication::ShowErrorMessage(const AnsiString& text)
         MessageHook(AnsiString::FromQString(Scrub(text.ToQString())));
         return;
     }
-    // The cursor of a long operation must not hide behind the message.
-    const bool busy = QApplication::overrideCursor() != nullptr;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Critical, title_.ToQString(), Scrub(text.ToQString()), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("kwzMessage"));
     ExecModal(box);
-    if (busy)
-        QApplication::restoreOverrideCursor();
 }
 
 void TApplication::HandleException(std::exception_ptr error)
@@ -353,15 +348,6 @@ void TApplication::HandleException(std::exception_ptr error)
     } catch (...) {
         ShowErrorMessage("Erro inesperado.");
     }
-}
-
-int ExecModal(QDialog& dialog)
-{
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    const int result = dialog.exec();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
-    return result;
 }
 
 void TScreen::SetCursor(int cursor)

@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
@@ -186,10 +185,6 @@ private:
 
 extern TApplication* Application;
 
-// Runs a modal dialog and gives the activation back to the window that had it: not every
-// platform does that by itself (offscreen, X without a window manager), and keyboard
-// shortcuts of the screen work only in the active window.
-int ExecModal(QDialog& dialog);
 
 // The screen cursor: crHourGlass (-11) or crDefault (0).
 class TScreen {

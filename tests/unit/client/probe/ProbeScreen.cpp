@@ -1,7 +1,7 @@
 // A small package of the client's tests: one screen on the report-selection base screen,
 // with one control of each kind a scenario drives (a code field validated on exit, a lookup
-// button, a selection list, a combo box that counts the user's picks, a check box) and a
-// report step. It lets the scenario runner be tested on its own, whatever state the
+// button, a selection list, a button that asks for a text, a combo box that counts the
+// user's picks, a check box) and a report step. It lets the scenario runner be tested on its own, whatever state the
 // packages of the product are in.
 
 #include "inhouse/BtnPesquisa.h"
@@ -11,6 +11,7 @@
 #include "data/Db.h"
 #include "runtime/PackageInterface.h"
 #include "inhouse/PesquisaLista.h"
+#include "toolkit/ModalDialog.h"
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 #define PROBE_VARIABLE __attribute__((visibility("default")))
@@ -21,6 +22,7 @@ class TfrmSonda;
 extern "C" {
 PROBE_VARIABLE AnsiString stLista;
 PROBE_VARIABLE AnsiString stUltimaEmpresa;
+PROBE_VARIABLE AnsiString stResposta;
 PROBE_VARIABLE bool boCriado = false;
 PROBE_VARIABLE TfrmSonda* frmSonda = nullptr;
 }
@@ -37,6 +39,7 @@ public:
         RegisterHandler("btnEmpresaBeforePesq", TPesqEvent(Bind(this, &TfrmSonda::btnEmpresaBeforePesq)));
         RegisterHandler("btnEmpresaAfterPesq", TNotifyEvent(Bind(this, &TfrmSonda::btnEmpresaAfterPesq)));
         RegisterHandler("btpListaClick", TNotifyEvent(Bind(this, &TfrmSonda::btpListaClick)));
+        RegisterHandler("btnPerguntaClick", TNotifyEvent(Bind(this, &TfrmSonda::btnPerguntaClick)));
         RegisterHandler("cbbTipoChange", TNotifyEvent(Bind(this, &TfrmSonda::cbbTipoChange)));
         RegisterHandler("rpddPadraoBeforeGetQueryParams",
                         TGetQueryParamsEvent(Bind(this, &TfrmSonda::rpddPadraoBeforeGetQueryParams)));
@@ -96,6 +99,13 @@ public:
         qryPesqEmpresa->Open();
         PesquisaLista(dtsPesqEmpresa, "CDEMPRESA", msgPadrao->Msg("LISTA_TIT"), false, stLista);
     }
+    // A text asked for through the modal path, as the base screen asks for a copy's title.
+    void btnPerguntaClick(TObject*)
+    {
+        if (const auto answer = AskText(Widget(), QStringLiteral("Pergunta"), QStringLiteral("Resposta:"),
+                                        stResposta.ToQString()))
+            stResposta = AnsiString::FromQString(*answer);
+    }
     void cbbTipoChange(TObject*)
     {
         lblTrocas->SetCaption(AnsiString(std::to_string(std::stoi(lblTrocas->Caption().Bytes()) + 1)));
@@ -148,6 +158,7 @@ PROBE_EXPORT void Finalize()
 {
     stLista = AnsiString();
     stUltimaEmpresa = AnsiString();
+    stResposta = AnsiString();
 }
 
 PROBE_EXPORT const PackageInfo* GetPackageInfoTable()

@@ -90,6 +90,13 @@ inherited frmSonda: TfrmSonda
       DataSource = dtsPesqEmpresa
       OnClick = btpListaClick
     end
+    object btnPergunta: TBtnPesquisa
+      Left = 124
+      Top = 145
+      Width = 21
+      Height = 21
+      OnClick = btnPerguntaClick
+    end
     object lblFilial: TLabel
       Left = 480
       Top = 64

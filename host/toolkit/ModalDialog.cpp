@@ -1,0 +1,48 @@
+#include "toolkit/ModalDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPointer>
+
+int ExecModal(QDialog& dialog)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    // The cursor of a long operation must not hide the dialog's buttons behind a wait
+    // cursor: the dialog is waiting for the user, not the other way round.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int result = dialog.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    if (previous && previous->isVisible())
+        previous->activateWindow();
+    return result;
+}
+
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label, const QString& initial)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("kwzAskText"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+{
+    // A folder and a name given as the dialog's start: it opens in the folder with the name
+    // in its file name box.
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setObjectName(QStringLiteral("kwzSaveFile"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}

@@ -1,0 +1,145 @@
+// The one modal-dialog path: the text and file dialogs built by its helpers and a message
+// box run by ExecModal are answered as the scenario runner answers them (whatever modal
+// dialog is open, through its keyboard), show the arrow over a long operation's wait cursor
+// while they wait, give the wait cursor back, and give the activation back to the window
+// that had it.
+
+#include "toolkit/Forms.h"
+#include "toolkit/ModalDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What the driver saw of the dialog while it was open.
+struct Seen {
+    QString dialogClass;
+    QString title;
+    bool arrowCursor = false;
+};
+
+// Answers the modal dialog that the next ExecModal opens, from inside its event loop.
+void AnswerNextDialog(std::function<void(QWidget*)> answer, Seen* seen)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, seen, poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        seen->dialogClass = QString::fromLatin1(modal->metaObject()->className());
+        seen->title = modal->windowTitle();
+        seen->arrowCursor =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+        answer(modal);
+        *poll = nullptr;
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void Retype(QWidget* modal, const QString& text)
+{
+    QWidget* field = modal->focusWidget() ? modal->focusWidget() : modal;
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void Cancel(QWidget* modal)
+{
+    QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
+}
+
+struct DialogCase {
+    const char* name;
+    // Runs the dialog with `window` as its parent and gives back what it returned.
+    std::function<QString(QWidget* window, const QString& folder)> run;
+    std::function<void(QWidget* modal, const QString& folder)> answer;
+    const char* dialogClass;
+    const char* title;
+    // The result expected, with {folder} for the temporary folder.
+    const char* result;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QString AskedText(QWidget* window)
+{
+    return AskText(window, QStringLiteral("Renomear"), QStringLiteral("Novo nome:"), QStringLiteral("antigo"))
+        .value_or(QStringLiteral("<cancelado>"));
+}
+
+QString AskedFile(QWidget* window, const QString& folder)
+{
+    return AskSaveFileName(window, QStringLiteral("Salvar CSV"), QDir(folder).filePath(QStringLiteral("sugerido.csv")),
+                           QStringLiteral("Arquivos CSV (*.csv)"));
+}
+
+class ModalPath : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(ModalPath, IsAnsweredThroughItsKeyboardAndGivesCursorAndActivationBack)
+{
+    const DialogCase& c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tela"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    Seen seen;
+    AnswerNextDialog([&](QWidget* modal) { c.answer(modal, folder.path()); }, &seen);
+    const QString result = c.run(&window, folder.path());
+
+    EXPECT_EQ(seen.dialogClass.toStdString(), c.dialogClass);
+    EXPECT_EQ(seen.title.toStdString(), c.title);
+    EXPECT_EQ(result, QString::fromUtf8(c.result).replace(QStringLiteral("{folder}"), folder.path()));
+    EXPECT_TRUE(seen.arrowCursor) << "the wait cursor hid the dialog";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 1000)) << "the activation did not come back";
+    QApplication::restoreOverrideCursor();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ModalPath,
+    ::testing::Values(
+        DialogCase{"text_typed", [](QWidget* w, const QString&) { return AskedText(w); },
+                   [](QWidget* m, const QString&) { Retype(m, QStringLiteral("Filial Norte")); }, "QInputDialog",
+                   "Renomear", "Filial Norte"},
+        DialogCase{"text_kept", [](QWidget* w, const QString&) { return AskedText(w); },
+                   [](QWidget* m, const QString&) { QTest::keyClick(m->focusWidget(), Qt::Key_Return); },
+                   "QInputDialog", "Renomear", "antigo"},
+        DialogCase{"text_cancelled", [](QWidget* w, const QString&) { return AskedText(w); },
+                   [](QWidget* m, const QString&) { Cancel(m); }, "QInputDialog", "Renomear", "<cancelado>"},
+        DialogCase{"file_suggested", [](QWidget* w, const QString& f) { return AskedFile(w, f); },
+                   [](QWidget* m, const QString&) { QTest::keyClick(m->focusWidget(), Qt::Key_Return); },
+                   "QFileDialog", "Salvar CSV", "{folder}/sugerido.csv"},
+        DialogCase{"file_cancelled", [](QWidget* w, const QString& f) { return AskedFile(w, f); },
+                   [](QWidget* m, const QString&) { Cancel(m); }, "QFileDialog", "Salvar CSV", ""},
+        DialogCase{"message_box",
+                   [](QWidget* w, const QString&) {
+                       QMessageBox box(QMessageBox::Information, QStringLiteral("KWZ"), QStringLiteral("Pronto."),
+                                       QMessageBox::Ok, w);
+                       return QString::number(ExecModal(box) == QMessageBox::Ok);
+                   },
+                   [](QWidget* m, const QString&) { QTest::keyClick(m, Qt::Key_Return); }, "QMessageBox", "KWZ", "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
