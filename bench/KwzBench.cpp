@@ -8,13 +8,15 @@
 // ITEM: check-number, check-code (the party check: the screen's statement, against the same
 // lookup written as an indexed equality), list-first (the customer list's first 200 rows),
 // list-end (the customer list read to its end), search-far (a search that nothing in the
-// register holds, so that the engine reads it all), startup and startup-xcb (the client
-// started on DATABASE to its screen's first paint, against a program that shows one Qt
-// window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given), csv (the whole
-// CT-e table as the KWZ360 report's CSV, against the engine's own CSV output:
+// register holds, so that the engine reads it all), list-end-libpq (PostgreSQL: the list read
+// to its end, against libpq alone streaming the same statement's rows), startup and
+// startup-xcb (the client started on DATABASE to its screen's first paint, against a program
+// that shows one Qt window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given),
+// csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output:
 // CsvWorkItem.h). DATABASE is what the client's --database takes, the password in
 // KWZ_DB_PASSWORD.
 
+#include "BarePgStream.h"
 #include "BenchCommon.h"
 #include "CsvWorkItem.h"
 #include "data/DataModule.h"
@@ -237,8 +239,10 @@ int main(int argc, char** argv)
                     if (Drain(q) == 0)
                         throw Exception("the last customer was not found");
                 };
-        } else if (item == "list-first" || item == "list-end") {
-            const bool toEnd = item == "list-end";
+        } else if (item == "list-end-libpq" && !client) {
+            work = [&] { BarePgStream(dtmDBGeral->Database(), kListSql); };
+        } else if (item == "list-first" || item == "list-end" || item == "list-end-libpq") {
+            const bool toEnd = item != "list-first";
             if (client)
                 work = [&] {
                     auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);

@@ -17,7 +17,8 @@
 # offscreen, and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
 # The csv item exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite); the other items work on registers of SIZE customers.
-# --items runs only the items named (start-up ones included).
+# --items runs only the items named (start-up ones included). list-end-libpq (the list to its
+# end against libpq alone streaming the rows) runs on PostgreSQL only.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -26,7 +27,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end search-far csv"
+items="check-number check-code list-first list-end search-far list-end-libpq csv"
 named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
@@ -118,6 +119,7 @@ run_all() {
             # The documents are on SQLite only, until the servers get them too.
             [ "$engine" = sqlite ] && row "$item" "$size" "$engine" "$(documents "$n")"
             ;;
+          list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
           *) row "$item" "$size" "$engine" "$url" ;;
         esac
       done
