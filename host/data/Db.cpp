@@ -160,7 +160,14 @@ void TADOIBQuery::Open()
     const BusyCursor busy;
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
-    Execute();
+    // A searched list on PostgreSQL reads its first page through a bounded statement: the
+    // server may scan in parallel for it, which it never does for a cursor, and a search
+    // mostly finds less than a page. A cursor reads on after the page when there is more.
+    if (dtmDBGeral->Database().driverName() == QLatin1String("QPSQL") && !Build().needles.isEmpty()) {
+        OpenOnFirstPage(view_, ReadFirstPage());
+        return;
+    }
+    Execute(0);
     columnOfField_.clear();
     if (cursor_) {
         for (TField* f : fields_)
@@ -177,6 +184,28 @@ void TADOIBQuery::Open()
     // and its statement let go at once, rather than held until the next use of the query
     // (a Firebird transaction held open all day keeps the server from cleaning up).
     FetchUntil(1);
+    current_ = fetched_ > 0 ? 0 : -1;
+}
+
+void TADOIBQuery::OpenOnFirstPage(const TListView& view, TFirstPage page)
+{
+    SetListView(view);
+    Close();
+    columnOfField_.clear();
+    for (TField* f : fields_) {
+        int column = -1;
+        for (int c = 0; c < page.columns.size() && column < 0; ++c)
+            if (page.columns[c].compare(f->FieldName.ToQString(), Qt::CaseInsensitive) == 0)
+                column = c;
+        columnOfField_.push_back(column);
+    }
+    columns_ = static_cast<int>(page.columns.size());
+    for (auto& row : page.rows) {
+        row.resize(static_cast<size_t>(columns_));
+        Keep(fetched_++, std::move(row));
+    }
+    exhausted_ = page.complete;
+    active_ = true;
     current_ = fetched_ > 0 ? 0 : -1;
 }
 
@@ -211,6 +240,16 @@ QString Window(SqlDialect dialect, const QString& sql, int rows, int offset)
     return QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(rows).arg(offset);
 }
 
+// The statement's rows from row `offset` on (0-based), skipped by the engine.
+QString Skipping(SqlDialect dialect, const QString& sql, int offset)
+{
+    if (offset == 0)
+        return sql;
+    if (dialect == SqlDialect::Firebird)
+        return QStringLiteral("SELECT * FROM (\n%1\n) KWZ_PAGE OFFSET %2 ROWS").arg(sql).arg(offset);
+    return QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT -1 OFFSET %2").arg(sql).arg(offset);
+}
+
 }  // namespace
 
 void TADOIBQuery::SetListView(const TListView& view)
@@ -224,7 +263,7 @@ void TADOIBQuery::SetListView(const TListView& view)
     view_ = view;
 }
 
-TADOIBQuery::Statement TADOIBQuery::Build()
+TADOIBQuery::Statement TADOIBQuery::Build(const TListView& view)
 {
     QString text = SingleStatement(SQLText().ToQString());
     if (PlanWithValues)
@@ -235,14 +274,14 @@ TADOIBQuery::Statement TADOIBQuery::Build()
     Statement out;
     out.parsed = ParseStatement(text);
     out.sql = out.parsed.positionalSql;
-    const QStringList needles = view_.searchColumn.empty() ? QStringList() : SearchNeedles(view_.searchText);
-    if (needles.isEmpty() && view_.orderColumn.empty())
+    const QStringList needles = view.searchColumn.empty() ? QStringList() : SearchNeedles(view.searchText);
+    if (needles.isEmpty() && view.orderColumn.empty())
         return out;
     const SqlDialect dialect = DialectOf(dtmDBGeral->Database());
     QString wrapped = QStringLiteral("SELECT * FROM (\n%1\n) KWZ_LIST").arg(out.sql);
     if (!needles.isEmpty()) {
         wrapped += QStringLiteral(" WHERE ") +
-                   ContainsCondition(dialect, QStringLiteral("KWZ_LIST.") + QString::fromStdString(view_.searchColumn),
+                   ContainsCondition(dialect, QStringLiteral("KWZ_LIST.") + QString::fromStdString(view.searchColumn),
                                      static_cast<int>(needles.size()));
         for (const QString& n : needles)
             out.needles << NeedleValue(dialect, n);
@@ -253,10 +292,10 @@ TADOIBQuery::Statement TADOIBQuery::Build()
                 RegisterSqliteFold(*static_cast<void* const*>(handle.constData()));
         }
     }
-    if (!view_.orderColumn.empty())
+    if (!view.orderColumn.empty())
         wrapped +=
             QStringLiteral(" ORDER BY KWZ_LIST.%1%2")
-                .arg(QString::fromStdString(view_.orderColumn), view_.descending ? QStringLiteral(" DESC") : QString());
+                .arg(QString::fromStdString(view.orderColumn), view.descending ? QStringLiteral(" DESC") : QString());
     out.sql = wrapped;
     return out;
 }
@@ -299,16 +338,8 @@ std::unique_ptr<QSqlQuery> TADOIBQuery::Run(const Statement& statement, const QS
     return q;
 }
 
-void TADOIBQuery::Execute()
+std::vector<std::optional<QString>> TADOIBQuery::ValuesOf(const Statement& statement) const
 {
-    const Statement statement = Build();
-    QSqlDatabase db = dtmDBGeral->Database();
-    if (db.driverName() != QLatin1String("QPSQL")) {
-        query_ = Run(statement, statement.sql);
-        return;
-    }
-    prepared_ = statement.sql;
-    readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
     std::vector<std::optional<QString>> values;
     for (const std::string& name : statement.parsed.placeholderOrder) {
         const TParam* p = params_.FindParam(name);
@@ -316,7 +347,56 @@ void TADOIBQuery::Execute()
     }
     for (const QString& needle : statement.needles)
         values.emplace_back(needle);
-    cursor_ = std::make_unique<PgCursor>(db, statement.sql, values, kFirstPageRows);
+    return values;
+}
+
+TPageStatement TADOIBQuery::FirstPageStatement(const TListView& view)
+{
+    if (!dtmDBGeral)
+        throw EDatabaseError("Nenhuma base de dados configurada.");
+    const Statement statement = Build(view);
+    return {Window(DialectOf(dtmDBGeral->Database()), statement.sql, kFirstPageRows, 0), ValuesOf(statement),
+            kFirstPageRows};
+}
+
+TFirstPage TADOIBQuery::ReadFirstPage()
+{
+    const Statement statement = Build();
+    std::unique_ptr<QSqlQuery> q =
+        Run(statement, Window(DialectOf(dtmDBGeral->Database()), statement.sql, kFirstPageRows, 0));
+    TFirstPage page;
+    const QSqlRecord record = q->record();
+    for (int c = 0; c < record.count(); ++c)
+        page.columns << record.fieldName(c);
+    while (q->next()) {
+        std::vector<QVariant> values;
+        for (int c = 0; c < record.count(); ++c)
+            values.push_back(q->value(c));
+        page.rows.push_back(std::move(values));
+    }
+    const QSqlError error = q->lastError();
+    q.reset();
+    readOnly_.reset();
+    if (error.isValid()) {
+        dtmDBGeral->NoteFailure(error);
+        throw EDatabaseError(AnsiString::FromQString(error.text()));
+    }
+    page.complete = static_cast<int>(page.rows.size()) < kFirstPageRows;
+    return page;
+}
+
+void TADOIBQuery::Execute(int skip)
+{
+    const Statement statement = Build();
+    QSqlDatabase db = dtmDBGeral->Database();
+    if (db.driverName() != QLatin1String("QPSQL")) {
+        query_ = Run(statement, Skipping(DialectOf(db), statement.sql, skip));
+        return;
+    }
+    prepared_ = statement.sql;
+    if (!readOnly_)
+        readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
+    cursor_ = std::make_unique<PgCursor>(db, statement.sql, ValuesOf(statement), kFirstPageRows, skip);
     if (cursor_->Error().isValid())
         FailReading(cursor_->Error());
 }
@@ -463,6 +543,9 @@ bool TADOIBQuery::FetchUntil(int row)
 {
     std::vector<QVariant> values;
     while (active_ && !exhausted_ && fetched_ <= row) {
+        // Opened on a first page read elsewhere: the engine reads on from after it.
+        if (!Reading())
+            Execute(fetched_);
         if (!ReadNext(values)) {
             exhausted_ = true;
             // Every row is here: the statement and its transaction go.

@@ -107,6 +107,22 @@ struct TListView {
     bool operator==(const TListView&) const = default;
 };
 
+// A list's first page, read on a connection of its own (data/BackgroundSearch.h): the result's
+// column names, at most a page of rows, and whether that was all of them.
+struct TFirstPage {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+    bool complete = false;
+};
+
+// The statement that reads a list's first page, with positional "?" placeholders, and the
+// values bound to them in order (nothing for null). Values are never part of the text.
+struct TPageStatement {
+    QString sql;
+    std::vector<std::optional<QString>> values;
+    int rows = 0;  // the page's size: a page this long may have more behind it
+};
+
 class TADOIBQuery : public TComponent {
 public:
     explicit TADOIBQuery(TComponent* owner);
@@ -130,6 +146,11 @@ public:
     // EDatabaseError for a column name that is not a plain name.
     void SetListView(const TListView& view);
     const TListView& ListView() const { return view_; }
+    // The statement of the first page of the query with that view, for reading elsewhere.
+    TPageStatement FirstPageStatement(const TListView& view);
+    // Opens the query with that view on a first page read elsewhere; rows after the page are
+    // read from the engine when they are wanted, starting after it.
+    void OpenOnFirstPage(const TListView& view, TFirstPage page);
     // Rows held in memory now: at most `blocks` blocks of `rows` rows (40 of 256 unless
     // set), the ones used last, however many have been read.
     int CachedRows() const;
@@ -172,9 +193,11 @@ private:
         QStringList needles;  // bound after the statement's own placeholders
     };
     bool FetchUntil(int row);
-    // Runs the statement for reading from its first row: a cursor on PostgreSQL, a
-    // forward-only query elsewhere.
-    void Execute();
+    // Runs the statement for reading from row `skip` on (0-based): a cursor on PostgreSQL,
+    // a forward-only query elsewhere.
+    void Execute(int skip);
+    // The first page read here through a bounded statement.
+    TFirstPage ReadFirstPage();
     // The next row of the reading into `values`; false at its end. Throws EDatabaseError,
     // the reading given up, on a failure.
     bool ReadNext(std::vector<QVariant>& values);
@@ -183,7 +206,9 @@ private:
     bool Reading() const;
     [[noreturn]] void FailReading(class QSqlError error);
     // The text the engine runs: planned, with the list view.
-    Statement Build();
+    Statement Build() { return Build(view_); }
+    Statement Build(const TListView& view);
+    std::vector<std::optional<QString>> ValuesOf(const Statement& statement) const;
     // Prepares, binds and runs `sql`, the statement's text or a text around it.
     std::unique_ptr<QSqlQuery> Run(const Statement& statement, const QString& sql);
     // The row, read again from the engine when its block was given up.

@@ -74,3 +74,4 @@ KWZ_PQ_FORWARD(int, PQgetlength, (const PGresult* res, int tup_num, int field_nu
 KWZ_PQ_FORWARD(unsigned char*, PQunescapeBytea, (const unsigned char* strtext, size_t* retbuflen),
                (strtext, retbuflen))
 KWZ_PQ_FORWARD(void, PQfreemem, (void* ptr), (ptr))
+KWZ_PQ_FORWARD(char*, PQcmdTuples, (PGresult * res), (res))

@@ -132,7 +132,7 @@ QString PgCursor::Numbered(const QString& sql)
 }
 
 PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
-                   int firstRows)
+                   int firstRows, int skip)
     : db_(db), name_(NextCursorName())
 {
     declaredOn_ = Handle();
@@ -153,6 +153,13 @@ PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector
         return;
     PQclear(result);
     declared_ = true;
+    if (skip > 0) {
+        PGresult* moved = Command("MOVE FORWARD " + QByteArray::number(skip) + " FROM " + name_);
+        if (!moved)
+            return;
+        position_ = static_cast<int>(QByteArray(PQcmdTuples(moved)).toLongLong());
+        PQclear(moved);
+    }
     if (!FetchBatch(firstRows))
         return;
     for (int c = 0; c < PQnfields(batch_); ++c) {

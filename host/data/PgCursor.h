@@ -32,10 +32,10 @@ public:
     using Row = std::vector<QVariant>;
 
     // Declares the cursor for `sql`, whose placeholders are positional "?" outside quotes
-    // and comments, bound in order to `values` (nothing for null), and reads its first
-    // `firstRows` rows. Check Error() after.
+    // and comments, bound in order to `values` (nothing for null), moves past its first
+    // `skip` rows and reads the next `firstRows`. Check Error() after.
     PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
-             int firstRows);
+             int firstRows, int skip = 0);
     ~PgCursor();
     PgCursor(const PgCursor&) = delete;
     PgCursor& operator=(const PgCursor&) = delete;
