@@ -75,3 +75,6 @@ KWZ_PQ_FORWARD(unsigned char*, PQunescapeBytea, (const unsigned char* strtext, s
                (strtext, retbuflen))
 KWZ_PQ_FORWARD(void, PQfreemem, (void* ptr), (ptr))
 KWZ_PQ_FORWARD(char*, PQcmdTuples, (PGresult * res), (res))
+KWZ_PQ_FORWARD(PGcancel*, PQgetCancel, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(int, PQcancel, (PGcancel * cancel, char* errbuf, int errbufsize), (cancel, errbuf, errbufsize))
+KWZ_PQ_FORWARD(void, PQfreeCancel, (PGcancel * cancel), (cancel))

@@ -1,4 +1,6 @@
 #include "inhouse/LookupDialog.h"
+#include "data/BackgroundSearch.h"
+#include "data/DataModule.h"
 #include "toolkit/BusyCursor.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
@@ -63,10 +65,13 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     nothing_->setObjectName(QStringLiteral("kwzLookupNothing"));
     nothing_->setStyleSheet(QStringLiteral("color: #a00000;"));
     nothing_->hide();
+    searching_ = new QLabel(QStringLiteral("Pesquisando..."), this);
+    searching_->setObjectName(QStringLiteral("kwzLookupSearching"));
+    searching_->hide();
     searchDelay_ = new QTimer(this);
     searchDelay_->setSingleShot(true);
     searchDelay_->setInterval(kSearchDelayMs);
-    connect(searchDelay_, &QTimer::timeout, this, [this] { ApplyView(); });
+    connect(searchDelay_, &QTimer::timeout, this, [this] { ApplyView(true); });
 
     if (mode_ == Mode::Single) {
         // A list opens with the whole register, in the order it was left in.
@@ -118,6 +123,7 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search_);
     layout->addWidget(nothing_);
+    layout->addWidget(searching_);
     layout->addWidget(grid_, 1);
     layout->addWidget(buttons);
 
@@ -177,6 +183,7 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
 
 LookupDialog::~LookupDialog()
 {
+    background_.reset();
     openLists.erase(std::remove(openLists.begin(), openLists.end(), this), openLists.end());
 }
 
@@ -319,12 +326,15 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
 
 void LookupDialog::ScheduleView()
 {
+    // The search under way is for a text no longer typed: the engine stops it now.
+    if (background_ && background_->Pending())
+        background_->Cancel();
     searchDelay_->start();
 }
 
 void LookupDialog::FlushView()
 {
-    if (searchDelay_->isActive())
+    if (searchDelay_->isActive() || (background_ && background_->Pending()))
         ApplyView();
 }
 
@@ -336,10 +346,8 @@ std::string LookupDialog::ColumnName(int column) const
     return fields[static_cast<size_t>(column)]->FieldName.Bytes();
 }
 
-void LookupDialog::ApplyView()
+TListView LookupDialog::WantedView() const
 {
-    searchDelay_->stop();
-    TADOIBQuery* query = model_->Query();
     TListView view;
     if (!searchText_.isEmpty()) {
         view.searchColumn = ColumnName(currentColumn_);
@@ -349,20 +357,74 @@ void LookupDialog::ApplyView()
         view.orderColumn = ColumnName(sortColumn_);
         view.descending = descending_;
     }
+    return view;
+}
+
+void LookupDialog::ApplyView(bool inBackground)
+{
+    searchDelay_->stop();
+    if (background_)
+        background_->Cancel();
+    TADOIBQuery* query = model_->Query();
+    const TListView view = WantedView();
     if (!(view == query->ListView() && query->Active())) {
         try {
+            if (inBackground && !view.searchColumn.empty() && dtmDBGeral) {
+                const TPageStatement page = query->FirstPageStatement(view);
+                if (!background_)
+                    background_ = std::make_unique<BackgroundSearch>(dtmDBGeral->Database());
+                SetSearching(true);
+                background_->Start(
+                    page, this,
+                    [this, view](TFirstPage first) {
+                        SetSearching(false);
+                        try {
+                            model_->Query()->OpenOnFirstPage(view, std::move(first));
+                        } catch (...) {
+                            ReportFailure(std::current_exception());
+                        }
+                        model_->Reload();
+                        if (model_->rowCount() > 0)
+                            SetCurrent(0, currentColumn_);
+                        ShowView();
+                    },
+                    [this](const QString& message) {
+                        SetSearching(false);
+                        ReportFailure(std::make_exception_ptr(EDatabaseError(AnsiString::FromQString(message))));
+                        ShowView();
+                    });
+                return;
+            }
             const BusyCursor busy;
             query->SetListView(view);
             query->Open();
         } catch (...) {
             ReportFailure(std::current_exception());
         }
+        SetSearching(false);
         model_->Reload();
         if (model_->rowCount() > 0)
             SetCurrent(0, currentColumn_);
     }
-    nothing_->setVisible(!searchText_.isEmpty() && model_->rowCount() == 0);
+    SetSearching(false);
+    ShowView();
+}
+
+void LookupDialog::ShowView()
+{
+    nothing_->setVisible(!searchText_.isEmpty() && !searching_->isVisible() && model_->rowCount() == 0);
     UpdateOk();
+}
+
+void LookupDialog::SetSearching(bool searching)
+{
+    searching_->setVisible(searching);
+    if (searching) {
+        nothing_->hide();
+        grid_->viewport()->setCursor(Qt::BusyCursor);
+    } else {
+        grid_->viewport()->unsetCursor();
+    }
 }
 
 void LookupDialog::SortBy(int column)

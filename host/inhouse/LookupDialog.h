@@ -3,7 +3,10 @@
 // rows (LookupModel), OK and Cancelar. In a lookup list typing narrows the rows to those
 // whose current column holds the text, regardless of case and accents, and a heading click
 // orders the list by its column: both are done by the engine over the whole result, a moment
-// after the last key (data/SearchText.h). A selection list's search moves to the first row
+// after the last key (data/SearchText.h). The search runs off the window's thread
+// (data/BackgroundSearch.h), with "Pesquisando..." shown meanwhile, so that typing never
+// waits for it; a newer key stops it. Anything that acts on the searched list (Enter, End,
+// moving, a scenario's reading) runs a pending search here first. A selection list's search moves to the first row
 // starting with the text. Enter chooses, Escape cancels; in a selection list Space marks a
 // row.
 
@@ -13,7 +16,10 @@
 #include <QDialog>
 
 #include <exception>
+#include <memory>
 #include <vector>
+
+class BackgroundSearch;
 
 class QKeyEvent;
 class QLabel;
@@ -64,7 +70,11 @@ private:
     // last key; Flush runs a pending one at once.
     void ScheduleView();
     void FlushView();
-    void ApplyView();
+    // Here and now, or (a search, `inBackground`) off the window's thread.
+    void ApplyView(bool inBackground = false);
+    TListView WantedView() const;
+    void ShowView();
+    void SetSearching(bool searching);
     void SortBy(int column);
     std::string ColumnName(int column) const;
 
@@ -101,6 +111,8 @@ private:
     bool searchMatched_ = true;
     bool failureShown_ = false;
     QLabel* nothing_ = nullptr;
+    QLabel* searching_ = nullptr;
+    std::unique_ptr<BackgroundSearch> background_;
     QTimer* searchDelay_ = nullptr;
     int sortColumn_ = -1;
     bool descending_ = false;

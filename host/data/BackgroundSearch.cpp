@@ -1,0 +1,282 @@
+#include "data/BackgroundSearch.h"
+#include "data/ReadOnlyGuard.h"
+#include "data/SearchText.h"
+#include "toolkit/Exceptions.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <QVariant>
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Firebird's client library is the one Qt's driver loaded (as its own dependency, so its
+// symbols are not global); its cancel entry is looked up there rather than linked, so that
+// the client needs no Firebird headers to build.
+using FbStatus = intptr_t;
+using FbCancel = FbStatus (*)(FbStatus* status, unsigned* db, unsigned short option);
+constexpr unsigned short kFbCancelRaise = 3;
+
+FbCancel FirebirdCancel()
+{
+    static const FbCancel cancel = [] {
+        for (const char* name : {"libfbclient.so.2", "libfbclient.so"})
+            if (void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD))
+                return reinterpret_cast<FbCancel>(dlsym(library, "fb_cancel_operation"));
+        return FbCancel{};
+    }();
+    return cancel;
+}
+
+template <typename T>
+T HandleOf(const QSqlDatabase& db, std::initializer_list<const char*> names)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid())
+        return T{};
+    for (const char* name : names)
+        if (qstrcmp(handle.typeName(), name) == 0)
+            return *static_cast<const T*>(handle.constData());
+    return T{};
+}
+
+}  // namespace
+
+BackgroundSearch::BackgroundSearch(const QSqlDatabase& db)
+    : source_(db),
+      name_(QStringLiteral("kwz-search-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      driver_(db.driverName()),
+      thread_([this] { Loop(); })
+{
+}
+
+BackgroundSearch::~BackgroundSearch()
+{
+    token_->alive = false;
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        next_.reset();
+        ++latest_;
+        InterruptLocked();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void BackgroundSearch::Start(TPageStatement statement, QObject* context, Done done, Failed failed)
+{
+    {
+        std::lock_guard lock(mutex_);
+        const quint64 generation = ++latest_;
+        InterruptLocked();
+        next_ = Job{generation, std::move(statement), context, std::move(done), std::move(failed)};
+        token_->wanted = generation;
+    }
+    wake_.notify_all();
+}
+
+void BackgroundSearch::Cancel()
+{
+    std::lock_guard lock(mutex_);
+    token_->wanted = 0;
+    next_.reset();
+    ++latest_;
+    InterruptLocked();
+}
+
+void BackgroundSearch::InterruptLocked()
+{
+    if (!running_)
+        return;
+    ++interrupts_;
+    if (sqlite_)
+        sqlite3_interrupt(static_cast<sqlite3*>(sqlite_));
+    if (pgCancel_) {
+        char why[256];
+        PQcancel(static_cast<PGcancel*>(pgCancel_), why, sizeof why);
+    }
+    if (firebird_) {
+        if (const FbCancel cancel = FirebirdCancel()) {
+            FbStatus status[20] = {};
+            unsigned handle = *firebird_;
+            cancel(status, &handle, kFbCancelRaise);
+        }
+    }
+}
+
+void BackgroundSearch::Loop()
+{
+    for (;;) {
+        Job job;
+        quint64 interruptsBefore = 0;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || next_.has_value(); });
+            if (stop_)
+                break;
+            job = std::move(*next_);
+            next_.reset();
+            running_ = job.generation;
+            interruptsBefore = interrupts_;
+        }
+        Outcome outcome = Read(job.statement);
+        bool again = false;
+        {
+            std::lock_guard lock(mutex_);
+            running_ = 0;
+            // A cancel request meant for the search before may reach the server late and
+            // stop this one: it is read once more.
+            again = !outcome.page && job.generation == latest_ && interrupts_ != interruptsBefore;
+            if (again)
+                running_ = job.generation;
+        }
+        if (again) {
+            outcome = Read(job.statement);
+            std::lock_guard lock(mutex_);
+            running_ = 0;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (job.generation != latest_)
+                continue;
+        }
+        Deliver(job, std::move(outcome));
+    }
+    Disconnect();
+}
+
+void BackgroundSearch::Deliver(const Job& job, Outcome outcome)
+{
+    if (!job.context)
+        return;
+    const std::shared_ptr<Token> token = token_;
+    const quint64 generation = job.generation;
+    QMetaObject::invokeMethod(
+        job.context.data(),
+        [token, generation, done = job.done, failed = job.failed, outcome = std::move(outcome)]() mutable {
+            if (!token->alive || token->wanted != generation)
+                return;
+            token->wanted = 0;
+            if (outcome.page)
+                done(std::move(*outcome.page));
+            else
+                failed(outcome.error);
+        },
+        Qt::QueuedConnection);
+}
+
+bool BackgroundSearch::Connect(QString* error)
+{
+    if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen())
+        return true;
+    Disconnect();
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(source_, name_);
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    try {
+        GuardConnection(db);
+    } catch (const Exception& e) {
+        *error = e.Message().ToQString();
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (driver_ == QLatin1String("QSQLITE")) {
+        sqlite_ = HandleOf<void*>(db, {"sqlite3*"});
+        RegisterSqliteFold(sqlite_);
+    } else if (driver_ == QLatin1String("QPSQL")) {
+        if (PGconn* conn = HandleOf<PGconn*>(db, {"pg_conn*", "PGconn*"}))
+            pgCancel_ = PQgetCancel(conn);
+    } else if (driver_ == QLatin1String("QIBASE")) {
+        // isc_db_handle is an unsigned int, and Qt names it so.
+        if (const unsigned handle = HandleOf<unsigned>(db, {"isc_db_handle", "uint", "unsigned int"}))
+            firebird_ = handle;
+    }
+    return true;
+}
+
+void BackgroundSearch::Disconnect()
+{
+    {
+        std::lock_guard lock(mutex_);
+        sqlite_ = nullptr;
+        if (pgCancel_)
+            PQfreeCancel(static_cast<PGcancel*>(pgCancel_));
+        pgCancel_ = nullptr;
+        firebird_.reset();
+    }
+    if (!QSqlDatabase::contains(name_))
+        return;
+    ForgetReadOnlyTransactions(name_);
+    QSqlDatabase::database(name_, false).close();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+BackgroundSearch::Outcome BackgroundSearch::Read(const TPageStatement& statement)
+{
+    Outcome out;
+    quint64 interruptsAtStart = 0;
+    {
+        std::lock_guard lock(mutex_);
+        interruptsAtStart = interrupts_;
+    }
+    if (!Connect(&out.error)) {
+        Disconnect();
+        return out;
+    }
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    QSqlError error;
+    {
+        std::optional<ReadOnlyTransaction> readOnly;
+        try {
+            readOnly.emplace(db);
+        } catch (const Exception& e) {
+            out.error = e.Message().ToQString();
+            Disconnect();
+            return out;
+        }
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.prepare(statement.sql)) {
+            for (size_t i = 0; i < statement.values.size(); ++i)
+                q.bindValue(static_cast<int>(i), statement.values[i] ? QVariant(*statement.values[i])
+                                                                     : QVariant(QMetaType(QMetaType::QString)));
+        }
+        if (!q.lastError().isValid() && q.exec()) {
+            TFirstPage page;
+            const QSqlRecord record = q.record();
+            for (int c = 0; c < record.count(); ++c)
+                page.columns << record.fieldName(c);
+            while (q.next()) {
+                std::vector<QVariant> row;
+                row.reserve(static_cast<size_t>(record.count()));
+                for (int c = 0; c < record.count(); ++c)
+                    row.push_back(q.value(c));
+                page.rows.push_back(std::move(row));
+            }
+            page.complete = static_cast<int>(page.rows.size()) < statement.rows;
+            if (!q.lastError().isValid())
+                out.page = std::move(page);
+        }
+        error = q.lastError();
+    }
+    if (!out.page) {
+        out.error = error.text();
+        // A connection that failed for another reason than an interrupt (a server gone) is
+        // made anew for the next search.
+        std::unique_lock lock(mutex_);
+        const bool interrupted = interrupts_ != interruptsAtStart;
+        lock.unlock();
+        if (!interrupted)
+            Disconnect();
+    }
+    return out;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Reads a lookup list's first page off the window's thread, so that a search the engine must
+// run over the whole register (one that finds nothing reads every row) never freezes the
+// window, and a newer search stops the one running instead of waiting behind it.
+//
+// The search has a thread and a connection of its own, a clone of the data module's (the same
+// settings, read only in the same ways: SQLite's authorizer, PostgreSQL's read-only session
+// and transaction, Firebird's reader). A newer Start interrupts the statement running on that
+// connection through the engine: sqlite3_interrupt on SQLite, a cancel request (PQcancel) on
+// PostgreSQL, fb_cancel_operation on Firebird. A superseded search is never delivered.
+
+#include "data/Db.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class BackgroundSearch final {
+public:
+    using Done = std::function<void(TFirstPage page)>;
+    using Failed = std::function<void(const QString& message)>;
+
+    // `db` is the data module's connection, whose settings the search's own connection takes.
+    explicit BackgroundSearch(const QSqlDatabase& db);
+    // Interrupts a search running and waits for the thread to end.
+    ~BackgroundSearch();
+    BackgroundSearch(const BackgroundSearch&) = delete;
+    BackgroundSearch& operator=(const BackgroundSearch&) = delete;
+
+    // Reads the page on the search's connection. `done` (or `failed`, with the engine's
+    // message) runs later on the thread of `context`, unless a newer Start or a Cancel came
+    // first, or the context is gone.
+    void Start(TPageStatement statement, QObject* context, Done done, Failed failed);
+    // The search under way, if any, is interrupted and never delivered.
+    void Cancel();
+    // A search was started and has not been delivered or cancelled yet.
+    bool Pending() const { return token_->wanted != 0; }
+
+private:
+    struct Job {
+        quint64 generation = 0;
+        TPageStatement statement;
+        QPointer<QObject> context;
+        Done done;
+        Failed failed;
+    };
+    struct Outcome {
+        std::optional<TFirstPage> page;
+        QString error;
+    };
+    void Loop();
+    Outcome Read(const TPageStatement& statement);
+    bool Connect(QString* error);
+    void Disconnect();
+    // Under mutex_: stops the statement running on the search's connection.
+    void InterruptLocked();
+    void Deliver(const Job& job, Outcome outcome);
+
+    QSqlDatabase source_;
+    QString name_;
+    QString driver_;
+
+    // Shared with the thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Job> next_;
+    quint64 latest_ = 0;
+    quint64 running_ = 0;
+    quint64 interrupts_ = 0;
+    bool stop_ = false;
+    // The running statement's connection, as each engine's interrupt takes it.
+    void* sqlite_ = nullptr;
+    void* pgCancel_ = nullptr;
+    std::optional<unsigned> firebird_;
+
+    // The window's thread only: the search whose result is wanted (0: none), kept apart so
+    // that a delivery queued before this object went finds it gone.
+    struct Token {
+        quint64 wanted = 0;
+        bool alive = true;
+    };
+    std::shared_ptr<Token> token_ = std::make_shared<Token>();
+
+    // Last: the thread starts once everything it reads is there.
+    std::thread thread_;
+};
