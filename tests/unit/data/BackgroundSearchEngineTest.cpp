@@ -173,7 +173,8 @@ TEST_F(BackgroundSearchTest, ASearchThatFindsNothingLeavesTheLoopTurningAndANewe
     EXPECT_FALSE(search.Pending());
     EXPECT_LT(gap, 200) << "the event loop stood still for " << gap << " ms";
     const qint64 fullMs = alone.atMs;
-    std::printf("a search that finds nothing in 262,144 rows: %lld ms\n", static_cast<long long>(fullMs));
+    std::printf("a search that finds nothing in 262,144 rows: %lld ms, the event loop's longest pause %lld ms\n",
+                static_cast<long long>(fullMs), static_cast<long long>(gap));
 
     // Again, and a newer search a moment later: the first is stopped, never delivered, and
     // the newer one comes back long before the first would have ended.
