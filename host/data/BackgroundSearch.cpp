@@ -48,10 +48,8 @@ T HandleOf(const QSqlDatabase& db, std::initializer_list<const char*> names)
 
 }  // namespace
 
-BackgroundSearch::BackgroundSearch(const QSqlDatabase& db)
-    : source_(db),
-      name_(QStringLiteral("kwz-search-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      driver_(db.driverName()),
+BackgroundSearch::BackgroundSearch()
+    : name_(QStringLiteral("kwz-search-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
       thread_([this] { Loop(); })
 {
 }
@@ -70,13 +68,16 @@ BackgroundSearch::~BackgroundSearch()
     thread_.join();
 }
 
-void BackgroundSearch::Start(TPageStatement statement, QObject* context, Done done, Failed failed)
+void BackgroundSearch::Start(const QSqlDatabase& db, TPageStatement statement, QObject* context, Done done,
+                             Failed failed)
 {
+    const Settings settings{db.driverName(), db.databaseName(), db.userName(), db.password(),
+                            db.hostName(),   db.connectOptions(), db.port()};
     {
         std::lock_guard lock(mutex_);
         const quint64 generation = ++latest_;
         InterruptLocked();
-        next_ = Job{generation, std::move(statement), context, std::move(done), std::move(failed)};
+        next_ = Job{generation, settings, std::move(statement), context, std::move(done), std::move(failed)};
         token_->wanted = generation;
     }
     wake_.notify_all();
@@ -126,7 +127,7 @@ void BackgroundSearch::Loop()
             running_ = job.generation;
             interruptsBefore = interrupts_;
         }
-        Outcome outcome = Read(job.statement);
+        Outcome outcome = Read(job.settings, job.statement);
         bool again = false;
         {
             std::lock_guard lock(mutex_);
@@ -138,7 +139,7 @@ void BackgroundSearch::Loop()
                 running_ = job.generation;
         }
         if (again) {
-            outcome = Read(job.statement);
+            outcome = Read(job.settings, job.statement);
             std::lock_guard lock(mutex_);
             running_ = 0;
         }
@@ -172,12 +173,18 @@ void BackgroundSearch::Deliver(const Job& job, Outcome outcome)
         Qt::QueuedConnection);
 }
 
-bool BackgroundSearch::Connect(QString* error)
+bool BackgroundSearch::Connect(const Settings& settings, QString* error)
 {
     if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen())
         return true;
     Disconnect();
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(source_, name_);
+    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name_);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.setHostName(settings.host);
+    db.setPort(settings.port);
+    db.setConnectOptions(settings.options);
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
@@ -189,13 +196,13 @@ bool BackgroundSearch::Connect(QString* error)
         return false;
     }
     std::lock_guard lock(mutex_);
-    if (driver_ == QLatin1String("QSQLITE")) {
+    if (settings.driver == QLatin1String("QSQLITE")) {
         sqlite_ = HandleOf<void*>(db, {"sqlite3*"});
         RegisterSqliteFold(sqlite_);
-    } else if (driver_ == QLatin1String("QPSQL")) {
+    } else if (settings.driver == QLatin1String("QPSQL")) {
         if (PGconn* conn = HandleOf<PGconn*>(db, {"pg_conn*", "PGconn*"}))
             pgCancel_ = PQgetCancel(conn);
-    } else if (driver_ == QLatin1String("QIBASE")) {
+    } else if (settings.driver == QLatin1String("QIBASE")) {
         // isc_db_handle is an unsigned int, and Qt names it so.
         if (const unsigned handle = HandleOf<unsigned>(db, {"isc_db_handle", "uint", "unsigned int"}))
             firebird_ = handle;
@@ -220,7 +227,7 @@ void BackgroundSearch::Disconnect()
     QSqlDatabase::removeDatabase(name_);
 }
 
-BackgroundSearch::Outcome BackgroundSearch::Read(const TPageStatement& statement)
+BackgroundSearch::Outcome BackgroundSearch::Read(const Settings& settings, const TPageStatement& statement)
 {
     Outcome out;
     quint64 interruptsAtStart = 0;
@@ -228,7 +235,7 @@ BackgroundSearch::Outcome BackgroundSearch::Read(const TPageStatement& statement
         std::lock_guard lock(mutex_);
         interruptsAtStart = interrupts_;
     }
-    if (!Connect(&out.error)) {
+    if (!Connect(settings, &out.error)) {
         Disconnect();
         return out;
     }

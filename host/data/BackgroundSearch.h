@@ -28,25 +28,32 @@ public:
     using Done = std::function<void(TFirstPage page)>;
     using Failed = std::function<void(const QString& message)>;
 
-    // `db` is the data module's connection, whose settings the search's own connection takes.
-    explicit BackgroundSearch(const QSqlDatabase& db);
+    BackgroundSearch();
     // Interrupts a search running and waits for the thread to end.
     ~BackgroundSearch();
     BackgroundSearch(const BackgroundSearch&) = delete;
     BackgroundSearch& operator=(const BackgroundSearch&) = delete;
 
-    // Reads the page on the search's connection. `done` (or `failed`, with the engine's
-    // message) runs later on the thread of `context`, unless a newer Start or a Cancel came
-    // first, or the context is gone.
-    void Start(TPageStatement statement, QObject* context, Done done, Failed failed);
+    // Reads the page on the search's connection, made (when there is none, or the last one
+    // failed) with the settings of `db`, the data module's connection. `done` (or `failed`,
+    // with the engine's message) runs later on the thread of `context`, unless a newer Start
+    // or a Cancel came first, or the context is gone.
+    void Start(const QSqlDatabase& db, TPageStatement statement, QObject* context, Done done, Failed failed);
     // The search under way, if any, is interrupted and never delivered.
     void Cancel();
     // A search was started and has not been delivered or cancelled yet.
     bool Pending() const { return token_->wanted != 0; }
 
 private:
+    // What a connection is made of, copied on the window's thread: no QSqlDatabase crosses
+    // to the search's thread, since the data module may remove its own meanwhile.
+    struct Settings {
+        QString driver, database, user, password, host, options;
+        int port = -1;
+    };
     struct Job {
         quint64 generation = 0;
+        Settings settings;
         TPageStatement statement;
         QPointer<QObject> context;
         Done done;
@@ -57,16 +64,14 @@ private:
         QString error;
     };
     void Loop();
-    Outcome Read(const TPageStatement& statement);
-    bool Connect(QString* error);
+    Outcome Read(const Settings& settings, const TPageStatement& statement);
+    bool Connect(const Settings& settings, QString* error);
     void Disconnect();
     // Under mutex_: stops the statement running on the search's connection.
     void InterruptLocked();
     void Deliver(const Job& job, Outcome outcome);
 
-    QSqlDatabase source_;
     QString name_;
-    QString driver_;
 
     // Shared with the thread, under mutex_.
     std::mutex mutex_;

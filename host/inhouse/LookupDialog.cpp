@@ -372,10 +372,10 @@ void LookupDialog::ApplyView(bool inBackground)
             if (inBackground && !view.searchColumn.empty() && dtmDBGeral) {
                 const TPageStatement page = query->FirstPageStatement(view);
                 if (!background_)
-                    background_ = std::make_unique<BackgroundSearch>(dtmDBGeral->Database());
+                    background_ = std::make_unique<BackgroundSearch>();
                 SetSearching(true);
                 background_->Start(
-                    page, this,
+                    dtmDBGeral->Database(), page, this,
                     [this, view](TFirstPage first) {
                         SetSearching(false);
                         try {

@@ -87,7 +87,7 @@ void StartInto(BackgroundSearch& search, TADOIBQuery& q, const TListView& view, 
                const QElapsedTimer& clock)
 {
     search.Start(
-        q.FirstPageStatement(view), context,
+        dtmDBGeral->Database(), q.FirstPageStatement(view), context,
         [&out, &clock](TFirstPage page) {
             out.arrived = true;
             out.page = std::move(page);
@@ -134,7 +134,7 @@ TEST_F(BackgroundSearchTest, APageReadElsewhereOpensTheListWhichReadsOnAfterIt)
     EXPECT_EQ(Rows(*here), expected);
 
     QObject context;
-    BackgroundSearch search(module_->Database());
+    BackgroundSearch search;
     QElapsedTimer clock;
     clock.start();
     Delivery delivery;
@@ -153,7 +153,7 @@ TEST_F(BackgroundSearchTest, APageReadElsewhereOpensTheListWhichReadsOnAfterIt)
 TEST_F(BackgroundSearchTest, ASearchThatFindsNothingLeavesTheLoopTurningAndANewerOneInterruptsIt)
 {
     QObject context;
-    BackgroundSearch search(module_->Database());
+    BackgroundSearch search;
     auto large = Query(kLarge);
     auto small = Query(kTriples);
     const TListView nothing{"NMRAZSOCCLIE", QStringLiteral("ninguém"), "", false};
