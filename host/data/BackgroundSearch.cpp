@@ -4,6 +4,7 @@
 #include "toolkit/Exceptions.h"
 
 #include <QSqlDriver>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,6 +16,9 @@
 #include <sqlite3.h>
 
 namespace {
+
+// How often a superseded search that still runs is interrupted again.
+constexpr int kInterruptAgainMs = 40;
 
 // Firebird's client library is the one Qt's driver loaded (as its own dependency, so its
 // symbols are not global); its cancel entry is looked up there rather than linked, so that
@@ -81,6 +85,33 @@ void BackgroundSearch::Start(const QSqlDatabase& db, TPageStatement statement, Q
         token_->wanted = generation;
     }
     wake_.notify_all();
+    InterruptSuperseded(context);
+}
+
+void BackgroundSearch::InterruptSuperseded(QPointer<QObject> context)
+{
+    if (!context)
+        return;
+    const std::shared_ptr<Token> token = token_;
+    QTimer::singleShot(kInterruptAgainMs, context.data(), [this, token, context] {
+        if (!token->alive)
+            return;
+        bool again = false;
+        {
+            std::lock_guard lock(mutex_);
+            again = running_ != 0 && running_ != latest_;
+            if (again)
+                InterruptLocked();
+        }
+        if (again)
+            InterruptSuperseded(context);
+    });
+}
+
+bool BackgroundSearch::Superseded(quint64 generation)
+{
+    std::lock_guard lock(mutex_);
+    return generation != latest_ || stop_;
 }
 
 void BackgroundSearch::Cancel()
@@ -127,7 +158,7 @@ void BackgroundSearch::Loop()
             running_ = job.generation;
             interruptsBefore = interrupts_;
         }
-        Outcome outcome = Read(job.settings, job.statement);
+        Outcome outcome = Read(job.settings, job.statement, job.generation);
         bool again = false;
         {
             std::lock_guard lock(mutex_);
@@ -139,7 +170,7 @@ void BackgroundSearch::Loop()
                 running_ = job.generation;
         }
         if (again) {
-            outcome = Read(job.settings, job.statement);
+            outcome = Read(job.settings, job.statement, job.generation);
             std::lock_guard lock(mutex_);
             running_ = 0;
         }
@@ -227,7 +258,8 @@ void BackgroundSearch::Disconnect()
     QSqlDatabase::removeDatabase(name_);
 }
 
-BackgroundSearch::Outcome BackgroundSearch::Read(const Settings& settings, const TPageStatement& statement)
+BackgroundSearch::Outcome BackgroundSearch::Read(const Settings& settings, const TPageStatement& statement,
+                                                 quint64 generation)
 {
     Outcome out;
     quint64 interruptsAtStart = 0;
@@ -257,12 +289,13 @@ BackgroundSearch::Outcome BackgroundSearch::Read(const Settings& settings, const
                 q.bindValue(static_cast<int>(i), statement.values[i] ? QVariant(*statement.values[i])
                                                                      : QVariant(QMetaType(QMetaType::QString)));
         }
-        if (!q.lastError().isValid() && q.exec()) {
+        // Between the engine's calls a newer search is looked for, and this one given up.
+        if (!q.lastError().isValid() && !Superseded(generation) && q.exec()) {
             TFirstPage page;
             const QSqlRecord record = q.record();
             for (int c = 0; c < record.count(); ++c)
                 page.columns << record.fieldName(c);
-            while (q.next()) {
+            while (!Superseded(generation) && q.next()) {
                 std::vector<QVariant> row;
                 row.reserve(static_cast<size_t>(record.count()));
                 for (int c = 0; c < record.count(); ++c)

@@ -64,11 +64,16 @@ private:
         QString error;
     };
     void Loop();
-    Outcome Read(const Settings& settings, const TPageStatement& statement);
+    Outcome Read(const Settings& settings, const TPageStatement& statement, quint64 generation);
     bool Connect(const Settings& settings, QString* error);
     void Disconnect();
     // Under mutex_: stops the statement running on the search's connection.
     void InterruptLocked();
+    // Interrupts a search that was superseded and is still running, again every little
+    // while until it ends: an interrupt that reaches the engine between two of its calls
+    // (Firebird's prepare, execute and fetch) stops nothing.
+    void InterruptSuperseded(QPointer<QObject> context);
+    bool Superseded(quint64 generation);
     void Deliver(const Job& job, Outcome outcome);
 
     QString name_;
