@@ -219,9 +219,12 @@ int main(int argc, char** argv)
             work = CsvWork(client, settings, scratch.filePath(QStringLiteral("out.csv")));
         } else if (item == "check-number" || item == "check-code") {
             const bool byNumber = item == "check-number";
+            // The screen's check query lives as long as its form; each check closes it, sets
+            // its parameters and opens it again.
             if (client)
-                work = [&] {
-                    auto q = MakeQuery(kCustomerCheck, {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"});
+                work = [&, q = std::shared_ptr<TADOIBQuery>(MakeQuery(
+                               kCustomerCheck, {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"}))] {
+                    q->Close();
                     TParam* code = q->ParamByName("P_CDCLIENTE");
                     TParam* number = q->ParamByName("P_NRINSJURCLIE");
                     byNumber ? code->Clear() : code->SetAsString(AnsiString::FromQString(lastCode));

@@ -117,6 +117,7 @@ void TADOIBQuery::SetSQL(const std::vector<AnsiString>& lines)
 {
     Close();
     sql_ = lines;
+    built_.clear();
     if (!ParamCheck)
         return;
     // Parameters declared before keep their data type; the text decides which exist.
@@ -263,7 +264,32 @@ void TADOIBQuery::SetListView(const TListView& view)
     view_ = view;
 }
 
-TADOIBQuery::Statement TADOIBQuery::Build(const TListView& view)
+const TADOIBQuery::Statement& TADOIBQuery::Build(const TListView& view)
+{
+    const SqlDialect dialect = DialectOf(dtmDBGeral->Database());
+    BuiltKey key{PlanWithValues, dialect, view, {}};
+    key.nulls.reserve(static_cast<size_t>(params_.Count()));
+    for (int i = 0; i < params_.Count(); ++i)
+        key.nulls.push_back(params_.Items(i).IsNull());
+    auto it = std::find_if(built_.begin(), built_.end(), [&key](const Built& b) { return b.key == key; });
+    if (it == built_.end()) {
+        if (built_.size() >= kBuiltStatements)
+            built_.erase(built_.begin());
+        built_.push_back({key, Plan(dialect, view)});
+        it = std::prev(built_.end());
+    }
+    // The search's fold function belongs to the connection, which may have been opened anew
+    // since the statement was built.
+    if (!it->statement.needles.isEmpty() && dialect == SqlDialect::Sqlite) {
+        QSqlDatabase db = dtmDBGeral->Database();
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid())
+            RegisterSqliteFold(*static_cast<void* const*>(handle.constData()));
+    }
+    return it->statement;
+}
+
+TADOIBQuery::Statement TADOIBQuery::Plan(SqlDialect dialect, const TListView& view) const
 {
     QString text = SingleStatement(SQLText().ToQString());
     if (PlanWithValues)
@@ -277,7 +303,6 @@ TADOIBQuery::Statement TADOIBQuery::Build(const TListView& view)
     const QStringList needles = view.searchColumn.empty() ? QStringList() : SearchNeedles(view.searchText);
     if (needles.isEmpty() && view.orderColumn.empty())
         return out;
-    const SqlDialect dialect = DialectOf(dtmDBGeral->Database());
     QString wrapped = QStringLiteral("SELECT * FROM (\n%1\n) KWZ_LIST").arg(out.sql);
     if (!needles.isEmpty()) {
         wrapped += QStringLiteral(" WHERE ") +
@@ -285,12 +310,6 @@ TADOIBQuery::Statement TADOIBQuery::Build(const TListView& view)
                                      static_cast<int>(needles.size()));
         for (const QString& n : needles)
             out.needles << NeedleValue(dialect, n);
-        if (dialect == SqlDialect::Sqlite) {
-            QSqlDatabase db = dtmDBGeral->Database();
-            const QVariant handle = db.driver()->handle();
-            if (handle.isValid())
-                RegisterSqliteFold(*static_cast<void* const*>(handle.constData()));
-        }
     }
     if (!view.orderColumn.empty())
         wrapped +=
@@ -354,14 +373,14 @@ TPageStatement TADOIBQuery::FirstPageStatement(const TListView& view)
 {
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
-    const Statement statement = Build(view);
+    const Statement& statement = Build(view);
     return {Window(DialectOf(dtmDBGeral->Database()), statement.sql, kFirstPageRows, 0), ValuesOf(statement),
             kFirstPageRows};
 }
 
 TFirstPage TADOIBQuery::ReadFirstPage()
 {
-    const Statement statement = Build();
+    const Statement& statement = Build();
     std::unique_ptr<QSqlQuery> q =
         Run(statement, Window(DialectOf(dtmDBGeral->Database()), statement.sql, kFirstPageRows, 0));
     TFirstPage page;
@@ -387,7 +406,7 @@ TFirstPage TADOIBQuery::ReadFirstPage()
 
 void TADOIBQuery::Execute(int skip)
 {
-    const Statement statement = Build();
+    const Statement& statement = Build();
     QSqlDatabase db = dtmDBGeral->Database();
     if (db.driverName() != QLatin1String("QPSQL")) {
         query_ = Run(statement, Skipping(DialectOf(db), statement.sql, skip));
@@ -483,7 +502,7 @@ void TADOIBQuery::ReadBlockAgain(int block)
         blocks_[block] = Block{std::move(rows), ++uses_};
         return;
     }
-    const Statement statement = Build();
+    const Statement& statement = Build();
     const QSqlDatabase db = dtmDBGeral->Database();
     const QString sql = Window(DialectOf(db), statement.sql, blockRows_, block * blockRows_);
     std::unique_ptr<QSqlQuery> q = Run(statement, sql);

@@ -6,6 +6,7 @@
 // query are read from the database as they are visited, so a list over a large table costs only what has been looked
 // at.
 
+#include "data/SearchText.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Component.h"
 #include "toolkit/Events.h"
@@ -205,10 +206,26 @@ private:
     void EndReading();
     bool Reading() const;
     [[noreturn]] void FailReading(class QSqlError error);
-    // The text the engine runs: planned, with the list view.
-    Statement Build() { return Build(view_); }
-    Statement Build(const TListView& view);
+    // The text the engine runs: planned, with the list view. Built once for each view and
+    // pattern of null parameters and kept until the text changes: a check runs the same few
+    // statements again and again, and planning and parsing the text was most of what this
+    // layer added to the engine's own time for one.
+    const Statement& Build() { return Build(view_); }
+    const Statement& Build(const TListView& view);
+    Statement Plan(SqlDialect dialect, const TListView& view) const;
     std::vector<std::optional<QString>> ValuesOf(const Statement& statement) const;
+    struct BuiltKey {
+        bool planned = true;
+        SqlDialect dialect = SqlDialect::Sqlite;
+        TListView view;
+        std::vector<bool> nulls;  // by parameter, in the order of Params()
+        bool operator==(const BuiltKey&) const = default;
+    };
+    struct Built {
+        BuiltKey key;
+        Statement statement;
+    };
+    static constexpr size_t kBuiltStatements = 8;
     // Prepares, binds and runs `sql`, the statement's text or a text around it.
     std::unique_ptr<QSqlQuery> Run(const Statement& statement, const QString& sql);
     // The row, read again from the engine when its block was given up.
@@ -222,6 +239,7 @@ private:
     int maxBlocks_ = 40;
 
     std::vector<AnsiString> sql_;
+    std::vector<Built> built_;
     QString prepared_;
     TParams params_;
     std::vector<TField*> fields_;

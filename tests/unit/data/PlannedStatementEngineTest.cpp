@@ -111,6 +111,16 @@ protected:
             q.ChildDeclared(f);
             fields.push_back(f);
         }
+        return Read(q, fields, names, values);
+    }
+
+    // Sets the parameters, opens the query (closed first, as the screen's checks do) and
+    // reads its rows.
+    static std::vector<std::string> Read(TADOIBQuery& q, const std::vector<TField*>& fields,
+                                         const std::vector<std::string>& names,
+                                         const std::vector<std::optional<std::string>>& values)
+    {
+        q.Close();
         for (size_t i = 0; i < names.size(); ++i) {
             if (values[i])
                 q.ParamByName(names[i])->SetAsString(AnsiString(*values[i]));
@@ -122,7 +132,7 @@ protected:
             q.Open();
             // The engine was given the planned text, or the text as written.
             const bool coalesce = q.PreparedText().contains(QStringLiteral("COALESCE"));
-            EXPECT_EQ(coalesce, !planned && q.SQLText().ToQString().contains(QStringLiteral("COALESCE")));
+            EXPECT_EQ(coalesce, !q.PlanWithValues && q.SQLText().ToQString().contains(QStringLiteral("COALESCE")));
             for (bool more = !q.IsEmpty(); more; more = q.Next()) {
                 std::string row;
                 for (TField* f : fields)
@@ -137,7 +147,6 @@ protected:
 
     static inline std::unique_ptr<ConnectedTestDatabase> suite_;
 };
-
 
 std::string Describe(const std::vector<std::string>& names, const std::vector<std::optional<std::string>>& values)
 {
@@ -186,6 +195,43 @@ TEST_F(Planned, EveryStatementOfTheScreenGivesTheSameRowsInTheSameOrder)
     // their order, not only single rows.
     EXPECT_EQ(rewritten, 2);
     EXPECT_GE(withSeveralRows, 10);
+}
+
+// The screen keeps each check query for its form's life and runs it again with other values
+// (and the planning may be turned off between runs): every run gives what a query made for
+// it alone gives, whatever statements the runs before left built in the query.
+TEST_F(Planned, AQueryRunAgainWithOtherValuesGivesWhatAFreshOneGives)
+{
+    const std::vector<Statement> statements = ScreenStatements();
+    for (const char* query : {"qryCliente", "qryFornecedor"}) {
+        SCOPED_TRACE(query);
+        const auto s =
+            std::find_if(statements.begin(), statements.end(), [&](const Statement& st) { return st.query == query; });
+        ASSERT_NE(s, statements.end());
+        TADOIBQuery kept(nullptr);
+        kept.SetSQL(s->sql);
+        std::vector<TField*> fields;
+        for (const std::string& name : s->fields) {
+            auto* f = new TADOIBStringField(&kept);
+            f->FieldName = AnsiString(name);
+            kept.ChildDeclared(f);
+            fields.push_back(f);
+        }
+        const std::vector<std::string> names = ParseStatement(kept.SQLText().ToQString()).names;
+        ASSERT_EQ(names.size(), 2u);
+        // Each value of one parameter after each of the other's, null among them, so that
+        // every pattern of nulls follows every other.
+        std::vector<std::vector<std::optional<std::string>>> sequence;
+        for (const auto& a : Candidates(names[0], false))
+            for (const auto& b : Candidates(names[1], false))
+                sequence.push_back({a, b});
+        for (bool planned : {true, false, true}) {
+            kept.PlanWithValues = planned;
+            for (const auto& values : sequence)
+                EXPECT_EQ(Read(kept, fields, names, values), Run(*s, names, values, planned))
+                    << Describe(names, values) << (planned ? "planned" : "as written");
+        }
+    }
 }
 
 // A registration number held by two customers: the check takes the first row. Every engine
