@@ -1,49 +1,59 @@
 #!/usr/bin/env bash
-# Copies the large registers of a SQLite database made by bench/make-large-register.sh into
-# a fresh PostgreSQL or Firebird database, so that the three engines are measured on the
-# same rows.
+# Copies the large registers and CT-e documents of SQLite databases made by
+# bench/make-large-register.sh and bench/make-large-ctes.sh into a fresh PostgreSQL or
+# Firebird database, so that the three engines are measured on the same rows. bench/run.sh
+# and bench/load.sh load their servers through it.
 #
-#   bench/load-large-register.sh postgresql DBNAME [LARGE.sqlite]
-#   bench/load-large-register.sh firebird PATH [LARGE.sqlite]
+#   bench/load-large-register.sh postgresql DBNAME [LARGE.sqlite [DOCUMENTS.sqlite]]
+#   bench/load-large-register.sh firebird PATH [LARGE.sqlite [DOCUMENTS.sqlite]]
 #
-# LARGE defaults to build-db/large-register.sqlite. The database is made by db/load.sh with
-# the demo data (so it takes the same server settings and makes the same read-only user),
-# then the customers and suppliers that the SQLite file has beyond the demo's are added:
-# PostgreSQL through COPY, Firebird through isql in blocks of 200 rows (one EXECUTE BLOCK
-# each), as both take many rows at once far faster than one statement each. The indexes
-# then get fresh statistics.
+# LARGE defaults to build-db/large-register.sqlite; DOCUMENTS to LARGE itself (a file that
+# make-large-ctes.sh --append filled). The database is made by db/load.sh with the demo data
+# (so it takes the same server settings and makes the same read-only user; KWZ_READER_PASSWORD
+# passes through), then what the files hold beyond the demo's rows is added: the customers
+# and suppliers of LARGE and the documents of DOCUMENTS (none when it has only the demo's).
+# PostgreSQL through COPY; Firebird through isql in blocks of 200 rows (one EXECUTE BLOCK
+# each, a commit every 20,000), the tables side by side, as both take many rows at once far
+# faster than one statement each. The indexes then get fresh statistics.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(cd "$here/.." && pwd)"
 die() { echo "load-large-register.sh: $*" >&2; exit 1; }
 
-[ "$#" -ge 2 ] || die "usage: $0 postgresql DBNAME | firebird PATH  [LARGE.sqlite]"
+[ "$#" -ge 2 ] || die "usage: $0 postgresql DBNAME | firebird PATH  [LARGE.sqlite [DOCUMENTS.sqlite]]"
 engine=$1
 target=$2
 large="${3:-$top/build-db/large-register.sqlite}"
+documents="${4:-$large}"
 [ -r "$large" ] || die "cannot read $large (bench/make-large-register.sh makes it)"
+[ -r "$documents" ] || die "cannot read $documents (bench/make-large-ctes.sh makes it)"
 command -v sqlite3 >/dev/null || die "sqlite3 is not installed"
 
-# The demo's registers end at these codes (its rows are numbered from 1 without gaps); the
-# large file's rows beyond them are added.
+# The demo's registers end at these codes (its rows are numbered from 1 without gaps), and
+# its documents at this number; the files' rows beyond them are added.
 demo_customers=$(printf '%021d' "$(grep -c '^INSERT INTO CLIENTE ' "$top/db/demo-sqlite.sql")")
 demo_suppliers=$(printf '%021d' "$(grep -c '^INSERT INTO FORNECEDOR ' "$top/db/demo-sqlite.sql")")
+demo_documents=$(cat "$top/db/schema-sqlite.sql" "$top/db/demo-sqlite.sql" - <<<"SELECT MAX(NRCONHEC) FROM CONHECTRANSP;" \
+  | sqlite3 -bail :memory: | tail -1)
 
-extra() {  # table key last-demo-key
-  sqlite3 -bail "$large" "SELECT * FROM $1 WHERE $2 > '$3' ORDER BY $2"
-}
+# file table key last-demo-key: one load of the table's rows beyond the demo's, in the order
+# of the key.
+copies=("$large|CLIENTE|CDCLIENTE|'$demo_customers'"
+        "$large|FORNECEDOR|CDFORNECED|'$demo_suppliers'"
+        "$documents|CONHECTRANSP|NRCONHEC|$demo_documents")
 
 start=$(date +%s%N)
 "$top/db/load.sh" "$engine" "$target"
 case "$engine" in
   postgresql)
-    for entry in "CLIENTE CDCLIENTE $demo_customers" "FORNECEDOR CDFORNECED $demo_suppliers"; do
-      set -- $entry
-      sqlite3 -bail -csv "$large" "SELECT * FROM $1 WHERE $2 > '$3' ORDER BY $2" \
-        | psql -X -q -v ON_ERROR_STOP=1 -d "$target" -c "\\copy $1 FROM STDIN WITH (FORMAT csv)"
+    pg() { psql -X -q -v ON_ERROR_STOP=1 -d "$target" "$@"; }
+    for entry in "${copies[@]}"; do
+      IFS='|' read -r file table key last <<<"$entry"
+      sqlite3 -bail -csv "$file" "SELECT * FROM $table WHERE $key > $last ORDER BY $key" \
+        | pg -c "\\copy $table FROM STDIN WITH (FORMAT csv)"
     done
-    psql -X -q -v ON_ERROR_STOP=1 -d "$target" -c "VACUUM ANALYZE CLIENTE" -c "VACUUM ANALYZE FORNECEDOR"
+    pg -c "VACUUM ANALYZE CLIENTE" -c "VACUUM ANALYZE FORNECEDOR" -c "VACUUM ANALYZE CONHECTRANSP"
     ;;
   firebird)
     if [[ "$target" == /* ]]; then
@@ -51,21 +61,34 @@ case "$engine" in
     else
       conn="$target"
     fi
-    for entry in "CLIENTE CDCLIENTE $demo_customers" "FORNECEDOR CDFORNECED $demo_suppliers"; do
-      set -- $entry
+    fb() { isql-fb -q -bail -ch UTF8 -user "${ISC_USER:-SYSDBA}" "$conn" "$@"; }
+    # sqlite3 writes a real number with up to 20 digits, more than Firebird reads in a
+    # literal; a NUMERIC column goes as its text (15 digits, as many as the column holds),
+    # which the server converts.
+    columns() {  # file table
+      sqlite3 -bail "$1" "SELECT group_concat(CASE WHEN type LIKE 'NUMERIC%'
+                            THEN 'CAST(' || name || ' AS TEXT) AS ' || name ELSE name END, ', ')
+                            FROM pragma_table_info('$2')"
+    }
+    pids=()
+    for entry in "${copies[@]}"; do
+      IFS='|' read -r file table key last <<<"$entry"
       # sqlite3's insert mode writes one INSERT a line, its texts quoted as SQL wants them.
-      sqlite3 -bail "$large" ".mode insert $1" "SELECT * FROM $1 WHERE $2 > '$3' ORDER BY $2" \
+      sqlite3 -bail "$file" ".mode insert $table" "SELECT $(columns "$file" "$table") FROM $table
+                                                    WHERE $key > $last ORDER BY $key" \
         | awk 'BEGIN { print "SET TERM ^ ;" }
                NR % 200 == 1 { print "EXECUTE BLOCK AS BEGIN" }
                { print }
-               NR % 200 == 0 { print "END^"; print "COMMIT^" }
-               END { if (NR % 200 != 0) { print "END^"; print "COMMIT^" } print "SET TERM ; ^" }' \
-        | isql-fb -q -bail -ch UTF8 -user "${ISC_USER:-SYSDBA}" "$conn" >/dev/null
+               NR % 200 == 0 { print "END^"; if (NR % 20000 == 0) print "COMMIT^" }
+               END { if (NR % 200 != 0) print "END^"; print "COMMIT^"; print "SET TERM ; ^" }' \
+        | fb >/dev/null &
+      pids+=($!)
     done
-    printf "SET STATISTICS INDEX IX_CLIENTE_NRINSJURCLIE;\nSET STATISTICS INDEX IX_FORNECEDOR_NRINSJURFORN;\nCOMMIT;\n" \
-      | isql-fb -q -bail -ch UTF8 -user "${ISC_USER:-SYSDBA}" "$conn"
+    for pid in "${pids[@]}"; do wait "$pid" || die "loading into Firebird failed"; done
+    printf '%s\n' "SET STATISTICS INDEX IX_CLIENTE_NRINSJURCLIE;" "SET STATISTICS INDEX IX_FORNECEDOR_NRINSJURFORN;" \
+      "SET STATISTICS INDEX IX_CONHECTRANSP_EMISSAO;" "COMMIT;" | fb
     ;;
   *) die "the engine is postgresql or firebird (SQLite: bench/make-large-register.sh)" ;;
 esac
 elapsed=$(( ($(date +%s%N) - start) / 100000000 ))
-echo "$engine $target: loaded from $large in $((elapsed / 10)).$((elapsed % 10)) s"
+echo "$engine $target: loaded from $large and $documents in $((elapsed / 10)).$((elapsed % 10)) s"

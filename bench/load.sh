@@ -10,8 +10,9 @@
 # pg_basebackup, with --pooler PgBouncer in front of the primary; Firebird: the system's server
 # binary with a configuration, port, lock folder and security database of its own), loads the
 # large register once (1,000,000 customers and 1,000,000 CT-e documents beside the demo's,
-# made by bench/make-large-register.sh and make-large-ctes.sh and copied with COPY or
-# EXECUTE BLOCK) and keeps it in DIR for the next run. Then N clients
+# made by bench/make-large-register.sh and make-large-ctes.sh and copied by
+# bench/load-large-register.sh, as bench/run.sh copies its own) and keeps it in DIR for the
+# next run. Then N clients
 # (`kwz-client -platform offscreen --scenario ... --step-times ... --repeat-for ...`) run the
 # loop again and again for M minutes (M may be a fraction), started over the first two
 # seconds. It prints, per part of the loop, the count and the p50/p95/p99 latencies from the
@@ -125,9 +126,6 @@ if [ ! -f "$dir/large.done" ]; then
   "$here/make-large-ctes.sh" 1000000 "$large" --append >&2
   touch "$dir/large.done"
 fi
-demo_customers=000000000000000000300
-demo_documents=$(cat "$top/db/schema-sqlite.sql" "$top/db/demo-sqlite.sql" - <<<"SELECT MAX(NRCONHEC) FROM CONHECTRANSP;" \
-  | sqlite3 -bail :memory: | tail -1)
 
 # --- PostgreSQL --------------------------------------------------------------------------
 pg_admin_password() { cat "$dir/pg/admin.password"; }
@@ -170,12 +168,7 @@ setup_postgresql() {
     local t0; t0=$(now_ms)
     log "loading PostgreSQL kwz_load"
     PGHOST=127.0.0.1 PGPORT=$primary_port PGUSER=kwz_admin PGDATABASE=postgres PGPASSWORD="$(pg_admin_password)" \
-      KWZ_READER_PASSWORD="$reader_password" "$top/db/load.sh" postgresql kwz_load >&2
-    sqlite3 -bail -csv "$large" "SELECT * FROM CLIENTE WHERE CDCLIENTE > '$demo_customers' ORDER BY CDCLIENTE" \
-      | psql_admin "$primary_port" -d kwz_load -c "\\copy CLIENTE FROM STDIN WITH (FORMAT csv)"
-    sqlite3 -bail -csv "$large" "SELECT * FROM CONHECTRANSP WHERE NRCONHEC > $demo_documents ORDER BY NRCONHEC" \
-      | psql_admin "$primary_port" -d kwz_load -c "\\copy CONHECTRANSP FROM STDIN WITH (FORMAT csv)"
-    psql_admin "$primary_port" -d kwz_load -c "VACUUM ANALYZE CLIENTE" -c "VACUUM ANALYZE CONHECTRANSP"
+      KWZ_READER_PASSWORD="$reader_password" "$here/load-large-register.sh" postgresql kwz_load "$large" >&2
     rm -rf "$dir/pg/standby"
     touch "$dir/pg/loaded"
     log "PostgreSQL loaded in $(( ($(now_ms) - t0) / 1000 )) s"
@@ -270,17 +263,6 @@ stop_fb() { stop_pid "$dir/fb/pid" TERM 30; }
 
 fb_isql() { ISC_USER=SYSDBA ISC_PASSWORD="$(fb_admin_password)" isql-fb -q -bail -ch UTF8 "$@"; }
 
-fb_copy() {  # table where
-  # sqlite3's insert mode writes one INSERT a line; 200 of them make one EXECUTE BLOCK.
-  sqlite3 -bail "$large" ".mode insert $1" "SELECT * FROM $1 WHERE $2" \
-    | awk 'BEGIN { print "SET TERM ^ ;" }
-           NR % 200 == 1 { print "EXECUTE BLOCK AS BEGIN" }
-           { print }
-           NR % 200 == 0 { print "END^"; if (NR % 20000 == 0) print "COMMIT^" }
-           END { if (NR % 200 != 0) print "END^"; print "COMMIT^"; print "SET TERM ; ^" }' \
-    | fb_isql "127.0.0.1/$fb_port:$dir/fb/data/kwz_load.fdb" >/dev/null
-}
-
 setup_firebird() {
   [ -r "$fb_password_file" ] || die "cannot read $fb_password_file"
   setup_firebird_root
@@ -289,15 +271,8 @@ setup_firebird() {
     local t0; t0=$(now_ms)
     log "loading Firebird kwz_load.fdb (isql, EXECUTE BLOCK of 200 rows; a few minutes)"
     KWZ_FB_HOST=127.0.0.1 KWZ_FB_PORT=$fb_port ISC_USER=SYSDBA ISC_PASSWORD="$(fb_admin_password)" \
-      KWZ_READER_PASSWORD="$reader_password" "$top/db/load.sh" firebird "$dir/fb/data/kwz_load.fdb" >&2
-    fb_copy CLIENTE "CDCLIENTE > '$demo_customers'" &
-    local a=$!
-    fb_copy CONHECTRANSP "NRCONHEC > $demo_documents" &
-    local b=$!
-    wait "$a" || die "loading the customers into Firebird failed"
-    wait "$b" || die "loading the documents into Firebird failed"
-    printf 'SET STATISTICS INDEX IX_CLIENTE_NRINSJURCLIE;\nSET STATISTICS INDEX IX_CONHECTRANSP_EMISSAO;\nCOMMIT;\n' \
-      | fb_isql "127.0.0.1/$fb_port:$dir/fb/data/kwz_load.fdb"
+      KWZ_READER_PASSWORD="$reader_password" \
+      "$here/load-large-register.sh" firebird "$dir/fb/data/kwz_load.fdb" "$large" >&2
     touch "$dir/fb/loaded"
     log "Firebird loaded in $(( ($(now_ms) - t0) / 1000 )) s"
   fi

@@ -8,8 +8,8 @@
 #                [--items check-number,...,csv]
 #
 # Registers are built once per size in build-db/ (bench/make-large-register.sh; the servers
-# get the same rows through bench/load-large-register.sh) and reused while the file is
-# newer than the generator. The servers are started as CI starts them
+# get the same rows, and the csv item's documents, through bench/load-large-register.sh, the
+# loader bench/load.sh uses too) and reused while the file is newer than the generator. The servers are started as CI starts them
 # (scripts/test-servers.sh, under /tmp/kwz-servers.lock, which the test suite also takes)
 # and stopped at the end. Build first: scripts/build.sh.
 #
@@ -89,26 +89,28 @@ trap cleanup EXIT
 
 run_all() {
   header
-  local size n file url first=1
+  local size n file docs url first=1
   for size in ${sizes//,/ }; do
     n=$(number "$size")
-    # A run of the documents' item alone needs no register.
+    # A run of the documents' item alone on SQLite needs no register.
     file=""
-    [ "$items" = csv ] && [ -z "$start_items" ] || file=$(register "$n")
+    if [ "$items" != csv ] || [ -n "$start_items" ] || [ "$engines" != sqlite ]; then file=$(register "$n"); fi
+    # The servers get the documents beside the registers, when the csv item runs.
+    docs=$file
+    if [[ " $items " == *" csv "* ]]; then docs=$(documents "$n"); fi
     for engine in ${engines//,/ }; do
-      [ -n "$file" ] || [ "$engine" = sqlite ] || continue
       case "$engine" in
         sqlite) url=$file ;;
         postgresql)
           PGHOST=$KWZ_TEST_PG_HOST PGPORT=$KWZ_TEST_PG_PORT PGUSER=$KWZ_TEST_PG_ADMIN_USER \
             PGPASSWORD=$KWZ_TEST_PG_ADMIN_PASSWORD PGDATABASE=postgres \
-            "$here/load-large-register.sh" postgresql "kwz_bench_$n" "$file" >&2
+            "$here/load-large-register.sh" postgresql "kwz_bench_$n" "$file" "$docs" >&2
           url="postgresql://kwz_leitor@$KWZ_TEST_PG_HOST:$KWZ_TEST_PG_PORT/kwz_bench_$n"
           ;;
         firebird)
           KWZ_FB_HOST=$KWZ_TEST_FB_HOST KWZ_FB_PORT=$KWZ_TEST_FB_PORT ISC_USER=$KWZ_TEST_FB_ADMIN_USER \
             ISC_PASSWORD=$KWZ_TEST_FB_ADMIN_PASSWORD \
-            "$here/load-large-register.sh" firebird "$KWZ_TEST_FB_DATA_DIR/kwz_bench_$n.fdb" "$file" >&2
+            "$here/load-large-register.sh" firebird "$KWZ_TEST_FB_DATA_DIR/kwz_bench_$n.fdb" "$file" "$docs" >&2
           url="firebird://KWZ_LEITOR@$KWZ_TEST_FB_HOST:$KWZ_TEST_FB_PORT$KWZ_TEST_FB_DATA_DIR/kwz_bench_$n.fdb"
           ;;
         *) echo "run.sh: unknown engine $engine" >&2; exit 2 ;;
@@ -116,8 +118,7 @@ run_all() {
       for item in $items; do
         case "$item" in
           csv)
-            # The documents are on SQLite only, until the servers get them too.
-            [ "$engine" = sqlite ] && row "$item" "$size" "$engine" "$(documents "$n")"
+            if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
           *) row "$item" "$size" "$engine" "$url" ;;
