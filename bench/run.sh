@@ -13,7 +13,8 @@
 # (scripts/test-servers.sh, under /tmp/kwz-servers.lock, which the test suite also takes)
 # and stopped at the end. Build first: scripts/build.sh.
 #
-# The start-up items run once per engine, at the first size, with at least 21 starts each:
+# The checks and the first page run at least 201 times. The start-up items run once per
+# engine, at the first size, with at least 21 starts each:
 # offscreen, and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
 # The csv item exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite); the other items work on registers of SIZE customers.
@@ -47,6 +48,9 @@ start_items="startup"
 only_named() { local i out=""; for i in $1; do [[ -z "$named" || "$named" == *" $i "* ]] && out+="${out:+ }$i"; done; echo "$out"; }
 items=$(only_named "$items")
 start_runs=$(( runs < 21 ? 21 : runs ))
+# A check or a first page takes tens of microseconds to a millisecond, where a median of a few
+# runs is one scheduling hiccup of the shared machine: those items run at least 201 times.
+quick_runs=$(( runs < 201 ? 201 : runs ))
 
 register() {  # size -> SQLite file with the demo's rows and N more of each register
   local n=$1 file="$top/build-db/register-$1.sqlite"
@@ -71,7 +75,7 @@ row() {  # item size engine url [runs]
   awk -v item="$1" -v size="$2" -v engine="$3" -v c="$c" -v b="$b" 'BEGIN {
     split(c, cc, " "); split(b, bb, " ");
     ratio = bb[1] > 0 ? cc[1] / bb[1] : 0;
-    printf "| %-12s | %9s | %-10s | %12.2f | %12.2f | %6.2f | %8.1f | %8.1f |\n", item, size, engine, cc[1], bb[1], ratio, cc[2], bb[2] }'
+    printf "| %-12s | %9s | %-10s | %12.3f | %12.3f | %6.2f | %8.1f | %8.1f |\n", item, size, engine, cc[1], bb[1], ratio, cc[2], bb[2] }'
 }
 
 header() {
@@ -121,6 +125,7 @@ run_all() {
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
+          check-number|check-code|list-first) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
           *) row "$item" "$size" "$engine" "$url" ;;
         esac
       done
