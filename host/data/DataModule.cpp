@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "data/PoolingProbe.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/SqliteFile.h"
 #include "formfile/ClassRegistry.h"
@@ -322,6 +323,8 @@ void TDtmDBGeral::OpenConnection()
     }
     RefuseWritableSession(db);
     RefuseUnreadableFile(db);
+    if (settings_.engine == DatabaseSettings::Engine::PostgreSql)
+        RefusePerTransactionPooling(db);
     reconnect_ = false;
     NotePosition(db);
 }
@@ -479,6 +482,18 @@ bool TDtmDBGeral::FileReplaced() const
     // A path that is gone leaves the open file as it is: there is nothing newer to read.
     const std::optional<FileIdentity> now = FileIdentityOf(settings_.path);
     return now && *now != *openedFile_;
+}
+
+void TDtmDBGeral::RefusePerTransactionPooling(QSqlDatabase& db)
+{
+    const PoolingProbeResult probe = ProbeTransactionPooling(db, connectionName_ + QStringLiteral("_probe"));
+    if (!probe.error.isEmpty())
+        Fail(db, probe.error);
+    if (probe.perTransaction)
+        Fail(db, QStringLiteral("o endereço é de um pooler de conexões em modo de transação (as sessões do cliente não "
+                                "ficam cada uma num processo do servidor), e uma lista ou uma visualização aberta "
+                                "prenderia uma conexão do pool enquanto lê; use o pooling de sessão "
+                                "(pool_mode = session)"));
 }
 
 QSqlDatabase TDtmDBGeral::Database()

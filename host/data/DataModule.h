@@ -8,6 +8,7 @@
 //   - SQLite: the file is opened read-only (immutable on read-only media, see SqliteFile.h).
 //   - PostgreSQL: the session's transactions are read only (default_transaction_read_only),
 //     checked after the connection opens, since a pooler in between may drop the option.
+//     A pooler in transaction pooling is refused at connect (data/PoolingProbe.h).
 //   - Firebird: Qt's driver starts every transaction read-write and takes no transaction
 //     parameters, so the server's grants do it: the client connects as a user that may only
 //     SELECT (KWZ_LEITOR, made by db/load.sh). The module refuses a connection whose user
@@ -102,6 +103,9 @@ private:
     void OpenConnection();
     // Throws EDatabaseError, the connection closed, when the session could write.
     void RefuseWritableSession(QSqlDatabase& db);
+    // Throws EDatabaseError, the connection closed, behind a pooler in transaction or
+    // statement pooling (data/PoolingProbe.h).
+    void RefusePerTransactionPooling(QSqlDatabase& db);
     // Throws EDatabaseError, the connection closed, when an SQLite file's schema cannot be read.
     void RefuseUnreadableFile(QSqlDatabase& db);
     // True when another file now stands at the SQLite path than the one the connection opened.

@@ -57,6 +57,7 @@ F* Resolve(const char* name)
 KWZ_PQ_FORWARD(char*, PQhost, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(char*, PQport, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(char*, PQerrorMessage, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(int, PQbackendPID, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(PGresult*, PQexecParams,
                (PGconn * conn, const char* command, int nParams, const Oid* paramTypes,
                 const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat),
