@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "data/PgHandle.h"
 #include "data/PoolingProbe.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/SqliteFile.h"
@@ -334,14 +335,9 @@ void TDtmDBGeral::NotePosition(QSqlDatabase& db)
     ReadingPosition now{{settings_.host, settings_.port}, false};
     if (settings_.engine == DatabaseSettings::Engine::PostgreSql) {
         // The host of the list that libpq reached, and what that server is.
-        const QVariant handle = db.driver()->handle();
-        // Qt names the handle's type by the struct behind libpq's typedef (pg_conn*).
-        if (handle.isValid() &&
-            (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
-            if (PGconn* conn = *static_cast<PGconn* const*>(handle.data())) {
-                now.host.host = QString::fromUtf8(PQhost(conn));
-                now.host.port = QString::fromUtf8(PQport(conn)).toInt();
-            }
+        if (PGconn* conn = PgConnection(db)) {
+            now.host.host = QString::fromUtf8(PQhost(conn));
+            now.host.port = QString::fromUtf8(PQport(conn)).toInt();
         }
         QString error;
         now.standby = ScalarOf(db, QStringLiteral("SELECT pg_is_in_recovery()"), &error).toBool();

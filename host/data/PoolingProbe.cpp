@@ -1,11 +1,10 @@
 #include "data/PoolingProbe.h"
+#include "data/PgHandle.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <libpq-fe.h>
 
 #include <set>
 
@@ -38,10 +37,7 @@ bool Which(QSqlDatabase& db, ServerProcess* out, QString* error)
 // The server process that the connection's start-up named, or 0 when the driver hides it.
 qint64 StartupPid(QSqlDatabase& db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return 0;
-    PGconn* conn = *static_cast<PGconn* const*>(handle.data());
+    PGconn* conn = PgConnection(db);
     return conn ? PQbackendPID(conn) : 0;
 }
 }  // namespace
@@ -55,6 +51,7 @@ PoolingProbeResult ProbeTransactionPooling(QSqlDatabase& db, const QString& clon
     // A pooler answers the start-up itself, with a process number of its own making.
     if (StartupPid(db) == first.pid)
         return result;
+    result.pooler = true;
     std::set<ServerProcess> own{first};
     {
         QSqlDatabase beside = QSqlDatabase::cloneDatabase(db, cloneName);

@@ -22,6 +22,7 @@
 #include <QString>
 
 struct PoolingProbeResult {
+    bool pooler = false;          // the start-up was answered by a pooler, not the server
     bool perTransaction = false;  // a sign was seen
     QString error;                // a probe statement or the second session failed
 };

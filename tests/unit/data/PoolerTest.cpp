@@ -4,6 +4,8 @@
 // never the password. Skipped on the other engines.
 
 #include "EngineTestDb.h"
+#include "LoopbackPort.h"
+#include "data/PoolingProbe.h"
 #include "data/DataModule.h"
 #include "toolkit/Exceptions.h"
 
@@ -15,10 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -28,40 +27,12 @@ namespace {
 
 const QString kPgBouncer = QStringLiteral("/usr/sbin/pgbouncer");
 
-// A port of the loopback interface that nothing listens on now.
-int FreePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
-bool Listens(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
-
 // One PgBouncer of the test's own, in front of the test database's server, for its life.
 class PgBouncer {
 public:
     PgBouncer(const TestDatabase& db, const QString& mode)
     {
-        port_ = FreePort();
+        port_ = FreeLoopbackPort();
         // It logs in to the server with the reader's SCRAM secret (the client's own
         // authentication gives it the keys), so no password is written down.
         const QString secret =
@@ -100,12 +71,12 @@ public:
         args << dir_.filePath(QStringLiteral("pgbouncer.ini"));
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(kPgBouncer, args);
-        for (int i = 0; i < 100 && !Listens(port_); ++i) {
+        for (int i = 0; i < 100 && !LoopbackPortListens(port_); ++i) {
             if (process_.state() == QProcess::NotRunning)
                 break;
             QThread::msleep(50);
         }
-        if (!Listens(port_))
+        if (!LoopbackPortListens(port_))
             why_ = QStringLiteral("PgBouncer did not start: %1 %2").arg(QString::fromUtf8(process_.readAll()), Log());
     }
     ~PgBouncer()
@@ -183,9 +154,15 @@ TEST_P(ThroughPgBouncer, SessionPoolingWorksAndPerTransactionPoolingIsRefusedAtC
     }
     if (!c.refused) {
         ASSERT_EQ(message, "") << pooler.Log().toStdString();
-        QSqlQuery q(module.Database());
+        QSqlDatabase db = module.Database();
+        QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT 41 + 1")) && q.next());
         EXPECT_EQ(q.value(0).toInt(), 42);
+        // The probe saw the pooler, and no sign of a server process shared or changed.
+        const PoolingProbeResult probe = ProbeTransactionPooling(db, QStringLiteral("pooler_test_probe"));
+        EXPECT_EQ(probe.error.toStdString(), "");
+        EXPECT_TRUE(probe.pooler);
+        EXPECT_FALSE(probe.perTransaction);
         return;
     }
     ASSERT_NE(message, "") << "connected through " << c.mode << " pooling";
@@ -194,6 +171,22 @@ TEST_P(ThroughPgBouncer, SessionPoolingWorksAndPerTransactionPoolingIsRefusedAtC
     EXPECT_EQ(message.find(settings.password.toStdString()), std::string::npos) << "the password shows";
     // Refused for good: the next use tries again and is refused again, not let through.
     EXPECT_THROW(module.Database(), EDatabaseError);
+}
+
+// Straight to the server, the start-up's process is the session's: no pooler, and no second
+// session at connect.
+TEST(StraightToTheServer, TheProbeSeesNoPoolerInFront)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "the probe is PostgreSQL's";
+    static TestDatabase db = MakeTestDatabase(QStringLiteral("engine_no_pooler"), {});
+    TDtmDBGeral module(db.reader);
+    module.Connect();
+    QSqlDatabase connection = module.Database();
+    const PoolingProbeResult probe = ProbeTransactionPooling(connection, QStringLiteral("no_pooler_probe"));
+    EXPECT_EQ(probe.error.toStdString(), "");
+    EXPECT_FALSE(probe.pooler);
+    EXPECT_FALSE(probe.perTransaction);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ThroughPgBouncer,
