@@ -83,7 +83,8 @@ primary_port=$((base + 1)) standby_port=$((base + 2)) pooler_port=$((base + 3)) 
 mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
 chmod 755 "$dir"
-run="$dir/run"
+# One folder of client folders per engine, so that a PostgreSQL and a Firebird run may go side by side.
+run="$dir/run-$engine"
 rm -rf "$run"
 mkdir -p "$run"
 
@@ -234,20 +235,25 @@ pg_connections() {  # the reader's sessions on every server
 fb_admin_password() { sed -n 's/^ISC_PASSWORD=//p' "$fb_password_file" | tr -d '"'; }
 
 setup_firebird_root() {
-  install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data" "$dir/fb/install"
+  install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data"
+  install -d -m 755 -o firebird -g firebird "$dir/fb/install"
   # A server of its own beside the system's: its own port, lock folder and a copy of the
   # security database (two servers must not open one database file).
   [ -f "$dir/fb/security3.fdb" ] || install -m 600 -o firebird -g firebird /var/lib/firebird/3.0/system/security3.fdb "$dir/fb/security3.fdb"
-  cat > "$dir/fb/install/firebird.conf" <<EOF
-RemoteBindAddress = 127.0.0.1
-RemoteServicePort = $fb_port
-UdfAccess = None
-DefaultDbCachePages = 4096
-EOF
+  { cat "$fb_root/firebird.conf"; echo
+    printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nUdfAccess = None\nDefaultDbCachePages = 4096\nSecurityDatabase = %s\n' "$fb_port" "$dir/fb/security3.fdb"
+  } > "$dir/fb/install/firebird.conf"
   echo "security.db = $dir/fb/security3.fdb" > "$dir/fb/install/databases.conf"
-  local f
-  for f in plugins.conf fbtrace.conf firebird.msg intl plugins UDF; do
-    ln -sfn "$fb_root/$f" "$dir/fb/install/$f"
+  chmod 644 "$dir/fb/install/firebird.conf" "$dir/fb/install/databases.conf"
+  local entry
+  for entry in "$fb_root"/*; do
+    case "$(basename "$entry")" in
+      firebird.conf | databases.conf) ;;
+      # The character sets' module must lie where fbintl.conf says ($(root)/intl) in fact,
+      # not through a link: the server compares the path it loaded with the real one.
+      intl) rm -rf "$dir/fb/install/intl"; cp -rL "$entry" "$dir/fb/install/intl" ;;
+      *) ln -sfn "$entry" "$dir/fb/install/$(basename "$entry")" ;;
+    esac
   done
 }
 
@@ -284,11 +290,14 @@ fb_connections() {
     || echo 0
 }
 
-stop_all() {
-  stop_pooler 2>/dev/null || true
-  stop_pg standby 2>/dev/null || true
-  stop_pg primary 2>/dev/null || true
-  stop_fb 2>/dev/null || true
+stop_all() {  # this run's servers only: a run of the other engine may be going on beside it
+  if [ "$engine" = postgresql ]; then
+    stop_pooler 2>/dev/null || true
+    stop_pg standby 2>/dev/null || true
+    stop_pg primary 2>/dev/null || true
+  else
+    stop_fb 2>/dev/null || true
+  fi
 }
 trap 'kill $(jobs -p) 2>/dev/null || true; stop_all' EXIT
 
@@ -310,19 +319,133 @@ case "$engine" in
 esac
 
 # --- the clients -------------------------------------------------------------------------
+run_client() {  # folder url [client options...]: one client in a folder of its own
+  local c=$1 u=$2; shift 2
+  mkdir -p "$c/config" "$c/data"
+  install -d -m 700 "$c/runtime"
+  cd "$c"
+  exec env KWZ_DB_PASSWORD="$reader_password" XDG_CONFIG_HOME="$c/config" XDG_DATA_HOME="$c/data" \
+    XDG_RUNTIME_DIR="$c/runtime" ${KWZ_LOAD_WRAP:-} "$client" -platform offscreen --scenario "$scenario" --database "$u" \
+    --processing-date 2026-11-30 --branch 01 --reports "$top/reports" "$@" >"$c/out" 2>"$c/err"
+}
+
+# --- the bare engine: the same statements without the client ------------------------------
+# PostgreSQL: one clerk's loop as the server logged it (log_statement = all, one client, one
+# loop on the primary), kept in DIR; the replay runs it in N psql sessions at once, each
+# statement's result read to its end and thrown away, between time marks of the server.
+pg_capture_loop() {
+  [ -s "$dir/pg/clerk-loop.sql" ] && return 0
+  log "logging one clerk's loop of statements for the bare engine's replay"
+  local from
+  from=$(wc -l < "$dir/pg/primary.log")
+  psql_admin "$primary_port" -d postgres -c "ALTER SYSTEM SET log_statement = 'all'" \
+    -c "ALTER SYSTEM SET log_line_prefix = '%m [%p] %u '" -c "SELECT pg_reload_conf()" >/dev/null
+  ( run_client "$run/capture" "postgresql://kwz_leitor@127.0.0.1:$primary_port/kwz_load" ) \
+    || { psql_admin "$primary_port" -d postgres -c "ALTER SYSTEM RESET ALL" -c "SELECT pg_reload_conf()" >/dev/null
+         die "the logged loop failed; see $run/capture/out"; }
+  psql_admin "$primary_port" -d postgres -c "ALTER SYSTEM RESET ALL" -c "SELECT pg_reload_conf()" >/dev/null
+  # An entry is "TIME ZONE [PID] kwz_leitor LOG:  statement: TEXT", continued on lines that
+  # begin with a tab. The two connections' prepared statements get their process's number,
+  # so that they stay apart in one session.
+  tail -n +"$((from + 1))" "$dir/pg/primary.log" | awk '
+    function flush() { if (text != "") print text ";"; text = "" }
+    /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] / {
+      flush()
+      if ($5 == "kwz_leitor" && $6 == "LOG:" && $7 == "statement:") {
+        pid = $4; gsub(/[^0-9]/, "", pid)
+        text = $0; sub(/^.* LOG:  statement: /, "", text)
+        gsub(/qpsqlpstmt_[0-9a-f]+/, "&_" pid, text)
+      }
+      next
+    }
+    /^\t/ && text != "" { line = $0; sub(/^\t/, "", line); gsub(/qpsqlpstmt_[0-9a-f]+/, "&_" pid, line); text = text "\n" line; next }
+    { flush() }
+    END { flush() }' > "$dir/pg/clerk-loop.sql.new"
+  [ -s "$dir/pg/clerk-loop.sql.new" ] || die "no statement of the reader in the server's log"
+  mv "$dir/pg/clerk-loop.sql.new" "$dir/pg/clerk-loop.sql"
+}
+
+# Firebird: the loop as a trace session of the server saw it (fbtracemgr, each statement's
+# text and parameter values when it finished), each parameter written into its statement as
+# a literal; isql replays it in N sessions, the results thrown away, between time marks.
+fb_capture_loop() {
+  [ -s "$dir/fb/clerk-loop.sql" ] && return 0
+  log "tracing one clerk's loop of statements for the bare engine's replay"
+  printf '%s\n' 'database = %[\\/]kwz_load.fdb' '{' 'enabled = true' 'log_statement_finish = true' \
+    'print_plan = false' 'print_perf = false' 'time_threshold = 0' 'max_sql_length = 65000' \
+    'max_arg_length = 1000' 'max_arg_count = 200' '}' > "$run/trace.conf"
+  ISC_USER=SYSDBA ISC_PASSWORD="$(fb_admin_password)" fbtracemgr -se "127.0.0.1/$fb_port:service_mgr" \
+    -start -name kwz-load -config "$run/trace.conf" > "$run/trace.out" 2>&1 &
+  local tracer=$!
+  sleep 1
+  ( run_client "$run/capture" "$url" ) || { kill "$tracer"; die "the traced loop failed; see $run/capture/out"; }
+  sleep 1
+  kill "$tracer" 2>/dev/null || true
+  wait "$tracer" 2>/dev/null || true
+  awk '
+    function literal(v) { if (v == "<NULL>") return "NULL"; sub(/^"/, "", v); sub(/"$/, "", v); gsub(/\047/, "\047\047", v); return "\047" v "\047" }
+    function emit(   out, i, c, q, k) {
+      if (!reader || sql == "") return
+      out = ""; q = 0; k = 0
+      for (i = 1; i <= length(sql); i++) {
+        c = substr(sql, i, 1)
+        if (c == "\047") q = !q
+        if (c == "?" && !q) { out = out (k in par ? par[k] : "NULL"); k++ } else out = out c
+      }
+      print out ";"
+    }
+    /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T/ { emit(); sql = ""; state = 0; reader = 0; delete par; next }
+    state == 0 && /\(ATT_[0-9]+, KWZ_LEITOR:/ { reader = 1 }
+    state == 0 && /^Statement [0-9]+:$/ { state = 1; next }
+    state == 1 && /^-+$/ { state = 2; next }
+    state == 2 && (/^\^+$/ || /^param[0-9]+ = / || /^ *[0-9]+ records fetched/) { state = 3 }
+    state == 2 { sql = (sql == "" ? $0 : sql "\n" $0); next }
+    state == 3 && /^param[0-9]+ = / { n = $1; sub(/^param/, "", n); v = $0; sub(/^param[0-9]+ = [^,]*, /, "", v); par[n + 0] = literal(v) }
+    END { emit() }' "$run/trace.out" | sed 's/[[:space:]]*;$/;/' > "$dir/fb/clerk-loop.sql.new"
+  [ -s "$dir/fb/clerk-loop.sql.new" ] || die "no statement of the reader in the trace ($run/trace.out)"
+  mv "$dir/fb/clerk-loop.sql.new" "$dir/fb/clerk-loop.sql"
+}
+
+bare_replay() {  # seconds port: prints one loop time (ms) a line
+  local until=$(( $(now_ms) + $1 * 1000 )) port=$2 i
+  mkdir -p "$run/bare"
+  local fb_mark="SELECT DATEDIFF(MILLISECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO CURRENT_TIMESTAMP) FROM RDB\$DATABASE;"
+  for i in $(seq 1 "$clients"); do
+    if [ "$engine" = postgresql ]; then
+      ( while [ "$(now_ms)" -lt "$until" ]; do
+          printf '\\o\nSELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint;\n\\o /dev/null\n'
+          cat "$dir/pg/clerk-loop.sql"
+        done
+        printf '\\o\nSELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint;\n'
+      ) | PGPASSWORD="$reader_password" psql -X -q -At -h 127.0.0.1 -p "$port" -U kwz_leitor -d kwz_load \
+            2>>"$run/bare/err" | awk 'NR > 1 { print $1 - last } { last = $1 }' > "$run/bare/loops$i" &
+    else
+      ( echo "SET HEADING OFF;"
+        while [ "$(now_ms)" -lt "$until" ]; do
+          printf 'OUTPUT;\n%s\nOUTPUT /dev/null;\n' "$fb_mark"
+          cat "$dir/fb/clerk-loop.sql"
+          echo "COMMIT;"
+        done
+        printf 'OUTPUT;\n%s\n' "$fb_mark"
+      ) | ISC_USER=KWZ_LEITOR ISC_PASSWORD="$reader_password" isql-fb -q -ch UTF8 "127.0.0.1/$port:$dir/fb/data/kwz_load.fdb" \
+            2>>"$run/bare/err" | awk '$1 ~ /^[0-9]+$/ && NF == 1 { if (seen) print $1 - last; last = $1; seen = 1 }' > "$run/bare/loops$i" &
+    fi
+  done
+  wait
+  cat "$run"/bare/loops*
+}
+
+case "$engine" in postgresql) pg_capture_loop ;; firebird) fb_capture_loop ;; esac
+# The logged loop's sessions end before the count of server connections begins.
+for i in $(seq 1 50); do [ "$(connections)" -eq 0 ] && break; sleep 0.1; done
+
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 log "$clients clients for $seconds s on $url"
 start_ms=$(now_ms)
 pids=()
 for i in $(seq 1 "$clients"); do
-  c="$run/c$i"
-  mkdir -p "$c/config" "$c/data"
-  install -d -m 700 "$c/runtime"
   ( sleep "$(awk -v i="$i" -v n="$clients" 'BEGIN { printf "%.2f", 2 * (i - 1) / n }')"
-    cd "$c"
-    exec env KWZ_DB_PASSWORD="$reader_password" XDG_CONFIG_HOME="$c/config" XDG_DATA_HOME="$c/data" \
-      XDG_RUNTIME_DIR="$c/runtime" ${KWZ_LOAD_WRAP:-} "$client" -platform offscreen --scenario "$scenario" --database "$url" \
-      --processing-date 2026-11-30 --branch 01 --reports "$top/reports" --step-times "$c/times" \
-      --repeat-for "$seconds" >"$c/out" 2>"$c/err" ) &
+    run_client "$run/c$i" "$url" --step-times "$run/c$i/times" --repeat-for "$seconds" ) &
   pids+=($!)
 done
 
@@ -337,6 +460,7 @@ while :; do
   [ "$alive" -eq 0 ] && break
   n=$(connections)
   if [ "${n:-0}" -gt "$max_conn" ]; then max_conn=$n; echo "$(now_ms) $n" >> "$run/connections"; fi
+  cut -d' ' -f1 /proc/loadavg >> "$run/loadavg"
   t=$(now_ms)
   if [ -n "$fault" ] && [ "$fault_state" = none ] && [ "$t" -ge "$fault_at" ]; then
     echo "fault $fault $t" >> "$run/faults"
@@ -367,7 +491,7 @@ echo "load: $clients clients, $seconds s, $engine$([ "$replica" = 1 ] && echo ',
 echo "database: $url"
 # The parts in the loop's order, each with its latencies sorted.
 awk 'NR == FNR { if ($1 == "mark") rank[$2] = ++r; next }
-     $1 == "step" { print (rank[$2] ? rank[$2] : 99), $2, $3, $4 }' "$scenario" "$run"/c*/times \
+     $1 == "step" { print (rank[$2] ? rank[$2] : 99), $2, $3, $4 }' "$scenario" "$run"/c[0-9]*/times \
   | sort -k1,1n -k3,3n | awk '
   function flush() {
     if (name == "") return
@@ -378,25 +502,77 @@ awk 'NR == FNR { if ($1 == "mark") rank[$2] = ++r; next }
   $2 != name { flush(); name = $2; n = 0; failed = 0; delete v }
   { v[++n] = $3; if ($4 == "failed") failed++ }
   END { flush() }'
-runs=$(cat "$run"/c*/times | awk '$1 == "run" { n++ } END { print n + 0 }')
-bad_runs=$(cat "$run"/c*/times | awk '$1 == "run" && $5 > 0 { n++ } END { print n + 0 }')
+runs=$(cat "$run"/c[0-9]*/times | awk '$1 == "run" { n++ } END { print n + 0 }')
+bad_runs=$(cat "$run"/c[0-9]*/times | awk '$1 == "run" && $5 > 0 { n++ } END { print n + 0 }')
 echo "loops: $runs ($bad_runs with a failure), $(awk -v r="$runs" -v s="$(( (end_ms - start_ms) / 1000 ))" 'BEGIN { printf "%.1f", r / (s > 0 ? s : 1) }') a second"
 echo "server connections, most at once: $max_conn ($(awk -v c="$max_conn" -v n="$clients" 'BEGIN { printf "%.2f", c / n }') a client)"
 awk '$1 == "run" { if (!(FILENAME in first)) first[FILENAME] = $6; last[FILENAME] = $6 }
      END { for (f in first) { a += first[f]; b += last[f]; n++ }
-           if (n) printf "client memory (RSS), mean: %.1f MiB after the first loop, %.1f MiB after the last\n", a / n / 1024, b / n / 1024 }' "$run"/c*/times
+           if (n) printf "client memory (RSS), mean: %.1f MiB after the first loop, %.1f MiB after the last\n", a / n / 1024, b / n / 1024 }' "$run"/c[0-9]*/times
+# Every failure the clients reported, with its time: the typed filters that a check found
+# changed, the connections that could not open, and the rest (the engine's message for a
+# lost session, or a fault of the client).
+filter_lines=$(grep -n '^expect med' "$scenario" | cut -d: -f1 | tr '\n' ' ')
+classify='function kind(   t) { t = $0; sub(/^failure [^ ]+ [^ ]+ [^ ]+ /, "", t)
+    if (index(" " fl " ", " " $4 " ")) return "filter"
+    if (t ~ /abrir a base de dados/) return "open"
+    return "other" }'
+window_from=0 window_to=0
 if [ -s "$run/faults" ]; then
   fault_ms=$(awk '$1 == "fault" { print $3 }' "$run/faults")
   back_ms=$(awk '$1 == "standby-back" || ($1 == "back" && "'"$fault"'" != "standby") { t = $3 } END { print t }' "$run/faults")
+  # What ended from the fault to 15 s after the server was back counts for the fault.
+  window_from=$fault_ms window_to=$((back_ms + 15000))
   echo "fault $fault at $(( (fault_ms - start_ms) / 1000 )) s, server back at $(( (back_ms - start_ms) / 1000 )) s"
-  # A part that ended from the fault to 15 s after the server was back counts for the fault.
-  awk -v f="$fault_ms" -v b="$((back_ms + 15000))" '$1 == "step" && $4 == "failed" {
+  awk -v f="$window_from" -v b="$window_to" '$1 == "step" && $4 == "failed" {
       if ($5 < f) before++; else if ($5 <= b) during++; else after++ }
-    END { printf "failed parts: %d before the fault, %d during it (to 15 s after the server was back), %d after\n", before, during, after }' "$run"/c*/times
-  awk -v f="$fault_ms" -v b="$((back_ms + 15000))" '$1 == "step" && $4 == "failed" && $5 >= f && $5 <= b { n[FILENAME]++ }
-    END { for (c in n) { k++; if (n[c] > m) m = n[c] }
-          printf "clients with a failure in the fault: %d, most failed parts of one client: %d\n", k, m }' "$run"/c*/times
+    END { printf "failed parts: %d before the fault, %d during it (to 15 s after the server was back), %d after\n", before, during, after }' "$run"/c[0-9]*/times
+  awk -v f="$window_from" -v b="$window_to" -v fl="$filter_lines" "$classify"'
+    $1 == "failure" && $2 >= f && $2 <= b { k = kind(); n[FILENAME, k]++; any[FILENAME]++; total[k]++ }
+    END { for (c in any) { clients++; if (any[c] > most) most = any[c]; if (any[c] > 1) more++
+            if (n[c, "other"] > mostother) mostother = n[c, "other"]; if (n[c, "open"] > mostopen) mostopen = n[c, "open"] }
+          printf "messages in the fault: %d (%d the session lost or other, %d could not open, %d filters changed); clients with one: %d, with more than one: %d; most of one client: %d (%d lost/other, %d could not open)\n",
+            total["other"] + total["open"] + total["filter"], total["other"], total["open"], total["filter"], clients - more, more, most, mostother, mostopen }' "$run"/c[0-9]*/times
+  awk -v b="$window_to" '$1 == "step" && $2 == "export-csv" && $4 == "ok" && $5 > b { ok[FILENAME] = 1 }
+    END { for (c in ok) n++; print n + 0 }' "$run"/c[0-9]*/times | {
+    read -r carried
+    echo "clients that exported a whole report after the fault: $carried of $clients"; }
 fi
-msgs=$(cat "$run"/c*/out | grep -c ': message box left unanswered\|: expected\|could not\|Não foi possível' || true)
+awk -v f="$window_from" -v b="$window_to" -v fl="$filter_lines" "$classify"'
+  $1 == "failure" && !(f > 0 && $2 >= f && $2 <= b) { n[kind()]++ }
+  END { printf "failures outside a fault: %d (%d lost session or other, %d could not open, %d filters changed)\n",
+          n["other"] + n["open"] + n["filter"], n["other"], n["open"], n["filter"] }' "$run"/c[0-9]*/times
+# The export goes through a temporary file renamed at the end: every client's last file is
+# whole, and none is left half-written.
+csv_lines=$(for c in "$run"/c[0-9]*; do if [ -f "$c/kwz360.csv" ]; then wc -l < "$c/kwz360.csv"; else echo 0; fi; done | sort | uniq -c | sort -rn)
+csv_temps=$(find "$run" -name 'kwz360.csv.*' | wc -l)
+echo "CSV files (count × lines): $(echo "$csv_lines" | awk '{ printf "%s%d × %d", sep, $1, $2; sep = ", " }'); temporary files left: $csv_temps"
+# The machine is shared: its load before the clients started is other people's work.
+awk -v before="$load_before" -v cores="$(nproc)" '{ v[++n] = $1 } END {
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+    printf "machine load average (1 min, %d cores, shared with other engineers): %s before the clients started; median %s, most %s during the run\n",
+      cores, before, v[int((n - 1) / 2) + 1], v[n] }' "$run/loadavg"
+bare_port=$fb_port bare_cli=isql
+if [ "$engine" = postgresql ]; then
+  bare_port=$primary_port bare_cli=psql
+  [ "$pooler" = 1 ] && bare_port=$pooler_port
+  [ "$replica" = 1 ] && bare_port=$standby_port
+fi
+{
+  bare_seconds=$(( seconds / 3 < 10 ? 10 : (seconds / 3 > 30 ? 30 : seconds / 3) ))
+  log "bare engine: the loop's statements in $clients $bare_cli sessions for $bare_seconds s"
+  mkdir -p "$run/bare"
+  bare_replay "$bare_seconds" "$bare_port" | sort -n > "$run/bare/all"
+  awk '$1 == "run" && $5 == 0 { print $3 }' "$run"/c[0-9]*/times | sort -n > "$run/client-loops"
+  awk -v n="$clients" 'NR == FNR { c[++a] = $1; next } { b[++m] = $1 }
+    END { if (!a || !m) { print "whole loop: no complete loop to compare"; exit }
+          c50 = c[int((a - 1) * 0.5) + 1]; c95 = c[int((a - 1) * 0.95) + 1]
+          b50 = b[int((m - 1) * 0.5) + 1]; b95 = b[int((m - 1) * 0.95) + 1]
+          printf "whole loop p50 / p95 ms: this client %.0f / %.0f (%d loops); bare %s, the same statements in %d sessions, %.0f / %.0f (%d loops); client ÷ bare at p50: %.1f\n",
+            c50, c95, a, cli, n, b50, b95, m, (b50 > 0 ? c50 / b50 : 0) }' cli="$bare_cli" "$run/client-loops" "$run/bare/all"
+  bare_errors=$(grep -c 'ERROR\|Statement failed' "$run/bare/err" 2>/dev/null || true)
+  echo "bare $bare_cli errors: ${bare_errors:-0}"
+}
+msgs=$(cat "$run"/c[0-9]*/out | grep -c ': message box left unanswered\|: expected\|could not\|Não foi possível' || true)
 echo "client error lines: $msgs (first ones below)"
-cat "$run"/c*/out | grep -v ' passed, ' | sed 's|^.*clerk-loop.scn:||' | sort | uniq -c | sort -rn | head -8 || true
+cat "$run"/c[0-9]*/out | grep -v ' passed, ' | sed 's|^.*clerk-loop.scn:||' | sort | uniq -c | sort -rn | head -8 || true

@@ -515,6 +515,14 @@ void ScenarioRunner::Report(int line, const QString& message)
 {
     std::fprintf(out_, "%s:%d: %s\n", qPrintable(fileName_), line, message.toUtf8().constData());
     std::fflush(out_);
+    if (timing_.times) {
+        QString oneLine = message;
+        oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::fprintf(timing_.times, "failure %lld %s %d %s\n",
+                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                     mark_.isEmpty() ? "-" : mark_.toUtf8().constData(), line, oneLine.toUtf8().constData());
+        std::fflush(timing_.times);
+    }
 }
 
 void ScenarioRunner::EndMark()

@@ -32,6 +32,10 @@ struct ScenarioTiming {
     //   run N MS PASSED FAILED RSS_KB   the end of run N, with the process's resident memory
     //   shown NS                    the first paint of a screen an `open` step opened, on
     //                               the monotonic clock (scenario/FirstPaint.h)
+    //   failure AT NAME LINE TEXT    a failure as the output reports it, AT in ms since the
+    //                               epoch, NAME the part it fell in ("-" before any mark),
+    //                               LINE the step's line, TEXT on one line: a load test
+    //                               tells by it which server fault a message belongs to
     std::FILE* times = nullptr;
     // Runs the file again (each time from a closed screen) until this long has passed.
     qint64 repeatForMs = 0;
