@@ -409,7 +409,7 @@ fb_capture_loop() {
 bare_replay() {  # seconds port: prints one loop time (ms) a line
   local until=$(( $(now_ms) + $1 * 1000 )) port=$2 i
   mkdir -p "$run/bare"
-  local fb_mark="SELECT DATEDIFF(MILLISECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO CURRENT_TIMESTAMP) FROM RDB\$DATABASE;"
+  local fb_mark="SELECT CAST(DATEDIFF(MILLISECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO CURRENT_TIMESTAMP) AS BIGINT) FROM RDB\$DATABASE;"
   for i in $(seq 1 "$clients"); do
     if [ "$engine" = postgresql ]; then
       ( while [ "$(now_ms)" -lt "$until" ]; do
