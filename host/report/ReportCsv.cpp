@@ -2,6 +2,7 @@
 #include "report/ReportFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace {
@@ -28,6 +29,13 @@ void Quote(QByteArray& out, qsizetype start)
     data[--to] = '"';
 }
 
+// The ASCII characters that make a field quoted.
+constexpr std::array<bool, 128> kQuotedBy = [] {
+    std::array<bool, 128> table{};
+    table[';'] = table['"'] = table['\n'] = table['\r'] = true;
+    return table;
+}();
+
 // Appends the UTF-8 of `text` (a lone surrogate as "?", as QString::toUtf8 writes it);
 // returns whether it holds a character that makes the field quoted.
 bool AppendUtf8(QByteArray& out, QStringView text)
@@ -42,7 +50,7 @@ bool AppendUtf8(QByteArray& out, QStringView text)
     while (s < end) {
         const char16_t u = *s++;
         if (u < 0x80) {
-            quoted |= u == u';' || u == u'"' || u == u'\n' || u == u'\r';
+            quoted |= kQuotedBy[u];
             *p++ = static_cast<char>(u);
         } else if (u < 0x800) {
             *p++ = static_cast<char>(0xC0 | (u >> 6));

@@ -195,13 +195,18 @@ QString TotalOverflowText(const ReportColumn& column)
 int ReportDecimal::Write(char* out, int places, bool groupThousands) const
 {
     places = std::clamp(places, 0, kScale);
-    const __int128 step = Pow10(kScale - places);
+    static constexpr unsigned long long kSteps[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const unsigned long long step = kSteps[kScale - places];
     const bool negative = units < 0;
     __int128 magnitude = negative ? -units : units;
-    magnitude = (magnitude + step / 2) / step;     // half away from zero
+    // Half away from zero; in 64 bits when the value fits, as nearly every one does.
+    if (magnitude < std::numeric_limits<long long>::max() / 2)
+        magnitude = (static_cast<unsigned long long>(magnitude) + step / 2) / step;
+    else
+        magnitude = (magnitude + step / 2) / step;
     const bool sign = negative && magnitude != 0;  // a value that rounds to zero shows none
-    // Written backwards from the end of a buffer that takes the longest form.
-    // Division of 128 bits is slow; nearly every value fits in 64, which take the quick one.
+    // Written backwards from the end of a buffer that takes the longest form; in 64 bits again
+    // when the value fits.
     char digits[kMaxTextSize];
     char* p = digits + kMaxTextSize;
     int written = 0;
