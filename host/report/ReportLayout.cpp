@@ -158,43 +158,68 @@ std::pair<QString, QString> ReportLayout::WrapCell(size_t column, const QString&
     if (rowHeight_ <= bodyLine_ || IsNumeric(columns_[column]) || metrics.horizontalAdvance(text) <= width)
         return {text, QString()};
     // The first line ends at the last blank that fits (or mid-word when none does); the rest
-    // goes to the second line, cut with an ellipsis only if it still does not fit.
-    int cut = 0;
-    for (int i = 1; i <= text.size(); ++i) {
-        if (metrics.horizontalAdvance(text.left(i)) > width)
-            break;
-        if (i == text.size() || text.at(i).isSpace())
-            cut = i;
+    // goes to the second line, cut with an ellipsis only if it still does not fit. The longest
+    // start that fits is found by halving: a start's width grows with its length, and each
+    // measure shapes the text anew, so measuring every start of a long name cost most of a
+    // PDF's time.
+    qsizetype fits = 0;  // the longest start that fits; the whole text does not
+    for (qsizetype over = text.size(); over - fits > 1;) {
+        const qsizetype mid = fits + (over - fits) / 2;
+        (metrics.horizontalAdvance(text.left(mid)) <= width ? fits : over) = mid;
     }
-    if (cut == 0) {
-        cut = 1;
-        while (cut < text.size() && metrics.horizontalAdvance(text.left(cut + 1)) <= width)
-            ++cut;
-    }
+    qsizetype cut = fits;
+    while (cut > 0 && !text.at(cut).isSpace())
+        --cut;
+    if (cut == 0)
+        cut = std::max<qsizetype>(1, fits);
     return {text.left(cut).trimmed(), metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width)};
+}
+
+ReportLayout::ShownCell ReportLayout::BodyCellText(size_t column, const QString& text) const
+{
+    if (shownCells_.size() != columns_.size())
+        shownCells_.resize(columns_.size());
+    QHash<QString, ShownCell>& known = shownCells_[column];
+    if (const auto it = known.constFind(text); it != known.cend())
+        return *it;
+    // Bounded: a report of a million different names must not keep them all.
+    if (known.size() >= 2048)
+        known.clear();
+    const ColumnBox& box = boxes_[column];
+    const double width = box.width - 2 * kCellPadding;
+    const QFontMetricsF metrics(bodyFont_);
+    auto [first, second] = WrapCell(column, text);
+    ShownCell shown{metrics.elidedText(first, Qt::ElideRight, width),
+                    second.isEmpty() ? QString() : metrics.elidedText(second, Qt::ElideRight, width)};
+    known.insert(text, shown);
+    return shown;
 }
 
 void ReportLayout::PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y) const
 {
-    const auto [first, second] = WrapCell(column, text);
-    if (second.isEmpty()) {
+    const ShownCell shown = BodyCellText(column, text);
+    if (shown.second.isEmpty()) {
         const ColumnBox& box = boxes_[column];
         const QRectF cell(box.left + kCellPadding, y, box.width - 2 * kCellPadding, rowHeight_);
-        const QString shown = QFontMetricsF(bodyFont_).elidedText(first, Qt::ElideRight, cell.width());
         const Qt::Alignment align = (IsNumeric(columns_[column]) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        painter.drawText(cell, align | Qt::TextSingleLine, shown);
+        painter.drawText(cell, align | Qt::TextSingleLine, shown.first);
         return;
     }
     const double top = y + (rowHeight_ - 2 * bodyLine_ * 0.85) / 2;
-    PaintCell(painter, column, first, top - bodyLine_ * 0.075, bodyFont_);
-    PaintCell(painter, column, second, top + bodyLine_ * 0.775, bodyFont_);
+    DrawLine(painter, column, shown.first, top - bodyLine_ * 0.075);
+    DrawLine(painter, column, shown.second, top + bodyLine_ * 0.775);
 }
 
 void ReportLayout::PaintCell(QPainter& painter, size_t column, const QString& text, double y, const QFont& font) const
 {
     const ColumnBox& box = boxes_[column];
+    DrawLine(painter, column, QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width - 2 * kCellPadding), y);
+}
+
+void ReportLayout::DrawLine(QPainter& painter, size_t column, const QString& shown, double y) const
+{
+    const ColumnBox& box = boxes_[column];
     const QRectF cell(box.left + kCellPadding, y, box.width - 2 * kCellPadding, bodyLine_);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, cell.width());
     const Qt::Alignment align = (IsNumeric(columns_[column]) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     painter.drawText(cell, align | Qt::TextSingleLine, shown);
 }

@@ -15,6 +15,7 @@
 #include "report/ReportFilters.h"
 
 #include <QFont>
+#include <QHash>
 #include <QSizeF>
 #include <optional>
 #include <utility>
@@ -62,6 +63,15 @@ private:
     void PaintFooter(QPainter& painter, const ReportTotals& totals, double y) const;
     void PaintCell(QPainter& painter, size_t column, const QString& text, double y, const QFont& font) const;
     void PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y) const;
+    // A line of a cell as it is shown, already cut to its width.
+    void DrawLine(QPainter& painter, size_t column, const QString& shown, double y) const;
+    // What a body cell shows of a text: its line, or its two lines when it wraps, each cut
+    // with an ellipsis where it does not fit. Remembered per column: a report repeats its
+    // names, places and operations row after row, and each measure shapes the text anew.
+    struct ShownCell {
+        QString first, second;  // second empty: one line
+    };
+    ShownCell BodyCellText(size_t column, const QString& text) const;
 
 public:
     // A body cell's text as its row shows it: the first line, and the second one when a
@@ -83,7 +93,8 @@ private:
     QFont titleFont_, bodyFont_, headingFont_, smallFont_;
     double bodyLine_ = 0, smallLine_ = 0, titleLine_ = 0;
     double rowHeight_ = 0;
-    std::vector<std::vector<QString>> filterLines_;  // filter items as wrapped into lines
+    std::vector<std::vector<QString>> filterLines_;              // filter items as wrapped into lines
+    mutable std::vector<QHash<QString, ShownCell>> shownCells_;  // per column
     int rowsFirst_ = 1;
     int rowsOther_ = 1;
 };

@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -387,6 +389,85 @@ INSTANTIATE_TEST_SUITE_P(
                                1, true},
                       WrapCase{"AmountsNeverWrap", "1.234.567.890.123,45", 6, false}),
     ::testing::PrintToStringParamName());
+
+// A device that keeps the texts painted on it, in order.
+class TextRecorder : public QPaintDevice {
+public:
+    QStringList texts;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 3508;
+        case PdmHeight: return 2480;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 300;
+        case PdmDepth: return 32;
+        case PdmWidthMM: return 297;
+        case PdmHeightMM: return 210;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* device) : device_(device) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        // Qt's own forms of these call each other round.
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { device_->texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* device_;
+    };
+    mutable Engine engine_{this};
+};
+
+// The same name in two text columns of different widths is cut for each, also when a page
+// paints it again: what a cell shows is remembered per column.
+TEST(ReportCellWrap, TheSameNameInColumnsOfOtherWidthsIsCutForEach)
+{
+    ReportTestDatabase db({});
+    std::vector<ReportColumn> columns;
+    for (const char* field : {"REMETENTE", "DESTINATARIO", "TOMADOR", "EXPEDIDOR", "RECEBEDOR", "OBS"}) {
+        ReportColumn c = Column(field);
+        c.width = 40;
+        columns.push_back(c);
+    }
+    columns[1].width = 25;
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    const ReportLayout layout(run, columns);
+    const QString name = QStringLiteral("Transportes Rodoviários Vale do Sul e Armazéns Gerais Ltda");
+    const QString first0 = layout.WrapCell(0, name).first;
+    const QString first1 = layout.WrapCell(1, name).first;
+    ASSERT_NE(first0, first1) << "the columns were not narrowed to other widths";
+    const std::vector<ReportRow> rows(2, ReportRow{name, name, QString(), QString(), QString(), QString()});
+    ReportLayout::Content content;
+    content.rows = &rows;
+
+    for (int paint = 0; paint < 2; ++paint) {
+        TextRecorder device;
+        QPainter painter(&device);
+        layout.Paint(painter, content);
+        painter.end();
+        EXPECT_EQ(device.texts.count(first0), 2) << "paint " << paint;
+        EXPECT_EQ(device.texts.count(first1), 2) << "paint " << paint;
+    }
+}
 
 TEST(ReportCellWrap, ColumnsThatFitKeepOneLineRows)
 {
