@@ -355,15 +355,22 @@ struct WrapCase : NamedRow {
 
 class ReportCellWrap : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(ReportCellWrap, ATextThatDoesNotFitGoesOnTheSecondLine)
+// Six text columns of 40 characters: more than a landscape page holds, so they are narrowed.
+std::vector<ReportColumn> WideTextColumns()
 {
-    ReportTestDatabase db({});
     std::vector<ReportColumn> columns;
     for (const char* field : {"REMETENTE", "DESTINATARIO", "TOMADOR", "EXPEDIDOR", "RECEBEDOR", "OBS"}) {
         ReportColumn c = Column(field);
         c.width = 40;
         columns.push_back(c);
     }
+    return columns;
+}
+
+TEST_P(ReportCellWrap, ATextThatDoesNotFitGoesOnTheSecondLine)
+{
+    ReportTestDatabase db({});
+    std::vector<ReportColumn> columns = WideTextColumns();
     columns.push_back(Column("VALOR", ReportColumn::Kind::Money));
     ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
@@ -442,12 +449,7 @@ private:
 TEST(ReportCellWrap, TheSameNameInColumnsOfOtherWidthsIsCutForEach)
 {
     ReportTestDatabase db({});
-    std::vector<ReportColumn> columns;
-    for (const char* field : {"REMETENTE", "DESTINATARIO", "TOMADOR", "EXPEDIDOR", "RECEBEDOR", "OBS"}) {
-        ReportColumn c = Column(field);
-        c.width = 40;
-        columns.push_back(c);
-    }
+    std::vector<ReportColumn> columns = WideTextColumns();
     columns[1].width = 25;
     ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
