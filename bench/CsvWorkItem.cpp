@@ -38,9 +38,25 @@ ReportDefinition WholeTable(const QString& engine)
     return def;
 }
 
+// Qt's driver alone reading every value of every row, writing nothing.
+std::function<void()> FetchLoop(const QString& sql)
+{
+    return [sql] {
+        QSqlQuery q(dtmDBGeral->ReportDatabase());
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+        const int columns = q.record().count();
+        while (q.next())
+            for (int c = 0; c < columns; ++c)
+                (void)q.value(c);
+        if (q.lastError().isValid())
+            throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+    };
+}
 }  // namespace
 
-std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out)
+std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out, bool fetchOnly)
 {
     const QString engine = EngineName(settings);
     const ReportDefinition def = WholeTable(engine);
@@ -55,6 +71,8 @@ std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, con
         return [session, out] { SaveCsv(*session, out); };
     }
     const QString sql = def.sql;
+    if (fetchOnly)
+        return FetchLoop(sql);
     switch (settings.engine) {
     case DatabaseSettings::Engine::Sqlite:
         return [sql, out, path = settings.path] { RunTool(QStringLiteral("sqlite3"), {"-csv", path, sql}, out); };
@@ -70,19 +88,7 @@ std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, con
                      QStringLiteral("\\copy (%1) to '%2' csv").arg(oneLine, out)},
                     {}, environment);
         };
-    case DatabaseSettings::Engine::Firebird:
-        return [sql] {
-            QSqlQuery q(dtmDBGeral->ReportDatabase());
-            q.setForwardOnly(true);
-            if (!q.exec(sql))
-                throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
-            const int columns = q.record().count();
-            while (q.next())
-                for (int c = 0; c < columns; ++c)
-                    (void)q.value(c);
-            if (q.lastError().isValid())
-                throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
-        };
+    case DatabaseSettings::Engine::Firebird: return FetchLoop(sql);
     }
     return {};
 }

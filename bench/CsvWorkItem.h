@@ -11,4 +11,7 @@
 #include <functional>
 
 // One run of the item, writing to `out`; throws Exception with the reason on a failure.
-std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out);
+// `fetchOnly` (the csv-fetch item) makes the bare side the fetch loop on every engine: what
+// Qt's driver costs alone, to tell it from the writer's share.
+std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out,
+                              bool fetchOnly = false);

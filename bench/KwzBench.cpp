@@ -12,9 +12,9 @@
 // to its end, against libpq alone streaming the same statement's rows), startup and
 // startup-xcb (the client started on DATABASE to its screen's first paint, against a program
 // that shows one Qt window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given),
-// csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output:
-// CsvWorkItem.h). DATABASE is what the client's --database takes, the password in
-// KWZ_DB_PASSWORD.
+// csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output)
+// and csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h). DATABASE is what
+// the client's --database takes, the password in KWZ_DB_PASSWORD.
 
 #include "BarePgStream.h"
 #include "BenchCommon.h"
@@ -215,8 +215,8 @@ int main(int argc, char** argv)
         }
         std::function<void()> work;
         QTemporaryDir scratch;
-        if (item == "csv") {
-            work = CsvWork(client, settings, scratch.filePath(QStringLiteral("out.csv")));
+        if (item == "csv" || item == "csv-fetch") {
+            work = CsvWork(client, settings, scratch.filePath(QStringLiteral("out.csv")), item == "csv-fetch");
         } else if (item == "check-number" || item == "check-code") {
             const bool byNumber = item == "check-number";
             // The screen's check query lives as long as its form; each check closes it, sets

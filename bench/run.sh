@@ -16,7 +16,8 @@
 # The checks and the first page run at least 201 times. The start-up items run once per
 # engine, at the first size, with at least 21 starts each:
 # offscreen, and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
-# The csv item exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
+# The csv item (and csv-fetch, the same against Qt's driver fetching alone, not run unless
+# named) exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite); the other items work on registers of SIZE customers.
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
 # end against libpq alone streaming the rows) runs on PostgreSQL only.
@@ -47,6 +48,8 @@ start_items="startup"
 # Only the items named, when --items names some.
 only_named() { local i out=""; for i in $1; do [[ -z "$named" || "$named" == *" $i "* ]] && out+="${out:+ }$i"; done; echo "$out"; }
 items=$(only_named "$items")
+# csv-fetch only tells the driver's share from the writer's: run when named.
+[[ "$named" != *" csv-fetch "* ]] || items+=" csv-fetch"
 start_runs=$(( runs < 21 ? 21 : runs ))
 # A check or a first page takes tens of microseconds to a millisecond, where a median of a few
 # runs is one scheduling hiccup of the shared machine: those items run at least 201 times.
@@ -93,15 +96,17 @@ trap cleanup EXIT
 
 run_all() {
   header
-  local size n file docs url first=1
+  local size n file docs url others first=1
   for size in ${sizes//,/ }; do
     n=$(number "$size")
-    # A run of the documents' item alone on SQLite needs no register.
+    # A run of the documents' items alone on SQLite needs no register.
     file=""
-    if [ "$items" != csv ] || [ -n "$start_items" ] || [ "$engines" != sqlite ]; then file=$(register "$n"); fi
-    # The servers get the documents beside the registers, when the csv item runs.
+    others=${items//csv-fetch/}
+    others=${others//csv/}
+    if [ -n "${others// /}" ] || [ -n "$start_items" ] || [ "$engines" != sqlite ]; then file=$(register "$n"); fi
+    # The servers get the documents beside the registers, when a csv item runs.
     docs=$file
-    if [[ " $items " == *" csv "* ]]; then docs=$(documents "$n"); fi
+    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* ]]; then docs=$(documents "$n"); fi
     for engine in ${engines//,/ }; do
       case "$engine" in
         sqlite) url=$file ;;
@@ -121,7 +126,7 @@ run_all() {
       esac
       for item in $items; do
         case "$item" in
-          csv)
+          csv|csv-fetch)
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
