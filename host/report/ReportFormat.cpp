@@ -274,19 +274,23 @@ bool WriteShownDate(const QVariant& value, char* out)
     case QMetaType::QString: return IsoDate(*static_cast<const QString*>(value.constData()), out);
     default: return false;
     }
+    if (value.isNull() || !date.isValid())
+        return false;
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);  // one conversion from the day number, not three
     // Years of other lengths take Qt's own form of "yyyy".
-    if (value.isNull() || !date.isValid() || date.year() < 1000 || date.year() > 9999)
+    if (year < 1000 || year > 9999)
         return false;
     const auto put = [&out](int v, int width) {
         for (int d = width - 1; d >= 0; --d, v /= 10)
             out[d] = static_cast<char>('0' + v % 10);
         out += width;
     };
-    put(date.day(), 2);
+    put(day, 2);
     *out++ = '/';
-    put(date.month(), 2);
+    put(month, 2);
     *out++ = '/';
-    put(date.year(), 4);
+    put(year, 4);
     return true;
 }
 
