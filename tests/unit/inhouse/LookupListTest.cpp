@@ -468,6 +468,45 @@ TEST(LookupList, TheListNarrowsAMomentAfterTheLastKeyWithoutEnter)
     EXPECT_EQ(rowsAfterPause, 1);
 }
 
+TEST(LookupList, ASearchRunsOffTheWindowsThreadAndANewerKeyReplacesIt)
+{
+    BigQuery q;
+    bool searchingShown = false;
+    int rowsWhileSearching = 0;
+    bool nothingEverShown = false;
+    bool settled = false;
+    int rowsAtEnd = -1;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        auto* searching = DialogOf(list)->findChild<QLabel*>(QStringLiteral("kwzLookupSearching"));
+        auto* nothing = DialogOf(list)->findChild<QLabel*>(QStringLiteral("kwzLookupNothing"));
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { nothingEverShown |= nothing->isVisible(); });
+        watch.start(1);
+        Press(grid, Qt::Key_Right);
+        // No name of the 100,000 holds it: the engine reads them all, and the window goes on.
+        Type(grid, QStringLiteral("zzz"));
+        searchingShown = QTest::qWaitFor([&] { return searching->isVisible(); }, 5000);
+        rowsWhileSearching = grid->model()->rowCount();
+        // Newer keys: the search for "zzz" is dropped, never shown, and the list ends as searched last.
+        for (int i = 0; i < 3; ++i)
+            Press(grid, Qt::Key_Backspace);
+        Type(grid, QStringLiteral("N09999"));
+        settled = QTest::qWaitFor([&] { return !searching->isVisible() && grid->model()->rowCount() == 10; }, 10000);
+        rowsAtEnd = grid->model()->rowCount();
+        watch.stop();
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Grande pesquisada");
+
+    EXPECT_TRUE(searchingShown);
+    EXPECT_GT(rowsWhileSearching, 0);
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(rowsAtEnd, 10);
+    EXPECT_FALSE(nothingEverShown);
+}
+
 TEST(LookupList, AHeadingClickOrdersTheListByItsColumnAndAgainTheOtherWay)
 {
     ClientQuery q;
