@@ -117,8 +117,9 @@ start_postgresql() {
   fi
   port="$(pg_port)"
   if [ -f "$dir/pg/pid" ] && kill -0 "$(cat "$dir/pg/pid")" 2>/dev/null; then return 0; fi
-  # setsid and no inherited output: a test that starts the server again must not wait for it.
-  setsid setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$dir/pg/data" \
+  # A session of its own and nothing inherited: a test that starts the server again must not
+  # wait for it, nor may the server hold a lock or pipe of whoever started it.
+  "$here/run-detached" setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$dir/pg/data" \
     -h 127.0.0.1 -p "$port" -k "$dir/pg/sock" -c fsync=off -c synchronous_commit=off \
     -c full_page_writes=off -c max_connections=200 </dev/null >>"$dir/pg/server.log" 2>&1 &
   echo $! > "$dir/pg/pid"
@@ -178,7 +179,7 @@ start_firebird() {
   ( cd "$dir/fb"
     # The root folder must be in the environment: the -e switch comes after the
     # configuration has been read.
-    FIREBIRD="$dir/fb/install" setsid setpriv --reuid firebird --regid firebird --init-groups "$fb_server" \
+    FIREBIRD="$dir/fb/install" "$here/run-detached" setpriv --reuid firebird --regid firebird --init-groups "$fb_server" \
       -el "$dir/fb/lock" </dev/null >>"$dir/fb/server.log" 2>&1 &
     echo $! > "$dir/fb/pid.new" )
   mv "$dir/fb/pid.new" "$dir/fb/pid"
