@@ -1,4 +1,5 @@
 #include "data/BackgroundSearch.h"
+#include "data/DriverHandle.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/SearchText.h"
 #include "toolkit/Exceptions.h"
@@ -36,18 +37,6 @@ FbCancel FirebirdCancel()
         return FbCancel{};
     }();
     return cancel;
-}
-
-template <typename T>
-T HandleOf(const QSqlDatabase& db, std::initializer_list<const char*> names)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid())
-        return T{};
-    for (const char* name : names)
-        if (qstrcmp(handle.typeName(), name) == 0)
-            return *static_cast<const T*>(handle.constData());
-    return T{};
 }
 
 }  // namespace
@@ -228,14 +217,13 @@ bool BackgroundSearch::Connect(const Settings& settings, QString* error)
     }
     std::lock_guard lock(mutex_);
     if (settings.driver == QLatin1String("QSQLITE")) {
-        sqlite_ = HandleOf<void*>(db, {"sqlite3*"});
+        sqlite_ = SqliteConnection(db);
         RegisterSqliteFold(sqlite_);
     } else if (settings.driver == QLatin1String("QPSQL")) {
-        if (PGconn* conn = HandleOf<PGconn*>(db, {"pg_conn*", "PGconn*"}))
+        if (PGconn* conn = PgConnection(db))
             pgCancel_ = PQgetCancel(conn);
     } else if (settings.driver == QLatin1String("QIBASE")) {
-        // isc_db_handle is an unsigned int, and Qt names it so.
-        if (const unsigned handle = HandleOf<unsigned>(db, {"isc_db_handle", "uint", "unsigned int"}))
+        if (const unsigned handle = FirebirdConnection(db))
             firebird_ = handle;
     }
     return true;

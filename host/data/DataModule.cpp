@@ -1,5 +1,5 @@
 #include "data/DataModule.h"
-#include "data/PgHandle.h"
+#include "data/DriverHandle.h"
 #include "data/PoolingProbe.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/SqliteFile.h"

@@ -1,4 +1,5 @@
 #include "data/PgCursor.h"
+#include "data/DriverHandle.h"
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -182,11 +183,7 @@ PgCursor::~PgCursor()
 
 PGconn* PgCursor::Handle() const
 {
-    // Qt names the handle's type after libpq's struct (pg_conn*), not its typedef.
-    const QVariant handle = db_.driver() ? db_.driver()->handle() : QVariant();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
+    return PgConnection(db_);
 }
 
 PGconn* PgCursor::Connection()

@@ -1,5 +1,5 @@
 #include "data/PoolingProbe.h"
-#include "data/PgHandle.h"
+#include "data/DriverHandle.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

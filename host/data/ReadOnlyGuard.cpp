@@ -1,4 +1,5 @@
 #include "data/ReadOnlyGuard.h"
+#include "data/DriverHandle.h"
 #include "toolkit/Exceptions.h"
 
 #include <QHash>
@@ -40,10 +41,7 @@ void GuardConnection(QSqlDatabase& db)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
         return;
-    const QVariant handle = db.driver()->handle();
-    sqlite3* sqlite = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        sqlite = *static_cast<sqlite3* const*>(handle.constData());
+    auto* sqlite = static_cast<sqlite3*>(SqliteConnection(db));
     if (!sqlite)
         throw EDatabaseError(AnsiString::FromQString(
             QStringLiteral("O acesso só de leitura à base SQLite não pôde ser garantido (sem o handle do driver).")));
