@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -345,8 +346,11 @@ void ScenarioRunner::Turn()
     }
     QWidget* modal = QApplication::activeModalWidget();
     // A step is in progress and no dialog waits for an answer: that step has been
-    // answered and is unwinding; the next step waits for it.
-    if (depth_ > 0 && !modal)
+    // answered and is unwinding; the next step waits for it. A progress dialog asks
+    // nothing either: the step that showed it is still reading, and a user could reach
+    // nothing behind it (the next step, an export, would take the report connection from
+    // the read in progress).
+    if (depth_ > 0 && (!modal || qobject_cast<QProgressDialog*>(modal)))
         return;
     // The events after a step are being processed inside the dialog that was open then;
     // the next step runs when they are done, not nested in them.
