@@ -552,6 +552,9 @@ awk -v before="$load_before" -v cores="$(nproc)" '{ v[++n] = $1 } END {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
     printf "machine load average (1 min, %d cores, shared with other engineers): %s before the clients started; median %s, most %s during the run\n",
       cores, before, v[int((n - 1) / 2) + 1], v[n] }' "$run/loadavg"
+# KWZ_LOAD_BARE=0 leaves the bare engine out (a fault run, where the client's figures are
+# the point).
+[ "${KWZ_LOAD_BARE:-1}" = 0 ] || {
 bare_port=$fb_port bare_cli=isql
 if [ "$engine" = postgresql ]; then
   bare_port=$primary_port bare_cli=psql
@@ -572,6 +575,7 @@ fi
             c50, c95, a, cli, n, b50, b95, m, (b50 > 0 ? c50 / b50 : 0) }' cli="$bare_cli" "$run/client-loops" "$run/bare/all"
   bare_errors=$(grep -c 'ERROR\|Statement failed' "$run/bare/err" 2>/dev/null || true)
   echo "bare $bare_cli errors: ${bare_errors:-0}"
+}
 }
 msgs=$(cat "$run"/c[0-9]*/out | grep -c ': message box left unanswered\|: expected\|could not\|Não foi possível' || true)
 echo "client error lines: $msgs (first ones below)"
