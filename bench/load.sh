@@ -111,7 +111,10 @@ stop_pid() {  # pidfile signal seconds
   if kill -0 "$pid" 2>/dev/null; then
     kill "-$2" "$pid" 2>/dev/null || true
     for i in $(seq 1 $(($3 * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid" 2>/dev/null || true
+      for i in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    fi
   fi
   rm -f "$1"
 }
@@ -220,7 +223,8 @@ start_pooler() {
   echo $! > "$dir/pgbouncer/pid"
   wait_port "$pooler_port" "$(cat "$dir/pgbouncer/pid")" "PgBouncer"
 }
-stop_pooler() { stop_pid "$dir/pgbouncer/pid" INT 10; }
+# SIGTERM: PgBouncer's immediate shutdown (SIGINT waits for every client to leave).
+stop_pooler() { stop_pid "$dir/pgbouncer/pid" TERM 10; }
 
 pg_connections() {  # the reader's sessions on every server
   local total=0 n port
@@ -514,7 +518,7 @@ awk '$1 == "run" { if (!(FILENAME in first)) first[FILENAME] = $6; last[FILENAME
 # lost session, or a fault of the client).
 filter_lines=$(grep -n '^expect med' "$scenario" | cut -d: -f1 | tr '\n' ' ')
 classify='function kind(   t) { t = $0; sub(/^failure [^ ]+ [^ ]+ [^ ]+ /, "", t)
-    if (index(" " fl " ", " " $4 " ")) return "filter"
+    if (index(" " fl " ", " " $4 " ") && t ~ /^expected /) return "filter"
     if (t ~ /abrir a base de dados/) return "open"
     return "other" }'
 window_from=0 window_to=0
