@@ -333,28 +333,25 @@ std::unique_ptr<QSqlQuery> TADOIBQuery::Run(const Statement& statement, const QS
             return std::nullopt;
         return p->AsString().ToQString();
     };
-    if (!PrepareStatement(*q, statement.parsed, sql, valueOf)) {
-        const QSqlError error = q->lastError();
-        q.reset();
-        // The transaction goes with the statement, unless the list's own reading holds it.
-        if (!Reading())
-            readOnly_.reset();
-        dtmDBGeral->NoteFailure(error);
-        throw EDatabaseError(AnsiString::FromQString(error.text()));
-    }
+    if (!PrepareStatement(*q, statement.parsed, sql, valueOf))
+        FailStatement(q);
     // The list's search texts follow the statement's own placeholders.
     for (qsizetype i = 0; i < statement.needles.size(); ++i)
         q->bindValue(static_cast<int>(statement.parsed.placeholderOrder.size() + static_cast<size_t>(i)),
                      statement.needles[i]);
-    if (!q->exec()) {
-        const QSqlError error = q->lastError();
-        q.reset();
-        if (!Reading())
-            readOnly_.reset();
-        dtmDBGeral->NoteFailure(error);
-        throw EDatabaseError(AnsiString::FromQString(error.text()));
-    }
+    if (!q->exec())
+        FailStatement(q);
     return q;
+}
+
+void TADOIBQuery::FailStatement(std::unique_ptr<QSqlQuery>& statement)
+{
+    const QSqlError error = statement->lastError();
+    statement.reset();
+    if (!Reading())
+        readOnly_.reset();
+    dtmDBGeral->NoteFailure(error);
+    throw EDatabaseError(AnsiString::FromQString(error.text()));
 }
 
 std::vector<std::optional<QString>> TADOIBQuery::ValuesOf(const Statement& statement) const
@@ -515,15 +512,12 @@ void TADOIBQuery::ReadBlockAgain(int block)
             values.push_back(q->value(c));
         rows.push_back(std::move(values));
     }
-    const QSqlError error = q->lastError();
+    if (q->lastError().isValid())
+        FailStatement(q);
     q.reset();
     // A list read to its end holds no transaction open while it is looked at.
     if (!Reading())
         readOnly_.reset();
-    if (error.isValid()) {
-        dtmDBGeral->NoteFailure(error);
-        throw EDatabaseError(AnsiString::FromQString(error.text()));
-    }
     if (static_cast<int>(rows.size()) < expected)
         throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
     rows.resize(static_cast<size_t>(expected));

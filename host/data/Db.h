@@ -228,6 +228,9 @@ private:
     static constexpr size_t kBuiltStatements = 8;
     // Prepares, binds and runs `sql`, the statement's text or a text around it.
     std::unique_ptr<QSqlQuery> Run(const Statement& statement, const QString& sql);
+    // Gives up a statement that failed: it goes, and so does its transaction unless the list's
+    // own reading holds that; the failure is noted for the connection and thrown.
+    [[noreturn]] void FailStatement(std::unique_ptr<QSqlQuery>& statement);
     // The row, read again from the engine when its block was given up.
     const Row& RowAt(int row);
     void Keep(int row, Row values);
