@@ -239,11 +239,16 @@ TDtmDBGeral::~TDtmDBGeral()
     if (dtmDBGeral == this)
         dtmDBGeral = nullptr;
     CloseReportConnection();
-    if (QSqlDatabase::contains(connectionName_)) {
-        ForgetReadOnlyTransactions(connectionName_);
-        QSqlDatabase::database(connectionName_, false).close();
-        QSqlDatabase::removeDatabase(connectionName_);
-    }
+    DropConnection(connectionName_);
+}
+
+void TDtmDBGeral::DropConnection(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    ForgetReadOnlyTransactions(name);
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TDtmDBGeral::Connect()
@@ -253,11 +258,7 @@ void TDtmDBGeral::Connect()
 
 void TDtmDBGeral::OpenConnection()
 {
-    if (QSqlDatabase::contains(connectionName_)) {
-        ForgetReadOnlyTransactions(connectionName_);
-        QSqlDatabase::database(connectionName_, false).close();
-        QSqlDatabase::removeDatabase(connectionName_);
-    }
+    DropConnection(connectionName_);
     QSqlDatabase db;
     switch (settings_.engine) {
     case DatabaseSettings::Engine::Sqlite: {
@@ -364,6 +365,11 @@ void TDtmDBGeral::Fail(QSqlDatabase& db, const QString& why)
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
     reconnect_ = true;
+    FailToOpen(why);
+}
+
+void TDtmDBGeral::FailToOpen(const QString& why) const
+{
     QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
     if (!settings_.password.isEmpty())
         msg.replace(settings_.password, QStringLiteral("********"));
@@ -513,11 +519,7 @@ QSqlDatabase TDtmDBGeral::Database()
 
 void TDtmDBGeral::CloseReportConnection()
 {
-    if (QSqlDatabase::contains(reportName_)) {
-        ForgetReadOnlyTransactions(reportName_);
-        QSqlDatabase::database(reportName_, false).close();
-        QSqlDatabase::removeDatabase(reportName_);
-    }
+    DropConnection(reportName_);
 }
 
 QSqlDatabase TDtmDBGeral::ReportDatabase()
@@ -546,10 +548,7 @@ QSqlDatabase TDtmDBGeral::ReportDatabase()
     }
     QSqlDatabase::removeDatabase(reportName_);
     reportReconnect_ = true;
-    QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
-    if (!settings_.password.isEmpty())
-        msg.replace(settings_.password, QStringLiteral("********"));
-    throw EDatabaseError(AnsiString::FromQString(msg));
+    FailToOpen(why);
 }
 
 void TDtmDBGeral::NoteFailure(const QSqlError& error)

@@ -111,6 +111,10 @@ private:
     // True when another file now stands at the SQLite path than the one the connection opened.
     bool FileReplaced() const;
     [[noreturn]] void Fail(QSqlDatabase& db, const QString& why);
+    // The message of a connection that could not open, with the password masked.
+    [[noreturn]] void FailToOpen(const QString& why) const;
+    // Closes and removes the named connection, with what it knew of its read-only transactions.
+    static void DropConnection(const QString& name);
     DatabaseSettings settings_;
     QString connectionName_;
     bool reconnect_ = false;
