@@ -8,18 +8,13 @@ namespace {
 
 TAlign ParseAlign(const std::string& s, LoadContext& ctx)
 {
-    if (s == "alNone")
-        return TAlign::alNone;
-    if (s == "alTop")
-        return TAlign::alTop;
-    if (s == "alBottom")
-        return TAlign::alBottom;
-    if (s == "alLeft")
-        return TAlign::alLeft;
-    if (s == "alRight")
-        return TAlign::alRight;
-    if (s == "alClient")
-        return TAlign::alClient;
+    static const std::pair<const char*, TAlign> kAligns[] = {
+        {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop},     {"alBottom", TAlign::alBottom},
+        {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
+    };
+    for (const auto& [name, align] : kAligns)
+        if (s == name)
+            return align;
     ctx.Fail("unknown alignment", s);
 }
 
