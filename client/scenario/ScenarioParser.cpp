@@ -77,24 +77,23 @@ ScenarioStep ParseAction(const Words& w, int line)
             s.name = w[1].text;
         return s;
     }
-    if (verb == QLatin1String("close"))
-        return plain(StepKind::Close, "close");
-    if (verb == QLatin1String("minimize"))
-        return plain(StepKind::Minimize, "minimize");
-    if (verb == QLatin1String("clear"))
-        return plain(StepKind::Clear, "clear");
-    if (verb == QLatin1String("cancel"))
-        return plain(StepKind::Cancel, "cancel");
-    if (verb == QLatin1String("report"))
-        return plain(StepKind::Report, "report");
-    if (verb == QLatin1String("focus"))
-        return oneWord(StepKind::Focus, "focus NAME");
-    if (verb == QLatin1String("click"))
-        return oneWord(StepKind::Click, "click NAME");
-    if (verb == QLatin1String("type"))
-        return oneWord(StepKind::Type, "type TEXT");
-    if (verb == QLatin1String("paste"))
-        return oneWord(StepKind::Paste, "paste TEXT");
+    // The steps of no word or of one: the verb, the step, how many words, the usage shown.
+    struct SimpleStep {
+        const char* verb;
+        StepKind kind;
+        int words;
+        const char* usage;
+    };
+    static constexpr SimpleStep kSimpleSteps[] = {
+        {"close", StepKind::Close, 0, "close"},         {"minimize", StepKind::Minimize, 0, "minimize"},
+        {"clear", StepKind::Clear, 0, "clear"},         {"cancel", StepKind::Cancel, 0, "cancel"},
+        {"report", StepKind::Report, 0, "report"},      {"focus", StepKind::Focus, 1, "focus NAME"},
+        {"click", StepKind::Click, 1, "click NAME"},    {"type", StepKind::Type, 1, "type TEXT"},
+        {"paste", StepKind::Paste, 1, "paste TEXT"},    {"mark", StepKind::Mark, 1, "mark NAME"},
+    };
+    for (const SimpleStep& step : kSimpleSteps)
+        if (verb == QLatin1String(step.verb))
+            return step.words == 0 ? plain(step.kind, step.usage) : oneWord(step.kind, step.usage);
     if (verb == QLatin1String("shot")) {
         // `shot preview FILE.png` pictures the report preview opened last instead, and
         // `shot list FILE.png` the open list.
@@ -159,8 +158,6 @@ ScenarioStep ParseAction(const Words& w, int line)
         }
         return Invalid(line, Usage("preview last|close, preview csv FILE"));
     }
-    if (verb == QLatin1String("mark"))
-        return oneWord(StepKind::Mark, "mark NAME");
     if (verb == QLatin1String("filters")) {
         // Filter sets, by the screen's own actions: the name comes from the step, not from
         // the dialog that asks a user for it.
