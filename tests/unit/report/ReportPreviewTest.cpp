@@ -43,6 +43,15 @@ std::vector<ReportPreview*> OpenPreviews()
     return out;
 }
 
+// The totals that the page shown carries: the rows the report counted and the total of V.
+void ExpectTotals(ReportPreview* preview, int rows, const std::string& total)
+{
+    const ReportTotals* footer = preview->Content().footer;
+    ASSERT_NE(footer, nullptr) << "the page shown carries no totals";
+    EXPECT_EQ(footer->Rows(), rows);
+    EXPECT_EQ(footer->Text(1).toStdString(), total);
+}
+
 class PreviewTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -139,9 +148,7 @@ TEST_F(PreviewTest, PagesForwardBackAndToTheLastPageWithItsTotals)
     const int pages = layout.PageCount(1000);
     EXPECT_EQ(preview->PageCount(), std::optional<int>(pages));
     EXPECT_EQ(preview->CurrentPage(), pages - 1);
-    ASSERT_NE(preview->Content().footer, nullptr);
-    EXPECT_EQ(preview->Content().footer->Rows(), 1000);
-    EXPECT_EQ(preview->Content().footer->Text(1).toStdString(), "750.750,00");
+    ExpectTotals(preview, 1000, "750.750,00");
     EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("lblPageCount"))->text().trimmed().toStdString(),
               QStringLiteral("de %1").arg(pages).toStdString());
 
@@ -277,9 +284,7 @@ TEST_F(PreviewTest, TheCountRunBesideTheFirstPageGivesThePageCountWithoutKeeping
     // The totals of the whole report are on the last page, which here holds only them: going
     // there reads every row the count did not.
     preview->GoToPage(pages - 1);
-    ASSERT_NE(preview->Content().footer, nullptr);
-    EXPECT_EQ(preview->Content().footer->Rows(), 5000);
-    EXPECT_EQ(preview->Content().footer->Text(1).toStdString(), "18.753.750,00");
+    ExpectTotals(preview, 5000, "18.753.750,00");
 }
 
 TEST_F(PreviewTest, LastPageBeforeTheCountEndsStopsTheCountAndCountsOnce)
@@ -288,9 +293,7 @@ TEST_F(PreviewTest, LastPageBeforeTheCountEndsStopsTheCountAndCountsOnce)
     ASSERT_NE(preview, nullptr);
     preview->LastPage();
     ASSERT_TRUE(WaitForCount(preview));
-    ASSERT_NE(preview->Content().footer, nullptr);
-    EXPECT_EQ(preview->Content().footer->Rows(), 3000);
-    EXPECT_EQ(preview->Content().footer->Text(1).toStdString(), "6.752.250,00");
+    ExpectTotals(preview, 3000, "6.752.250,00");
 }
 
 TEST_F(PreviewTest, ClosingThePreviewCancelsTheCountRun)
