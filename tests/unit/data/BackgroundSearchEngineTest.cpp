@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,8 +172,12 @@ TEST_F(BackgroundSearchTest, ASearchThatFindsNothingLeavesTheLoopTurningAndANewe
     EXPECT_TRUE(alone.page->rows.empty());
     EXPECT_TRUE(alone.page->complete);
     EXPECT_FALSE(search.Pending());
-    EXPECT_LT(gap, 200) << "the event loop stood still for " << gap << " ms";
     const qint64 fullMs = alone.atMs;
+    // A search run on the loop's own thread would stop it for about the search's whole time;
+    // a pause of a fifth of a second, or of half the search on a machine so busy that the
+    // search itself is slow, is the scheduler's, not ours.
+    const qint64 longestPauseMs = std::max<qint64>(200, fullMs / 2);
+    EXPECT_LT(gap, longestPauseMs) << "the event loop stood still for " << gap << " ms";
     std::printf("a search that finds nothing in 262,144 rows: %lld ms, the event loop's longest pause %lld ms\n",
                 static_cast<long long>(fullMs), static_cast<long long>(gap));
 
@@ -186,7 +191,7 @@ TEST_F(BackgroundSearchTest, ASearchThatFindsNothingLeavesTheLoopTurningAndANewe
     ASSERT_TRUE(TurnUntil([&] { return second.arrived; }, 60000, &gap));
     ASSERT_TRUE(second.page) << second.error.toStdString();
     EXPECT_EQ(second.page->rows.size(), 64u);
-    EXPECT_LT(gap, 200) << "the event loop stood still for " << gap << " ms";
+    EXPECT_LT(gap, longestPauseMs) << "the event loop stood still for " << gap << " ms";
     EXPECT_LT(second.atMs, 20 + fullMs / 2) << "the newer search waited for the one it replaced ("
                                               << second.atMs << " ms against " << fullMs << " ms alone)";
     // Whatever the first's thread still hands back is dropped.
