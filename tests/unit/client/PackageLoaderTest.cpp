@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "toolkit/Forms.h"
 #include "NamedRow.h"
+#include "PackageHostTest.h"
 
 #include <QAction>
 #include <QLabel>
@@ -54,32 +55,7 @@ TEST(PackageLoader, AModuleWithoutAnEntryIsRefusedNamingIt)
 
 // The probe package needs what the client gives every package: the application and the
 // data module its form file refers to.
-class WithApplication : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        app_ = std::make_unique<TApplication>();
-        DatabaseSettings settings;
-        settings.path = dir_.filePath(QStringLiteral("none.sqlite"));
-        data_ = std::make_unique<TDtmDBGeral>(settings);
-        mdi_ = std::make_unique<QMdiArea>();
-        Application->SetMdiArea(mdi_.get());
-    }
-    void TearDown() override
-    {
-        loader_.UnloadAll(true);
-        Application->SetMdiArea(nullptr);
-        mdi_.reset();
-        data_.reset();
-        app_.reset();
-    }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TDtmDBGeral> data_;
-    std::unique_ptr<QMdiArea> mdi_;
-    PackageLoader loader_;
-};
+class WithApplication : public PackageHostTest { };
 
 TEST_F(WithApplication, TheProbeDescribesItself)
 {

@@ -8,6 +8,7 @@
 #include "data/DataModule.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
+#include "PackageHostTest.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -42,32 +43,7 @@ std::vector<QPointer<QObject>> FiltersOn(QWidget* widget)
     return out;
 }
 
-class ScreenAtExit : public ::testing::TestWithParam<ExitCase> {
-protected:
-    void SetUp() override
-    {
-        app_ = std::make_unique<TApplication>();
-        DatabaseSettings settings;
-        settings.path = dir_.filePath(QStringLiteral("none.sqlite"));
-        data_ = std::make_unique<TDtmDBGeral>(settings);
-        mdi_ = std::make_unique<QMdiArea>();
-        Application->SetMdiArea(mdi_.get());
-    }
-    void TearDown() override
-    {
-        loader_.UnloadAll(true);
-        Application->SetMdiArea(nullptr);
-        mdi_.reset();
-        data_.reset();
-        app_.reset();
-    }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<TApplication> app_;
-    std::unique_ptr<TDtmDBGeral> data_;
-    std::unique_ptr<QMdiArea> mdi_;
-    PackageLoader loader_;
-};
+class ScreenAtExit : public PackageHostTest, public ::testing::WithParamInterface<ExitCase> { };
 
 TEST_P(ScreenAtExit, UnloadingFreesTheFormAndItsDateFieldsFilters)
 {
