@@ -137,7 +137,7 @@ pg_admin_password() { cat "$dir/pg/admin.password"; }
 start_pg() {  # name port
   local data="$dir/pg/$1"
   port_open "$2" && die "port $2 is taken; set KWZ_LOAD_PORT_BASE"
-  setsid setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$data" \
+  "$here/../scripts/run-detached" setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$data" \
     -h 127.0.0.1 -p "$2" -k "$dir/pg/sock" -c fsync=off -c synchronous_commit=off \
     -c max_connections=400 -c shared_buffers=512MB -c wal_level=replica -c max_wal_senders=4 \
     -c hot_standby=on </dev/null >>"$dir/pg/$1.log" 2>&1 &
@@ -218,7 +218,7 @@ EOF
 
 start_pooler() {
   port_open "$pooler_port" && die "port $pooler_port is taken; set KWZ_LOAD_PORT_BASE"
-  setsid setpriv --reuid postgres --regid postgres --init-groups /usr/sbin/pgbouncer "$dir/pgbouncer/pgbouncer.ini" \
+  "$here/../scripts/run-detached" setpriv --reuid postgres --regid postgres --init-groups /usr/sbin/pgbouncer "$dir/pgbouncer/pgbouncer.ini" \
     </dev/null >>"$dir/pgbouncer/stdout.log" 2>&1 &
   echo $! > "$dir/pgbouncer/pid"
   wait_port "$pooler_port" "$(cat "$dir/pgbouncer/pid")" "PgBouncer"
@@ -240,7 +240,7 @@ fb_admin_password() { sed -n 's/^ISC_PASSWORD=//p' "$fb_password_file" | tr -d '
 
 setup_firebird_root() {
   install -d -m 700 -o firebird -g firebird "$dir/fb" "$dir/fb/lock" "$dir/fb/data"
-  install -d -m 755 -o firebird -g firebird "$dir/fb/install"
+  "$here/../scripts/firebird-install-folder" "$fb_root" "$dir/fb/install"
   # A server of its own beside the system's: its own port, lock folder and a copy of the
   # security database (two servers must not open one database file).
   [ -f "$dir/fb/security3.fdb" ] || install -m 600 -o firebird -g firebird /var/lib/firebird/3.0/system/security3.fdb "$dir/fb/security3.fdb"
@@ -249,22 +249,12 @@ setup_firebird_root() {
   } > "$dir/fb/install/firebird.conf"
   echo "security.db = $dir/fb/security3.fdb" > "$dir/fb/install/databases.conf"
   chmod 644 "$dir/fb/install/firebird.conf" "$dir/fb/install/databases.conf"
-  local entry
-  for entry in "$fb_root"/*; do
-    case "$(basename "$entry")" in
-      firebird.conf | databases.conf) ;;
-      # The character sets' module must lie where fbintl.conf says ($(root)/intl) in fact,
-      # not through a link: the server compares the path it loaded with the real one.
-      intl) rm -rf "$dir/fb/install/intl"; cp -rL "$entry" "$dir/fb/install/intl" ;;
-      *) ln -sfn "$entry" "$dir/fb/install/$(basename "$entry")" ;;
-    esac
-  done
 }
 
 start_fb() {
   port_open "$fb_port" && die "port $fb_port is taken; set KWZ_LOAD_PORT_BASE"
   ( cd "$dir/fb"
-    FIREBIRD="$dir/fb/install" FIREBIRD_LOCK="$dir/fb/lock" setsid setpriv --reuid firebird --regid firebird \
+    FIREBIRD="$dir/fb/install" FIREBIRD_LOCK="$dir/fb/lock" "$here/../scripts/run-detached" setpriv --reuid firebird --regid firebird \
       --init-groups "$fb_server" </dev/null >>"$dir/fb/server.log" 2>&1 &
     echo $! > "$dir/fb/pid" )
   wait_port "$fb_port" "$(cat "$dir/fb/pid")" "Firebird"

@@ -156,17 +156,7 @@ start_firebird() {
   port_open 127.0.0.1 "$port" && die "port $port is taken; set KWZ_TEST_FB_PORT"
   # The server reads firebird.conf from its root folder: this one's is the system's with the
   # port set; everything else is the system's own.
-  install -d -m 755 -o firebird -g firebird "$dir/fb/install"
-  local entry
-  for entry in "$fb_root"/*; do
-    case "$(basename "$entry")" in
-      firebird.conf | databases.conf) ;;
-      # The character sets' module must lie where fbintl.conf says ($(root)/intl) in fact,
-      # not through a link: the server compares the path it loaded with the real one.
-      intl) rm -rf "$dir/fb/install/intl"; cp -rL "$entry" "$dir/fb/install/intl" ;;
-      *) ln -sfn "$entry" "$dir/fb/install/$(basename "$entry")" ;;
-    esac
-  done
+  "$here/firebird-install-folder" "$fb_root" "$dir/fb/install"
   # A security database of its own too: a server holds its security database open, and a
   # second server on the same file fails every login.
   if [ ! -f "$dir/fb/security3.fdb" ]; then

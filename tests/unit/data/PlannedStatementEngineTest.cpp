@@ -59,6 +59,15 @@ std::vector<Statement> ScreenStatements()
     return out;
 }
 
+// The form file's statement of query `query`, or null when the form has none.
+const Statement* ScreenStatement(const char* query)
+{
+    static const std::vector<Statement> statements = ScreenStatements();
+    const auto s =
+        std::find_if(statements.begin(), statements.end(), [&](const Statement& st) { return st.query == query; });
+    return s == statements.end() ? nullptr : &*s;
+}
+
 // Values tried for each parameter, besides null, the empty text, a blank and a text longer
 // than its column: codes and numbers that the registers hold once, twice or not at all.
 const std::map<std::string, std::vector<std::string>> kValues = {
@@ -202,12 +211,10 @@ TEST_F(Planned, EveryStatementOfTheScreenGivesTheSameRowsInTheSameOrder)
 // it alone gives, whatever statements the runs before left built in the query.
 TEST_F(Planned, AQueryRunAgainWithOtherValuesGivesWhatAFreshOneGives)
 {
-    const std::vector<Statement> statements = ScreenStatements();
     for (const char* query : {"qryCliente", "qryFornecedor"}) {
         SCOPED_TRACE(query);
-        const auto s =
-            std::find_if(statements.begin(), statements.end(), [&](const Statement& st) { return st.query == query; });
-        ASSERT_NE(s, statements.end());
+        const Statement* s = ScreenStatement(query);
+        ASSERT_NE(s, nullptr);
         TADOIBQuery kept(nullptr);
         kept.SetSQL(s->sql);
         std::vector<TField*> fields;
@@ -238,12 +245,10 @@ TEST_F(Planned, AQueryRunAgainWithOtherValuesGivesWhatAFreshOneGives)
 // gives the row stored first, as written and as planned, so the name shown is the same.
 TEST_F(Planned, ANumberHeldTwiceGivesTheRowStoredFirst)
 {
-    const std::vector<Statement> statements = ScreenStatements();
     for (const char* query : {"qryCliente", "qryFornecedor"}) {
         SCOPED_TRACE(query);
-        const auto s =
-            std::find_if(statements.begin(), statements.end(), [&](const Statement& st) { return st.query == query; });
-        ASSERT_NE(s, statements.end());
+        const Statement* s = ScreenStatement(query);
+        ASSERT_NE(s, nullptr);
         const bool customer = std::string(query) == "qryCliente";
         const std::vector<std::string> names = customer ? std::vector<std::string>{"P_CDCLIENTE", "P_NRINSJURCLIE"}
                                                         : std::vector<std::string>{"P_CDFORNECED", "P_NRINSJURFORN"};
