@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "toolkit/Exceptions.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
@@ -67,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         out.write(content.toUtf8());
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Qt keeps a settings file it has read and reads it again only when its size or time
+        // has changed: the next input, written in the same millisecond with the same size,
+        // would be judged by what the one before it said. Each input gets a time of its own.
+        static qint64 inputs = 0;
+        out.setFileTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + ++inputs), QFileDevice::FileModificationTime);
     }
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("KWZ_DB_PASSWORD"), kSecret);
