@@ -127,5 +127,7 @@ CREATE TABLE CONHECTRANSP (
   CONSTRAINT CK_CONHEC_CADDEST CHECK (IDCADDESTINATA IN ('C', 'F')),
   CONSTRAINT CK_CONHEC_CADTOMA CHECK (IDCADTOMADOR IN ('C', 'F'))
 );
--- The report: one establishment (company + state registration) over a range of issue dates.
-CREATE INDEX IX_CONHECTRANSP_EMISSAO ON CONHECTRANSP (CDEMPRESA, CDINSCESTA, DTEMISSAO);
+-- The report: one establishment (company + state registration) over a range of issue dates,
+-- in the report's order (date, series, number). The index gives the rows in that order, so
+-- the first page is read without sorting every row of the range first.
+CREATE INDEX IX_CONHECTRANSP_EMISSAO ON CONHECTRANSP (CDEMPRESA, CDINSCESTA, DTEMISSAO, SERIECONHEC, NRCONHEC);
