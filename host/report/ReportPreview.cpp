@@ -34,6 +34,12 @@ constexpr int kIdleReleaseMs = 60 * 1000;
 constexpr int kNoCountYet = 999999;
 // The count run tries again this often while another read holds the report connection.
 constexpr int kCountRetryMs = 50;
+// The page count waits until the preview has been left alone this long. The count runs the
+// report's statement a second time (every join of every row, on an engine that cannot leave
+// out the joins a count does not need), in the window's own thread: run at once, it held the
+// first page back for as long as the whole report takes. A clerk who pages on to the end
+// needs no count at all: the pass that reaches the end finds it.
+constexpr int kCountIdleMs = 300;
 constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0};
 constexpr double kPixelsPerUnitAt100 = 96.0 / 72.0 / ReportLayout::kUnitsPerPoint;
 constexpr int kSheetMargin = 12;
@@ -149,7 +155,7 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
         countTimer_ = new QTimer(this);
         countTimer_->setSingleShot(true);
         connect(countTimer_, &QTimer::timeout, this, [this] { RunCount(); });
-        countTimer_->start(0);
+        countTimer_->start(kCountIdleMs);
     }
 }
 
@@ -254,6 +260,9 @@ void ReportPreview::ShowSaved(const QString& path)
 
 void ReportPreview::Navigate(const std::function<void()>& move)
 {
+    // Paging is not being left alone: the count waits on.
+    if (counting_ && countTimer_)
+        countTimer_->start(kCountIdleMs);
     status_->clear();
     status_->setTextFormat(Qt::PlainText);
     ReportProgressDialog progress(this, QStringLiteral("Lendo o relatório"), std::nullopt);

@@ -5,10 +5,11 @@
 // It opens as an MDI child of the client's main window, or as a window of its own when
 // there is no MDI area, and lives on after the screen that asked for it: it holds the run
 // (definition, statement, parameter values) and reads rows only as its pages need them.
-// Beside the first page a count run asks the server for the number of rows (one short
-// statement, once the window is idle and no read of the report is in progress), so "Página
-// N de M" shows as soon as it can be known; closing the preview before it ran cancels it.
-// "Last page" reads to the end at once.
+// After the first page a count run asks the server for the number of rows (one statement,
+// once the preview has been left alone for a moment and no read of the report is in
+// progress), so "Página N de M" shows without holding the first page back; closing the
+// preview before it ran cancels it, and "Last page" reads to the end at once, which makes it
+// needless.
 //
 // Zoom: the whole page (the default), the page's width, or a factor (Ctrl+plus and
 // Ctrl+minus, Ctrl and the mouse wheel); the page scrolls when it is larger than the window.

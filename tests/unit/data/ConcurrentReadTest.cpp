@@ -12,6 +12,7 @@
 #include "toolkit/Exceptions.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -168,7 +169,15 @@ TEST_F(ConcurrentRead, APreviewCountsItsPagesWhileItPagesOnToTheEnd)
         preview->NextPage();
         ASSERT_EQ(preview->CurrentPage(), page);
         take();
-        QApplication::processEvents();  // the count run's turn, between two pages
+        // The count run's turn, between two pages: the clerk stops paging after the second
+        // page until the count has come (the count waits for a preview left alone).
+        if (page == 1) {
+            QElapsedTimer clock;
+            clock.start();
+            while (preview->Counting() && clock.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        QApplication::processEvents();
         ASSERT_EQ(preview->StatusText().toStdString(), "") << "after page " << page + 1;
         if (!countedAtPage && !preview->Counting())
             countedAtPage = page;
