@@ -4,7 +4,7 @@
 #
 #   bench/load.sh --clients N --minutes M --engine postgresql|firebird
 #                 [--replica] [--pooler [--pool-mode session|transaction] [--pool-size K]]
-#                 [--fault standby|primary|pooler|firebird] [--dir DIR]
+#                 [--fault standby|primary|pooler|firebird] [--pause-ms MS] [--dir DIR]
 #
 # Starts what it needs (PostgreSQL: a primary, with --replica a streaming standby made by
 # pg_basebackup, with --pooler PgBouncer in front of the primary; Firebird: the system's server
@@ -25,6 +25,10 @@
 # Needs root (each server runs as its own system user) and a build (build/bin/kwz-client).
 # Ports: KWZ_LOAD_PORT_BASE (55400) + 1 primary, + 2 standby, + 3 PgBouncer, + 4 Firebird;
 # none is 3050 or 54329, which scripts/test-servers.sh uses. DIR defaults to build-db/load.
+# --pause-ms makes each client wait MS before every part of the loop, as a clerk pauses between
+# one task and the next (0, the default, replays the loop without a pause: the most load N
+# clients can make). On PostgreSQL the reading server keeps pg_stat_statements, and the run
+# ends with the server's own time for each statement of the loop beside the clients' figures.
 # KWZ_LOAD_WRAP goes before each client's command (KWZ_LOAD_WRAP="gdb -q -batch -ex run -ex bt
 # --args" leaves a client's backtrace in run/cN/out when it crashes).
 set -euo pipefail
@@ -41,7 +45,7 @@ scenario="$here/scenarios/clerk-loop.scn"
 die() { echo "load.sh: $*" >&2; exit 1; }
 usage() { sed -n '4,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
-clients=1 minutes=1 engine="" replica=0 pooler=0 pool_mode=session pool_size=20 fault="" dir="$top/build-db/load"
+clients=1 minutes=1 engine="" replica=0 pooler=0 pool_mode=session pool_size=20 fault="" pause_ms=0 dir="$top/build-db/load"
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --clients) clients=$2; shift 2 ;;
@@ -52,6 +56,7 @@ while [ "$#" -gt 0 ]; do
     --pool-mode) pool_mode=$2; shift 2 ;;
     --pool-size) pool_size=$2; shift 2 ;;
     --fault) fault=$2; shift 2 ;;
+    --pause-ms) pause_ms=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     -h|--help) usage ;;
     *) echo "load.sh: unknown argument $1" >&2; usage ;;
@@ -63,6 +68,7 @@ seconds=$(awk -v m="$minutes" 'BEGIN { s = int(m * 60 + 0.5); print (s < 10 ? 10
 case "$engine" in postgresql|firebird) ;; *) die "--engine is postgresql or firebird" ;; esac
 [[ "$pool_mode" =~ ^(session|transaction)$ ]] || die "--pool-mode is session or transaction"
 [[ "$pool_size" =~ ^[1-9][0-9]*$ ]] || die "--pool-size takes a number from 1"
+[[ "$pause_ms" =~ ^[0-9]+$ ]] || die "--pause-ms takes a number of milliseconds"
 if [ "$engine" = firebird ] && { [ "$replica" = 1 ] || [ "$pooler" = 1 ]; }; then
   die "--replica and --pooler are PostgreSQL's"
 fi
@@ -140,7 +146,7 @@ start_pg() {  # name port
   "$here/../scripts/run-detached" setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$data" \
     -h 127.0.0.1 -p "$2" -k "$dir/pg/sock" -c fsync=off -c synchronous_commit=off \
     -c max_connections=400 -c shared_buffers=512MB -c wal_level=replica -c max_wal_senders=4 \
-    -c hot_standby=on </dev/null >>"$dir/pg/$1.log" 2>&1 &
+    -c hot_standby=on -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=top </dev/null >>"$dir/pg/$1.log" 2>&1 &
   echo $! > "$dir/pg/$1.pid"
   wait_port "$2" "$(cat "$dir/pg/$1.pid")" "PostgreSQL $1"
   local i
@@ -433,13 +439,22 @@ case "$engine" in postgresql) pg_capture_loop ;; firebird) fb_capture_loop ;; es
 # The logged loop's sessions end before the count of server connections begins.
 for i in $(seq 1 50); do [ "$(connections)" -eq 0 ] && break; sleep 0.1; done
 
+# The server's own time for each statement, counted from here: on the server the clients read
+# from (the standby with --replica; the primary behind the pooler with --pooler).
+if [ "$engine" = postgresql ]; then
+  stats_port=$primary_port
+  [ "$replica" = 1 ] && stats_port=$standby_port
+  psql_admin "$primary_port" -d kwz_load -c "CREATE EXTENSION IF NOT EXISTS pg_stat_statements" >/dev/null
+  psql_admin "$stats_port" -d kwz_load -At -c "SELECT pg_stat_statements_reset()" >/dev/null
+fi
+
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 log "$clients clients for $seconds s on $url"
 start_ms=$(now_ms)
 pids=()
 for i in $(seq 1 "$clients"); do
   ( sleep "$(awk -v i="$i" -v n="$clients" 'BEGIN { printf "%.2f", 2 * (i - 1) / n }')"
-    run_client "$run/c$i" "$url" --step-times "$run/c$i/times" --repeat-for "$seconds" ) &
+    run_client "$run/c$i" "$url" --step-times "$run/c$i/times" --repeat-for "$seconds" --pause-ms "$pause_ms" ) &
   pids+=($!)
 done
 
@@ -481,8 +496,21 @@ for p in "${pids[@]}"; do wait "$p" || true; done
 end_ms=$(now_ms)
 
 # --- the figures ---------------------------------------------------------------------------
+# What the server spent on each statement of the loop while the clients ran, read before
+# the figures so that nothing of the bare replay is in it.
+if [ "$engine" = postgresql ]; then
+  psql_admin "$stats_port" -d kwz_load -At -F $'\t' -c "
+    SELECT calls, round(mean_exec_time::numeric, 3), round(stddev_exec_time::numeric, 3),
+           round(max_exec_time::numeric, 1), round((100 * total_exec_time / sum(total_exec_time) OVER ())::numeric, 1),
+           left(regexp_replace(query, '\\s+', ' ', 'g'), 70)
+      FROM pg_stat_statements
+     WHERE userid = (SELECT oid FROM pg_roles WHERE rolname = 'kwz_leitor') AND dbid = (SELECT oid FROM pg_database WHERE datname = 'kwz_load')
+     ORDER BY total_exec_time DESC LIMIT 12" > "$run/server-statements" 2>/dev/null || : > "$run/server-statements"
+fi
+
 echo "load: $clients clients, $seconds s, $engine$([ "$replica" = 1 ] && echo ', standby + primary')$([ "$pooler" = 1 ] && echo ", PgBouncer $pool_mode pooling, pool $pool_size")$([ -n "$fault" ] && echo ", fault: $fault")"
 echo "database: $url"
+[ "$pause_ms" -gt 0 ] && echo "pause before each part: $pause_ms ms (not in any part's time)"
 # The parts in the loop's order, each with its latencies sorted.
 awk 'NR == FNR { if ($1 == "mark") rank[$2] = ++r; next }
      $1 == "step" { print (rank[$2] ? rank[$2] : 99), $2, $3, $4 }' "$scenario" "$run"/c[0-9]*/times \
@@ -560,7 +588,9 @@ fi
   log "bare engine: the loop's statements in $clients $bare_cli sessions for $bare_seconds s"
   mkdir -p "$run/bare"
   bare_replay "$bare_seconds" "$bare_port" | sort -n > "$run/bare/all"
-  awk '$1 == "run" && $5 == 0 { print $3 }' "$run"/c[0-9]*/times | sort -n > "$run/client-loops"
+  # A loop's time without its pauses, which the bare replay does not make.
+  marks=$(grep -c '^mark ' "$scenario")
+  awk -v p=$((pause_ms * marks)) '$1 == "run" && $5 == 0 { print $3 - p }' "$run"/c[0-9]*/times | sort -n > "$run/client-loops"
   awk -v n="$clients" 'NR == FNR { c[++a] = $1; next } { b[++m] = $1 }
     END { if (!a || !m) { print "whole loop: no complete loop to compare"; exit }
           c50 = c[int((a - 1) * 0.5) + 1]; c95 = c[int((a - 1) * 0.95) + 1]
@@ -571,6 +601,11 @@ fi
   echo "bare $bare_cli errors: ${bare_errors:-0}"
 }
 }
+if [ -s "$run/server-statements" ]; then
+  echo "server time per statement of the reader (pg_stat_statements, the most total time first):"
+  awk -F '\t' 'BEGIN { printf "  %8s %9s %9s %8s %6s  %s\n", "calls", "mean ms", "stddev", "max ms", "% time", "statement" }
+                { printf "  %8d %9.3f %9.3f %8.1f %6.1f  %s\n", $1, $2, $3, $4, $5, $6 }' "$run/server-statements"
+fi
 msgs=$(cat "$run"/c[0-9]*/out | grep -c ': message box left unanswered\|: expected\|could not\|Não foi possível' || true)
 echo "client error lines: $msgs (first ones below)"
 cat "$run"/c[0-9]*/out | grep -v ' passed, ' | sed 's|^.*clerk-loop.scn:||' | sort | uniq -c | sort -rn | head -8 || true

@@ -26,6 +26,7 @@ enum OptionId {
     Scenario,
     StepTimes,
     RepeatFor,
+    PauseMs,
     SettingsFile,
     Package,
     Platform,
@@ -62,6 +63,10 @@ constexpr OptionRow kOptionRows[] = {
      "(- para a saída padrão).",
      "arquivo"},
     {RepeatFor, "repeat-for", "Com --scenario: executa o cenário de novo até passarem estes segundos.", "segundos"},
+    {PauseMs, "pause-ms",
+     "Com --scenario: espera estes milissegundos antes de cada parte (mark), como um usuário entre uma tarefa e "
+     "outra.",
+     "ms"},
     {SettingsFile, "settings", "Arquivo de configuração (padrão ~/.config/kwz-client/kwz-client.ini).", "arquivo"},
     {Package, "package", "Módulo de pacote a carregar no lugar de kwz36000.so.", "arquivo"},
     // Qt's own option; QApplication takes it, it is listed here so that it is not refused.
@@ -230,8 +235,16 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
             throw SettingsError(
                 QStringLiteral("--repeat-for espera um número de segundos: \"%1\"").arg(parser.value(o[RepeatFor])));
     }
-    if ((parser.isSet(o[StepTimes]) || parser.isSet(o[RepeatFor])) && s.scenarioFile.isEmpty())
-        throw SettingsError(QStringLiteral("--step-times e --repeat-for só valem com --scenario."));
+    if (parser.isSet(o[PauseMs])) {
+        bool ok = false;
+        s.pauseMs = parser.value(o[PauseMs]).toInt(&ok);
+        if (!ok || s.pauseMs < 0 || s.pauseMs > 600000)
+            throw SettingsError(QStringLiteral("--pause-ms espera um número de milissegundos de 0 a 600000: \"%1\"")
+                                    .arg(parser.value(o[PauseMs])));
+    }
+    if ((parser.isSet(o[StepTimes]) || parser.isSet(o[RepeatFor]) || parser.isSet(o[PauseMs])) &&
+        s.scenarioFile.isEmpty())
+        throw SettingsError(QStringLiteral("--step-times, --repeat-for e --pause-ms só valem com --scenario."));
     s.runReport = parser.value(o[RunReport]).trimmed();
     s.filters = parser.value(o[Filters]);
     s.definition = parser.value(o[Definition]);

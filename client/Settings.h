@@ -22,6 +22,7 @@ struct ClientSettings {
     QString packageFile;       // --package: load this module instead of the default one
     QString stepTimesFile;     // --step-times: the scenario's timings go here ("-": standard output)
     int repeatForSeconds = 0;  // --repeat-for: the scenario runs again until this is over
+    int pauseMs = 0;           // --pause-ms: a user's pause before each marked part of the scenario
     QString settingsFile;      // the settings file that was read; empty when there was none
     // Texts that no message may show: the password and every value of the file's
     // [database] group.

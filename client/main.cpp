@@ -232,6 +232,7 @@ int main(int argc, char** argv)
         qapp.setQuitOnLastWindowClosed(false);
         ScenarioTiming timing;
         timing.repeatForMs = qint64(settings.repeatForSeconds) * 1000;
+        timing.pauseMs = settings.pauseMs;
         if (settings.stepTimesFile == QLatin1String("-")) {
             timing.times = stdout;
         } else if (!settings.stepTimesFile.isEmpty()) {

@@ -337,7 +337,7 @@ void ScenarioRunner::Arm()
 
 void ScenarioRunner::Turn()
 {
-    if (done_)
+    if (done_ || pausing_)
         return;
     Arm();
     if (ending_) {
@@ -370,6 +370,19 @@ void ScenarioRunner::Turn()
     lastLine_ = step.line;
     if (step.kind == StepKind::Mark) {
         EndMark();
+        if (timing_.pauseMs > 0 && !pausedForMark_) {
+            // The turn already armed finds the runner pausing and does nothing; the pause's
+            // own timer takes the mark up again.
+            --next_;
+            pausing_ = true;
+            QTimer::singleShot(timing_.pauseMs, this, [this] {
+                pausing_ = false;
+                pausedForMark_ = true;
+                Turn();
+            });
+            return;
+        }
+        pausedForMark_ = false;
         mark_ = step.name;
         markFailed_ = false;
         markClock_.start();

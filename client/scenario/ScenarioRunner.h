@@ -39,6 +39,10 @@ struct ScenarioTiming {
     std::FILE* times = nullptr;
     // Runs the file again (each time from a closed screen) until this long has passed.
     qint64 repeatForMs = 0;
+    // Waits this long before each `mark`, as a clerk pauses between one task and the next; the
+    // pause is not part of any mark's time. The runner sleeps in the event loop meanwhile, so
+    // many clients pausing cost the machine nothing.
+    qint64 pauseMs = 0;
 };
 
 class ScenarioRunner final : public QObject {
@@ -104,6 +108,8 @@ private:
     QElapsedTimer repeatClock_;
     QString mark_;
     bool markFailed_ = false;
+    bool pausing_ = false;      // waiting out the pause before the mark at next_
+    bool pausedForMark_ = false;  // that pause is over: the mark runs at the next turn
     int runs_ = 0;
     bool runEnded_ = false;
     bool runBroken_ = false;

@@ -167,7 +167,21 @@ INSTANTIATE_TEST_SUITE_P(
         RunOptionsCase{{"--run-report", "KWZ360", "--filters", "a.ini", "--csv", "a.csv", "--scenario", "a.scn"},
                        "não se combina"},
         RunOptionsCase{{"--pdf", "a.pdf"}, "são opções de --run-report"},
-        RunOptionsCase{{"--filters", "a.ini"}, "são opções de --run-report"}));
+        RunOptionsCase{{"--filters", "a.ini"}, "são opções de --run-report"},
+        RunOptionsCase{{"--scenario", "a.scn", "--pause-ms", "-1"}, "--pause-ms espera"},
+        RunOptionsCase{{"--scenario", "a.scn", "--pause-ms", "1s"}, "--pause-ms espera"},
+        RunOptionsCase{{"--scenario", "a.scn", "--pause-ms", "600001"}, "--pause-ms espera"},
+        RunOptionsCase{{"--pause-ms", "500"}, "só valem com --scenario"},
+        RunOptionsCase{{"--repeat-for", "5"}, "só valem com --scenario"}));
+
+TEST_F(SettingsFixture, AScenarioTakesItsRepeatTimeAndItsPause)
+{
+    const ClientSettings s = LoadSettings(Input({QStringLiteral("--scenario"), QStringLiteral("a.scn"),
+                                                 QStringLiteral("--repeat-for"), QStringLiteral("30"),
+                                                 QStringLiteral("--pause-ms"), QStringLiteral("750")}));
+    EXPECT_EQ(s.repeatForSeconds, 30);
+    EXPECT_EQ(s.pauseMs, 750);
+}
 
 TEST_F(SettingsFixture, AnExplicitSettingsFileMustExist)
 {
