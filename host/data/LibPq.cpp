@@ -79,3 +79,13 @@ KWZ_PQ_FORWARD(char*, PQcmdTuples, (PGresult * res), (res))
 KWZ_PQ_FORWARD(PGcancel*, PQgetCancel, (PGconn * conn), (conn))
 KWZ_PQ_FORWARD(int, PQcancel, (PGcancel * cancel, char* errbuf, int errbufsize), (cancel, errbuf, errbufsize))
 KWZ_PQ_FORWARD(void, PQfreeCancel, (PGcancel * cancel), (cancel))
+KWZ_PQ_FORWARD(PGresult*, PQprepare,
+               (PGconn * conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),
+               (conn, stmtName, query, nParams, paramTypes))
+KWZ_PQ_FORWARD(PGresult*, PQdescribePrepared, (PGconn * conn, const char* stmt), (conn, stmt))
+KWZ_PQ_FORWARD(int, PQsendQueryPrepared,
+               (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues,
+                const int* paramLengths, const int* paramFormats, int resultFormat),
+               (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
+KWZ_PQ_FORWARD(int, PQsetSingleRowMode, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(PGresult*, PQgetResult, (PGconn * conn), (conn))

@@ -106,6 +106,22 @@ void AppendCsvText(QByteArray& out, QStringView text)
     AppendField(out, text, false);
 }
 
+void AppendCsvUtf8(QByteArray& out, const char* utf8, qsizetype size, bool guard)
+{
+    const qsizetype start = out.size();
+    // Every byte of a character beyond ASCII is 0x80 or more: the first byte alone tells a
+    // formula's start, and only ASCII bytes make a field quoted.
+    if (guard && size > 0 && static_cast<unsigned char>(utf8[0]) < 0x80 && StartsFormula(utf8[0]))
+        out += '\'';
+    out.append(utf8, size);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    for (qsizetype i = 0; i < size; ++i)
+        if (p[i] < 0x80 && kQuotedBy[p[i]]) {
+            Quote(out, start);
+            return;
+        }
+}
+
 void AppendCsvCell(QByteArray& out, const ReportColumn& column, const QVariant& value)
 {
     if (value.isNull() || !value.isValid())

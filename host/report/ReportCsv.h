@@ -21,3 +21,7 @@
 void AppendCsvCell(QByteArray& out, const ReportColumn& column, const QVariant& value);
 // A text as it stands (a heading), quoted when it must be.
 void AppendCsvText(QByteArray& out, QStringView text);
+// A text given as UTF-8 (the server's own bytes), quoted when it must be and, with `guard`,
+// marked when a spreadsheet would run it as a formula: the bytes AppendCsvCell writes for
+// the same text as a QString.
+void AppendCsvUtf8(QByteArray& out, const char* utf8, qsizetype size, bool guard);

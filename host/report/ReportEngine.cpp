@@ -61,7 +61,7 @@ std::vector<ReportPass*>& LivePasses()
 }
 }  // namespace
 
-ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape)
+ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassValues values)
 {
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
@@ -81,22 +81,48 @@ ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape)
         for (ReportPass* other : LivePasses())
             other->Suspend();
     readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
-    query_ = std::make_unique<QSqlQuery>(db);
-    // Forward only: the driver need not keep the rows already read, whatever their number.
-    query_->setForwardOnly(true);
     const auto valueOf = [&run](const std::string& name) -> std::optional<QString> {
         const ReportParameter* p = FindParameter(run.parameters, name);
         return p ? p->value : std::nullopt;
     };
+    if (streams_ && shape == ReportPassShape::Rows && values == ReportPassValues::ServerText) {
+        std::vector<std::optional<QString>> bound;
+        for (const std::string& name : parsed.placeholderOrder)
+            bound.push_back(valueOf(name));
+        if (OpenServerText(db, run, sql, bound)) {
+            LivePasses().push_back(this);
+            return;
+        }
+    }
+    query_ = std::make_unique<QSqlQuery>(db);
+    // Forward only: the driver need not keep the rows already read, whatever their number.
+    query_->setForwardOnly(true);
     if (!PrepareStatement(*query_, parsed, sql, valueOf))
         ThrowQueryError(*query_);
     if (!query_->exec())
         ThrowQueryError(*query_);
 
     const QSqlRecord record = query_->record();
+    QStringList fields;
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.fieldName(i);
+    ResolveColumns(run, shape, fields);
+    // Only once it stands: a constructor that throws leaves no pass behind to suspend.
+    LivePasses().push_back(this);
+}
+
+void ReportPass::ResolveColumns(const ReportRun& run, ReportPassShape shape, const QStringList& fields)
+{
+    columns_.clear();
+    fieldOfColumn_.clear();
     if (shape == ReportPassShape::Rows && run.definition && !run.definition->columns.empty()) {
         for (const ReportColumn& column : run.definition->columns) {
-            const int field = record.indexOf(column.field);
+            // The server folds unquoted names, so a definition's names match regardless of
+            // case (as QSqlRecord::indexOf finds them).
+            int field = -1;
+            for (int i = 0; i < fields.size() && field < 0; ++i)
+                if (fields[i].compare(column.field, Qt::CaseInsensitive) == 0)
+                    field = i;
             if (field < 0)
                 throw EDatabaseError(AnsiString::FromQString(
                     QStringLiteral("A coluna %1 da definição %2 não está no resultado da consulta.")
@@ -106,17 +132,53 @@ ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape)
         }
     } else {
         // Without a definition the query's own fields are the columns, as the query names them.
-        for (int i = 0; i < record.count(); ++i) {
+        for (int i = 0; i < fields.size(); ++i) {
             ReportColumn column;
-            column.field = record.fieldName(i);
+            column.field = fields[i];
             column.heading = column.field;
             column.width = std::max(12, static_cast<int>(column.field.size()));
             columns_.push_back(column);
             fieldOfColumn_.push_back(i);
         }
     }
-    // Only once it stands: a constructor that throws leaves no pass behind to suspend.
-    LivePasses().push_back(this);
+}
+
+bool ReportPass::OpenServerText(const QSqlDatabase& db, const ReportRun& run, const QString& sql,
+                                const std::vector<std::optional<QString>>& values)
+{
+    auto stream = std::make_unique<PgRowStream>(db, sql, values);
+    if (stream->Error().isValid())
+        return false;
+    QStringList fields;
+    for (int i = 0; i < stream->Columns(); ++i)
+        fields << stream->Name(i);
+    try {
+        ResolveColumns(run, ReportPassShape::Rows, fields);
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    std::vector<PgTextKind> kinds;
+    for (const int field : fieldOfColumn_) {
+        const std::optional<PgTextKind> kind = PgTextKindOf(stream->Type(field));
+        if (!kind)
+            return false;
+        kinds.push_back(*kind);
+    }
+    serverText_ = std::move(stream);
+    serverKinds_ = std::move(kinds);
+    if (!serverText_->Start())
+        ThrowServerTextError();
+    return true;
+}
+
+void ReportPass::ThrowServerTextError()
+{
+    const QSqlError error = serverText_->Error();
+    serverText_.reset();
+    readOnly_.reset();
+    if (dtmDBGeral)
+        dtmDBGeral->NoteFailure(error);
+    throw EDatabaseError(AnsiString::FromQString(error.text()));
 }
 
 ReportPass::~ReportPass()
@@ -134,8 +196,9 @@ int ReportPass::OpenPasses()
 
 void ReportPass::Suspend()
 {
-    if (!query_ || suspended_)
+    if (!Open() || suspended_)
         return;
+    serverText_.reset();
     query_.reset();
     readOnly_.reset();
     suspended_ = true;
@@ -146,6 +209,16 @@ bool ReportPass::Next(ReportRow& row)
     if (suspended_)
         throw EDatabaseError(AnsiString::FromQString(
             QStringLiteral("A leitura do relatório foi interrompida por outra leitura da mesma conexão.")));
+    if (serverText_) {
+        if (!NextServerRow())
+            return false;
+        row.resize(columns_.size());
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const int field = fieldOfColumn_[c];
+            row[c] = PgDriverValue(serverText_->Type(field), serverText_->Text(field), serverText_->IsNull(field));
+        }
+        return true;
+    }
     if (!query_)
         return false;
     if (!query_->next()) {
@@ -162,6 +235,24 @@ bool ReportPass::Next(ReportRow& row)
     row.resize(columns_.size());
     for (size_t c = 0; c < columns_.size(); ++c)
         row[c] = query_->value(fieldOfColumn_[c]);
+    ++rowsRead_;
+    return true;
+}
+
+bool ReportPass::NextServerRow()
+{
+    if (suspended_)
+        throw EDatabaseError(AnsiString::FromQString(
+            QStringLiteral("A leitura do relatório foi interrompida por outra leitura da mesma conexão.")));
+    if (!serverText_)
+        return false;
+    if (!serverText_->Next()) {
+        if (serverText_->Error().isValid())
+            ThrowServerTextError();
+        serverText_.reset();
+        readOnly_.reset();
+        return false;
+    }
     ++rowsRead_;
     return true;
 }
@@ -386,7 +477,7 @@ ReportSession::ReportSession(ReportRun run) : run_(std::move(run))
     cache_->Adopt(std::move(pass));
 }
 
-std::unique_ptr<ReportPass> ReportSession::OpenPass() const
+std::unique_ptr<ReportPass> ReportSession::OpenPass(ReportPassValues values) const
 {
     // The report's connection serves one result at a time (PostgreSQL): a pass of the
     // preview's cache still half read would lose its rows to this one and this one would
@@ -394,5 +485,5 @@ std::unique_ptr<ReportPass> ReportSession::OpenPass() const
     // next needs rows it does not hold.
     if (cache_)
         cache_->ReleasePass();
-    return std::make_unique<ReportPass>(run_);
+    return std::make_unique<ReportPass>(run_, ReportPassShape::Rows, values);
 }

@@ -11,12 +11,14 @@
 // total (every definition ends its ORDER BY with a key), or a page seen twice may differ.
 
 #include "data/Db.h"
+#include "data/PgRowStream.h"
 #include "toolkit/Exceptions.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportFormat.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <list>
@@ -70,6 +72,12 @@ using ReportRow = std::vector<QVariant>;  // values in the order of the report's
 // What a pass reads: the report's rows, or the one row of their count.
 enum class ReportPassShape { Rows, Count };
 
+// How a pass of rows reads its values: as Qt's driver gives them, or, where it can, as the
+// server's own text (PostgreSQL, every column of a type PgTextKindOf knows), for a writer of
+// texts that would only turn the driver's values back into text (the CSV export). Elsewhere
+// the second reads as the first.
+enum class ReportPassValues { Driver, ServerText };
+
 // One forward-only pass over the query's result, on the read-only connection of the data
 // module, with the parameters bound by position in the order they appear in the text.
 class ReportPass {
@@ -77,7 +85,8 @@ public:
     // Opens the query; throws EDatabaseError with the engine's message. A Count pass runs
     // SELECT COUNT(*) FROM (the statement) with the same parameters: its one row is the
     // number of rows of the report.
-    explicit ReportPass(const ReportRun& run, ReportPassShape shape = ReportPassShape::Rows);
+    explicit ReportPass(const ReportRun& run, ReportPassShape shape = ReportPassShape::Rows,
+                        ReportPassValues values = ReportPassValues::Driver);
     ~ReportPass();
     ReportPass(const ReportPass&) = delete;
     ReportPass& operator=(const ReportPass&) = delete;
@@ -92,17 +101,40 @@ public:
     // one (a connection there streams one result at a time): Next then throws.
     bool Suspended() const { return suspended_; }
     // Whether the pass still holds its statement: not at its end, not suspended.
-    bool Open() const { return query_ != nullptr; }
+    bool Open() const { return query_ != nullptr || serverText_ != nullptr; }
+
+    // Whether the pass reads the server's text (ReportPassValues::ServerText where it can):
+    // then NextServerRow reads the rows as they come, and Next makes the driver's values of
+    // them (PgDriverValue).
+    bool ReadsServerText() const { return serverText_ != nullptr; }
+    // The next row, readable through ServerRow() until the next call; false at the end.
+    // Throws as Next does.
+    bool NextServerRow();
+    const PgRowStream& ServerRow() const { return *serverText_; }
+    // Where the report's column stands in the server's row, and what its values are.
+    int FieldOf(size_t column) const { return fieldOfColumn_[column]; }
+    PgTextKind ServerKindOf(size_t column) const { return serverKinds_[column]; }
+    unsigned ServerTypeOf(size_t column) const { return serverText_->Type(fieldOfColumn_[column]); }
     // How many passes hold a statement on the report connection now.
     static int OpenPasses();
 
 private:
     void Suspend();
+    // The report's columns from the fields of the result: their names and a lookup by name.
+    void ResolveColumns(const ReportRun& run, ReportPassShape shape, const QStringList& fields);
+    // Opens the pass on the server's text; false, and nothing open, when a column's type is
+    // one it does not know or the statement cannot be prepared this way (the driver's pass
+    // then says why).
+    bool OpenServerText(const QSqlDatabase& db, const ReportRun& run, const QString& sql,
+                        const std::vector<std::optional<QString>>& values);
+    [[noreturn]] void ThrowServerTextError();
     bool suspended_ = false;
     bool streams_ = false;  // PostgreSQL: one result at a time on the connection
     // Before the statement, so that the statement goes first.
     std::unique_ptr<ReadOnlyTransaction> readOnly_;
     std::unique_ptr<QSqlQuery> query_;
+    std::unique_ptr<PgRowStream> serverText_;
+    std::vector<PgTextKind> serverKinds_;
     std::vector<ReportColumn> columns_;
     std::vector<int> fieldOfColumn_;
     qint64 rowsRead_ = 0;
@@ -203,7 +235,7 @@ public:
     ReportRowCache& Cache() { return *cache_; }
     const ReportRowCache& Cache() const { return *cache_; }
     // A new pass of its own for an export, independent of the preview's position.
-    std::unique_ptr<ReportPass> OpenPass() const;
+    std::unique_ptr<ReportPass> OpenPass(ReportPassValues values = ReportPassValues::Driver) const;
 
 private:
     ReportRun run_;

@@ -1,5 +1,6 @@
 #include "report/ReportExport.h"
 #include "report/ReportCsv.h"
+#include "report/ReportCsvServerText.h"
 #include "report/ReportXlsx.h"
 #include "toolkit/Forms.h"
 #include "toolkit/ModalDialog.h"
@@ -144,18 +145,43 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
             throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
         chunk.resize(0);
     };
-    ReportRow row;
     qint64 rows = 0;
-    while (pass.Next(row)) {
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (c)
-                chunk += ';';
-            AppendCsvCell(chunk, columns[c], row[c]);
-        }
+    const auto lineWritten = [&] {
         chunk += "\r\n";
         if (++rows % kReportProgressStep == 0) {
             flush();
             Report(progress, rows);
+        }
+    };
+    if (pass.ReadsServerText()) {
+        // The server's bytes go straight into the line; each field's kind is known once.
+        std::vector<int> fields;
+        std::vector<PgTextKind> kinds;
+        std::vector<unsigned> types;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            fields.push_back(pass.FieldOf(c));
+            kinds.push_back(pass.ServerKindOf(c));
+            types.push_back(pass.ServerTypeOf(c));
+        }
+        while (pass.NextServerRow()) {
+            const PgRowStream& row = pass.ServerRow();
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (c)
+                    chunk += ';';
+                if (!row.IsNull(fields[c]))
+                    AppendCsvServerCell(chunk, columns[c], kinds[c], types[c], row.Text(fields[c]));
+            }
+            lineWritten();
+        }
+    } else {
+        ReportRow row;
+        while (pass.Next(row)) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (c)
+                    chunk += ';';
+                AppendCsvCell(chunk, columns[c], row[c]);
+            }
+            lineWritten();
         }
     }
     flush();
@@ -246,7 +272,7 @@ qint64 SaveCsv(const ReportSession& session, const QString& path, const ReportPr
     // The CSV writer hands over chunks of its own: a buffer of the file's would only copy
     // them, and would turn a short write, which says no reason, into the failure.
     OpenForWriting(file, path, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    auto pass = session.OpenPass();
+    auto pass = session.OpenPass(ReportPassValues::ServerText);
     const qint64 rows = WriteCsv(*pass, file, progress);
     Commit(file, path);
     return rows;

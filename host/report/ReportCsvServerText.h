@@ -1,0 +1,23 @@
+#pragma once
+// The CSV cells of a report from the server's own text of each value (PostgreSQL's, read by
+// PgRowStream), for the whole-table export: the bytes that AppendCsvCell writes for the value
+// Qt's driver would have made of the same text, without the value, its UTF-16 text or its
+// double being made on the way.
+//
+// The common forms are written straight from the bytes: texts (quoted and guarded as
+// AppendCsvUtf8 does), integers, NUMERICs of at most 9 whole digits and 6 decimals (where
+// the driver's double holds the value to far less than half a millionth, so the writer's
+// rounding of it comes back to the exact decimal the text gives), ISO dates of four-digit
+// years. Any other value (a larger NUMERIC, NaN, a date of another form, a number in a text
+// column) goes through the driver's own value and AppendCsvCell, so that it too keeps the
+// bytes it had.
+
+#include "data/PgRowStream.h"
+#include "report/ReportCatalog.h"
+
+#include <QByteArray>
+#include <string_view>
+
+// A cell that is not null; a null cell is written as nothing.
+void AppendCsvServerCell(QByteArray& out, const ReportColumn& column, PgTextKind kind, unsigned type,
+                         std::string_view text);
