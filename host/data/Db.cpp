@@ -1,4 +1,5 @@
 #include "data/Db.h"
+#include "data/FirebirdRows.h"
 #include "data/PgCursor.h"
 #include "data/PlannedStatement.h"
 #include "data/SearchText.h"
@@ -164,7 +165,12 @@ void TADOIBQuery::Open()
     // A searched list on PostgreSQL reads its first page through a bounded statement: the
     // server may scan in parallel for it, which it never does for a cursor, and a search
     // mostly finds less than a page. A cursor reads on after the page when there is more.
-    if (dtmDBGeral->Database().driverName() == QLatin1String("QPSQL") && !Build().needles.isEmpty()) {
+    // Firebird reads every first page bounded where the statement allows it: its client
+    // fetches an unbounded statement's rows ahead by the thousand (data/FirebirdRows.h).
+    // Either way no transaction stays open behind a page that holds the whole result.
+    const QString driver = dtmDBGeral->Database().driverName();
+    if ((driver == QLatin1String("QPSQL") && !Build().needles.isEmpty()) ||
+        (driver == QLatin1String("QIBASE") && FirebirdRows(Build().sql, 0, kFirstPageRows))) {
         OpenOnFirstPage(view_, ReadFirstPage());
         return;
     }
@@ -233,11 +239,14 @@ bool PlainName(const std::string& name)
 // At most `rows` rows of the statement from row `offset` on (0-based), skipped by the engine.
 QString Window(SqlDialect dialect, const QString& sql, int rows, int offset)
 {
-    if (dialect == SqlDialect::Firebird)
+    if (dialect == SqlDialect::Firebird) {
+        if (std::optional<QString> bounded = FirebirdRows(sql, offset, rows))
+            return *bounded;
         return QStringLiteral("SELECT * FROM (\n%1\n) KWZ_PAGE OFFSET %3 ROWS FETCH NEXT %2 ROWS ONLY")
             .arg(sql)
             .arg(rows)
             .arg(offset);
+    }
     return QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(rows).arg(offset);
 }
 
@@ -246,8 +255,11 @@ QString Skipping(SqlDialect dialect, const QString& sql, int offset)
 {
     if (offset == 0)
         return sql;
-    if (dialect == SqlDialect::Firebird)
+    if (dialect == SqlDialect::Firebird) {
+        if (std::optional<QString> bounded = FirebirdRows(sql, offset, std::nullopt))
+            return *bounded;
         return QStringLiteral("SELECT * FROM (\n%1\n) KWZ_PAGE OFFSET %2 ROWS").arg(sql).arg(offset);
+    }
     return QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT -1 OFFSET %2").arg(sql).arg(offset);
 }
 
@@ -558,7 +570,7 @@ bool TADOIBQuery::FetchUntil(int row)
     while (active_ && !exhausted_ && fetched_ <= row) {
         // Opened on a first page read elsewhere: the engine reads on from after it.
         if (!Reading())
-            Execute(fetched_);
+            ReadOnAfterPage();
         if (!ReadNext(values)) {
             exhausted_ = true;
             // Every row is here: the statement and its transaction go.
@@ -569,6 +581,47 @@ bool TADOIBQuery::FetchUntil(int row)
         ++fetched_;
     }
     return row < fetched_;
+}
+
+namespace {
+
+// The same row, value by value; a value that two drivers give as different types (the first
+// page read by Qt's driver, the rest by the PostgreSQL cursor) compares as text.
+bool SameRow(const std::vector<QVariant>& a, const std::vector<QVariant>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t c = 0; c < a.size(); ++c) {
+        if (a[c].isNull() || b[c].isNull()) {
+            if (a[c].isNull() != b[c].isNull())
+                return false;
+        } else if (a[c].metaType() == b[c].metaType() ? a[c] != b[c] : a[c].toString() != b[c].toString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void TADOIBQuery::ReadOnAfterPage()
+{
+    if (fetched_ == 0) {
+        Execute(0);
+        return;
+    }
+    // The page and the rest are two statements, each seeing the rows as they were when it ran.
+    // The rest starts at the page's last row, which must come back as it was kept: a row
+    // added or taken away before it in between would otherwise show a row twice or leave
+    // one out where the two meet.
+    const Row last = RowAt(fetched_ - 1);
+    Execute(fetched_ - 1);
+    Row again;
+    if (!ReadNext(again) || !SameRow(again, last)) {
+        exhausted_ = true;
+        EndReading();
+        throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
+    }
 }
 
 void TADOIBQuery::FetchMore(int rows)

@@ -194,6 +194,9 @@ private:
         QStringList needles;  // bound after the statement's own placeholders
     };
     bool FetchUntil(int row);
+    // Starts the engine's reading after the rows held, opened on a first page read by a
+    // statement of its own; throws EDatabaseError when the rows moved in between.
+    void ReadOnAfterPage();
     // Runs the statement for reading from row `skip` on (0-based): a cursor on PostgreSQL,
     // a forward-only query elsewhere.
     void Execute(int skip);

@@ -66,9 +66,11 @@ TEST(ListReadingFault, ASessionEndedMidReadFailsOnceAndTheNextReadWorks)
     auto reading = ListQuery();
     reading->Open();
     ASSERT_TRUE(reading->MoveTo(300));
-    // A second list, left part read, holds the session's transaction too.
+    // A second list, read past its first page (which Firebird reads through a statement of
+    // its own, ended with it) and left part read, holds the session's transaction too.
     auto other = ListQuery();
     other->Open();
+    ASSERT_TRUE(other->MoveTo(300));
     ASSERT_TRUE(other->CanFetchMore());
     const QString id = SessionId(engine);
     ASSERT_FALSE(id.isEmpty());
