@@ -133,7 +133,7 @@ QString PgCursor::Numbered(const QString& sql)
 }
 
 PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
-                   int firstRows, int skip)
+                   int firstRows, int skip, Moves moves)
     : db_(db), name_(NextCursorName())
 {
     declaredOn_ = Handle();
@@ -148,7 +148,8 @@ PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector
         texts.push_back(v ? v->toUtf8() : QByteArray());
         pointers.push_back(v ? texts.back().constData() : nullptr);
     }
-    const QByteArray declare = "DECLARE " + name_ + " SCROLL CURSOR FOR " + Numbered(sql).toUtf8();
+    const QByteArray declare = "DECLARE " + name_ + (moves == Moves::ForwardOnly ? " NO SCROLL" : " SCROLL") +
+                               " CURSOR FOR " + Numbered(sql).toUtf8();
     PGresult* result = Command(declare, static_cast<int>(pointers.size()), pointers.data());
     if (!result)
         return;

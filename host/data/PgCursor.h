@@ -31,11 +31,16 @@ class PgCursor final {
 public:
     using Row = std::vector<QVariant>;
 
+    // Whether the cursor may move back (ReadAt). A cursor that only moves forward lets the
+    // server hand rows over as its plan makes them; one that may move back keeps every row
+    // it has handed over, on disk past work_mem, when the plan cannot run backward.
+    enum class Moves { BackAndForth, ForwardOnly };
+
     // Declares the cursor for `sql`, whose placeholders are positional "?" outside quotes
     // and comments, bound in order to `values` (nothing for null), moves past its first
     // `skip` rows and reads the next `firstRows`. Check Error() after.
     PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
-             int firstRows, int skip = 0);
+             int firstRows, int skip = 0, Moves moves = Moves::BackAndForth);
     ~PgCursor();
     PgCursor(const PgCursor&) = delete;
     PgCursor& operator=(const PgCursor&) = delete;
@@ -45,6 +50,8 @@ public:
     int Columns() const { return static_cast<int>(names_.size()); }
     // The column of that name, ignoring case (the server folds unquoted names); -1 if none.
     int IndexOf(const QString& name) const;
+    // The name of a column as the server gives it.
+    QString Name(int column) const { return names_.value(column); }
 
     // Moves to the next row, fetching the next batch when this one is used up; false at the
     // end or on a failure (Error() then says which).

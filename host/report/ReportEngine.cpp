@@ -1,6 +1,7 @@
 #include "report/ReportEngine.h"
 #include "report/ReportFilters.h"
 #include "data/DataModule.h"
+#include "data/PgCursor.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Exceptions.h"
@@ -21,6 +22,10 @@ namespace {
         dtmDBGeral->NoteFailure(error);
     throw EDatabaseError(AnsiString::FromQString(error.text()));
 }
+
+// The rows of a PostgreSQL Pages pass's first fetch: the preview's first block, which holds
+// the first page and the row after it that tells whether there is a second.
+constexpr int kFirstFetchRows = 50;
 
 const ReportParameter* FindParameter(const std::vector<ReportParameter>& list, const std::string& name)
 {
@@ -85,6 +90,20 @@ ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassVa
         const ReportParameter* p = FindParameter(run.parameters, name);
         return p ? p->value : std::nullopt;
     };
+    if (streams_ && shape == ReportPassShape::Pages) {
+        std::vector<std::optional<QString>> bound;
+        for (const std::string& name : parsed.placeholderOrder)
+            bound.push_back(valueOf(name));
+        cursor_ = std::make_unique<PgCursor>(db, sql, bound, kFirstFetchRows, 0, PgCursor::Moves::ForwardOnly);
+        if (cursor_->Error().isValid())
+            ThrowCursorError();
+        QStringList fields;
+        for (int i = 0; i < cursor_->Columns(); ++i)
+            fields << cursor_->Name(i);
+        ResolveColumns(run, shape, fields);
+        LivePasses().push_back(this);
+        return;
+    }
     if (streams_ && shape == ReportPassShape::Rows && values == ReportPassValues::ServerText) {
         std::vector<std::optional<QString>> bound;
         for (const std::string& name : parsed.placeholderOrder)
@@ -115,7 +134,7 @@ void ReportPass::ResolveColumns(const ReportRun& run, ReportPassShape shape, con
 {
     columns_.clear();
     fieldOfColumn_.clear();
-    if (shape == ReportPassShape::Rows && run.definition && !run.definition->columns.empty()) {
+    if (shape != ReportPassShape::Count && run.definition && !run.definition->columns.empty()) {
         for (const ReportColumn& column : run.definition->columns) {
             // The server folds unquoted names, so a definition's names match regardless of
             // case (as QSqlRecord::indexOf finds them).
@@ -181,11 +200,32 @@ void ReportPass::ThrowServerTextError()
     throw EDatabaseError(AnsiString::FromQString(error.text()));
 }
 
+void ReportPass::ThrowCursorError()
+{
+    const QSqlError error = cursor_->Error();
+    cursor_.reset();
+    readOnly_.reset();
+    if (dtmDBGeral)
+        dtmDBGeral->NoteFailure(error);
+    throw EDatabaseError(AnsiString::FromQString(error.text()));
+}
+
 ReportPass::~ReportPass()
 {
     auto& live = LivePasses();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    Close();
+}
+
+void ReportPass::Close()
+{
+    serverText_.reset();
     query_.reset();
+    // A transaction that ends with the pass takes its cursor with it: nothing to send.
+    if (cursor_ && readOnly_ && readOnly_->Outermost())
+        cursor_->EndsWithTransaction();
+    cursor_.reset();
+    readOnly_.reset();
 }
 
 int ReportPass::OpenPasses()
@@ -198,9 +238,7 @@ void ReportPass::Suspend()
 {
     if (!Open() || suspended_)
         return;
-    serverText_.reset();
-    query_.reset();
-    readOnly_.reset();
+    Close();
     suspended_ = true;
 }
 
@@ -209,6 +247,19 @@ bool ReportPass::Next(ReportRow& row)
     if (suspended_)
         throw EDatabaseError(AnsiString::FromQString(
             QStringLiteral("A leitura do relatório foi interrompida por outra leitura da mesma conexão.")));
+    if (cursor_) {
+        if (!cursor_->Next()) {
+            if (cursor_->Error().isValid())
+                ThrowCursorError();
+            Close();
+            return false;
+        }
+        row.resize(columns_.size());
+        for (size_t c = 0; c < columns_.size(); ++c)
+            row[c] = cursor_->Value(fieldOfColumn_[c]);
+        ++rowsRead_;
+        return true;
+    }
     if (serverText_) {
         if (!NextServerRow())
             return false;
@@ -471,10 +522,16 @@ ReportSession::ReportSession(ReportRun run) : run_(std::move(run))
 {
     if (!run_.filters)
         run_.filters = DescribeFilters(run_.parameters, DatabaseFilterLookup().get());
-    auto pass = OpenPass();
+    auto pass = OpenPagesPass();
     columns_ = pass->Columns();
-    cache_ = std::make_unique<ReportRowCache>([this] { return OpenPass(); }, columns_);
+    cache_ = std::make_unique<ReportRowCache>([this] { return OpenPagesPass(); }, columns_);
     cache_->Adopt(std::move(pass));
+}
+
+std::unique_ptr<ReportPass> ReportSession::OpenPagesPass() const
+{
+    // The cache's own pass, if any, is the one this replaces (the cache let it go first).
+    return std::make_unique<ReportPass>(run_, ReportPassShape::Pages);
 }
 
 std::unique_ptr<ReportPass> ReportSession::OpenPass(ReportPassValues values) const

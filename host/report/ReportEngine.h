@@ -27,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+class PgCursor;
 class QSqlQuery;
 class ReadOnlyTransaction;
 
@@ -69,8 +70,9 @@ struct ReportRun {
 
 using ReportRow = std::vector<QVariant>;  // values in the order of the report's columns
 
-// What a pass reads: the report's rows, or the one row of their count.
-enum class ReportPassShape { Rows, Count };
+// What a pass reads: the report's rows to their end (an export), the report's rows a page at
+// a time (the preview, for which the first rows matter most), or the one row of their count.
+enum class ReportPassShape { Rows, Pages, Count };
 
 // How a pass of rows reads its values: as Qt's driver gives them, or, where it can, as the
 // server's own text (PostgreSQL, every column of a type PgTextKindOf knows), for a writer of
@@ -80,6 +82,13 @@ enum class ReportPassValues { Driver, ServerText };
 
 // One forward-only pass over the query's result, on the read-only connection of the data
 // module, with the parameters bound by position in the order they appear in the text.
+//
+// On PostgreSQL a Pages pass reads through a forward-only cursor in the read-only
+// transaction, a batch at a time: the server then plans the statement for its first rows (an
+// index in the report's order and no sort, where there is one) and hands over the first page
+// as soon as its rows are made, where a plain statement is planned for its whole result and
+// sorts every row before the first. An export (Rows) wants the whole result soonest, which is
+// what a plain statement is planned for; a count is one row.
 class ReportPass {
 public:
     // Opens the query; throws EDatabaseError with the engine's message. A Count pass runs
@@ -101,7 +110,7 @@ public:
     // one (a connection there streams one result at a time): Next then throws.
     bool Suspended() const { return suspended_; }
     // Whether the pass still holds its statement: not at its end, not suspended.
-    bool Open() const { return query_ != nullptr || serverText_ != nullptr; }
+    bool Open() const { return query_ != nullptr || serverText_ != nullptr || cursor_ != nullptr; }
 
     // Whether the pass reads the server's text (ReportPassValues::ServerText where it can):
     // then NextServerRow reads the rows as they come, and Next makes the driver's values of
@@ -120,6 +129,9 @@ public:
 
 private:
     void Suspend();
+    // Gives the statement (the query, the stream or the cursor) and the transaction back.
+    void Close();
+    [[noreturn]] void ThrowCursorError();
     // The report's columns from the fields of the result: their names and a lookup by name.
     void ResolveColumns(const ReportRun& run, ReportPassShape shape, const QStringList& fields);
     // Opens the pass on the server's text; false, and nothing open, when a column's type is
@@ -135,6 +147,7 @@ private:
     std::unique_ptr<QSqlQuery> query_;
     std::unique_ptr<PgRowStream> serverText_;
     std::vector<PgTextKind> serverKinds_;
+    std::unique_ptr<PgCursor> cursor_;  // a Pages pass's rows on PostgreSQL, instead of query_
     std::vector<ReportColumn> columns_;
     std::vector<int> fieldOfColumn_;
     qint64 rowsRead_ = 0;
@@ -238,6 +251,9 @@ public:
     std::unique_ptr<ReportPass> OpenPass(ReportPassValues values = ReportPassValues::Driver) const;
 
 private:
+    // A pass of the preview's cache, which reads a page at a time.
+    std::unique_ptr<ReportPass> OpenPagesPass() const;
+
     ReportRun run_;
     std::vector<ReportColumn> columns_;
     std::unique_ptr<ReportRowCache> cache_;

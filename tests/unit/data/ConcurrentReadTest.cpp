@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -143,6 +144,53 @@ TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayTh
         EXPECT_FALSE(earlier.Suspended());
         EXPECT_EQ(10 + Read(earlier, row), kCustomers);
     }
+}
+
+// The preview reads a page at a time and an export to the end; on PostgreSQL the preview's
+// pass reads through a cursor (planned for its first rows) and an export through a plain
+// statement. Both give the same rows, values and order, with nulls and texts as Qt's driver
+// gives them, and the cursor is gone from the server once its pass is.
+TEST_F(ConcurrentRead, ThePreviewsPassAndAnExportsReadTheSameRowsInTheSameOrder)
+{
+    ReportRun run;
+    run.sql = QStringLiteral("SELECT CDCLIENTE, NMRAZSOCCLIE, NRINSJURCLIE, CASE WHEN CDCLIENTE < :P_CODE THEN NULL "
+                             "ELSE NMFANTCLIE END AS NMFANTCLIE FROM CLIENTE ORDER BY NRINSJURCLIE DESC");
+    run.parameters.push_back({"P_CODE", Code(300)});
+    const auto cursors = [] {
+        QSqlQuery q(dtmDBGeral->ReportDatabase());
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    const bool postgresql = EngineUnderTest() == TestEngine::PostgreSql;
+    std::vector<ReportRow> pages;
+    std::vector<ReportRow> whole;
+    {
+        ReportPass pass(run, ReportPassShape::Pages);
+        if (postgresql)
+            EXPECT_EQ(cursors(), 1) << "the preview's pass reads through a cursor";
+        ReportRow row;
+        while (pass.Next(row))
+            pages.push_back(row);
+    }
+    {
+        ReportPass pass(run, ReportPassShape::Rows);
+        ReportRow row;
+        while (pass.Next(row))
+            whole.push_back(row);
+    }
+    if (postgresql)
+        EXPECT_EQ(cursors(), 0);
+    ASSERT_EQ(pages.size(), static_cast<size_t>(kCustomers));
+    ASSERT_EQ(whole.size(), pages.size());
+    for (size_t r = 0; r < pages.size(); ++r) {
+        ASSERT_EQ(pages[r].size(), whole[r].size());
+        for (size_t c = 0; c < pages[r].size(); ++c) {
+            EXPECT_EQ(pages[r][c].isNull(), whole[r][c].isNull()) << r << "," << c;
+            EXPECT_EQ(pages[r][c].metaType(), whole[r][c].metaType()) << r << "," << c;
+            EXPECT_EQ(pages[r][c].toString(), whole[r][c].toString()) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(pages.front()[0].toString(), Code(kCustomers));
+    EXPECT_TRUE(pages.back()[3].isNull());
 }
 
 // A clerk's turn at the preview: the first page, the page count found beside it, then
