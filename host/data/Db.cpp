@@ -317,11 +317,10 @@ TADOIBQuery::Statement TADOIBQuery::Plan(SqlDialect dialect, const TListView& vi
         return out;
     QString wrapped = QStringLiteral("SELECT * FROM (\n%1\n) KWZ_LIST").arg(out.sql);
     if (!needles.isEmpty()) {
-        wrapped += QStringLiteral(" WHERE ") +
-                   ContainsCondition(dialect, QStringLiteral("KWZ_LIST.") + QString::fromStdString(view.searchColumn),
-                                     static_cast<int>(needles.size()));
-        for (const QString& n : needles)
-            out.needles << NeedleValue(dialect, n);
+        SearchCondition search =
+            ContainsCondition(dialect, QStringLiteral("KWZ_LIST.") + QString::fromStdString(view.searchColumn), needles);
+        wrapped += QStringLiteral(" WHERE ") + search.sql;
+        out.needles = std::move(search.values);
     }
     if (!view.orderColumn.empty())
         wrapped +=

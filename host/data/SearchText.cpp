@@ -1,6 +1,8 @@
 #include "data/SearchText.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -93,27 +95,12 @@ QStringList SearchNeedles(const QString& typed)
     return out;
 }
 
-QString ContainsCondition(SqlDialect dialect, const QString& column, int needles)
-{
-    QStringList alternatives;
-    for (int i = 0; i < needles; ++i) {
-        switch (dialect) {
-        case SqlDialect::Sqlite: alternatives << QStringLiteral("instr(kwz_fold(%1), ?) > 0").arg(column); break;
-        case SqlDialect::PostgreSql: alternatives << QStringLiteral("CAST(%1 AS TEXT) ~ ?").arg(column); break;
-        case SqlDialect::Firebird:
-            alternatives << QStringLiteral("CAST(%1 AS VARCHAR(8191) CHARACTER SET WIN1252) COLLATE WIN_PTBR "
-                                           "CONTAINING CAST(? AS VARCHAR(8191) CHARACTER SET WIN1252)")
-                                .arg(column);
-            break;
-        }
-    }
-    return alternatives.isEmpty() ? QStringLiteral("1 = 1") : '(' + alternatives.join(QStringLiteral(" OR ")) + ')';
-}
+namespace {
 
-QString NeedleValue(SqlDialect dialect, const QString& needle)
+// The regular expression of a needle for PostgreSQL: each letter in both cases and with
+// every accented letter that folds to it, ASCII digits as they are, anything else literal.
+QString NeedlePattern(const QString& needle)
 {
-    if (dialect != SqlDialect::PostgreSql)
-        return needle;
     QString pattern;
     for (const QChar c : needle) {
         if (c.isDigit() && c.unicode() < 0x80) {
@@ -121,7 +108,6 @@ QString NeedleValue(SqlDialect dialect, const QString& needle)
             continue;
         }
         if (c.isLetter()) {
-            // The letter in both cases, and every accented letter that folds to it.
             QString forms = QString(c) + c.toUpper();
             for (qsizetype i = 0; i < kAccented.size(); ++i)
                 if (kPlain[i] == c)
@@ -134,6 +120,64 @@ QString NeedleValue(SqlDialect dialect, const QString& needle)
         pattern += c;
     }
     return pattern;
+}
+
+// The ILIKE pattern that every text matching NeedlePattern(needle) matches too: one pattern
+// character for each needle character, the character itself where the expression takes it
+// or its ASCII capital only (ILIKE folds ASCII case in every locale), `_` elsewhere (an
+// accented or non-ASCII letter), wildcards and the escape taken literally. Nothing when no
+// character is kept, since such a pattern lets every long enough text through.
+std::optional<QString> NeedleLikePattern(const QString& needle)
+{
+    QString like = QStringLiteral("%");
+    bool kept = false;
+    for (const QChar c : needle) {
+        const bool asciiLetter = c.unicode() < 0x80 && c.isLetter();
+        if (c.isLetter() && !(asciiLetter && c.isLower() && !kPlain.contains(c))) {
+            like += '_';
+            continue;
+        }
+        if (c == '%' || c == '_' || c == '\\')
+            like += '\\';
+        like += c;
+        kept = true;
+    }
+    if (!kept)
+        return std::nullopt;
+    return like + '%';
+}
+
+}  // namespace
+
+SearchCondition ContainsCondition(SqlDialect dialect, const QString& column, const QStringList& needles)
+{
+    SearchCondition out;
+    QStringList alternatives;
+    for (const QString& needle : needles) {
+        switch (dialect) {
+        case SqlDialect::Sqlite:
+            alternatives << QStringLiteral("instr(kwz_fold(%1), ?) > 0").arg(column);
+            out.values << needle;
+            break;
+        case SqlDialect::PostgreSql:
+            if (const std::optional<QString> like = NeedleLikePattern(needle)) {
+                alternatives << QStringLiteral("(CAST(%1 AS TEXT) ILIKE ? AND CAST(%1 AS TEXT) ~ ?)").arg(column);
+                out.values << *like;
+            } else {
+                alternatives << QStringLiteral("CAST(%1 AS TEXT) ~ ?").arg(column);
+            }
+            out.values << NeedlePattern(needle);
+            break;
+        case SqlDialect::Firebird:
+            alternatives << QStringLiteral("CAST(%1 AS VARCHAR(8191) CHARACTER SET WIN1252) COLLATE WIN_PTBR "
+                                           "CONTAINING CAST(? AS VARCHAR(8191) CHARACTER SET WIN1252)")
+                                .arg(column);
+            out.values << needle;
+            break;
+        }
+    }
+    out.sql = alternatives.isEmpty() ? QStringLiteral("1 = 1") : '(' + alternatives.join(QStringLiteral(" OR ")) + ')';
+    return out;
 }
 
 bool RegisterSqliteFold(void* handle)
