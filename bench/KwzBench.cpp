@@ -8,7 +8,9 @@
 // ITEM: check-number, check-code (the party check: the screen's statement, against the same
 // lookup written as an indexed equality), list-first (the customer list's first 200 rows),
 // list-end (the customer list read to its end), search-far (a search that nothing in the
-// register holds, so that the engine reads it all), list-end-libpq (PostgreSQL: the list read
+// register holds, so that the engine reads it all, against the engine's own LIKE, which
+// compares as typed), search-same (the same search against Qt's driver running the very
+// statement and values that the client hands the engine), list-end-libpq (PostgreSQL: the list read
 // to its end, against libpq alone streaming the same statement's rows), startup and
 // startup-xcb (the client started on DATABASE to its screen's first paint, against a program
 // that shows one Qt window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given),
@@ -260,11 +262,24 @@ int main(int argc, char** argv)
                     QSqlQuery q = Bare(toEnd ? kListSql : FirstRows(kListSql, 200), {});
                     Drain(q);
                 };
-        } else if (item == "search-far") {
-            if (client)
-                work = [&] {
+        } else if (item == "search-far" || item == "search-same") {
+            const TListView far{"NMRAZSOCCLIE", QStringLiteral("n\u00e3o h\u00e1 ningu\u00e9m"), "", false};
+            if (item == "search-same" && !client) {
+                // The statement and values that the client hands the engine for that search,
+                // run by Qt's driver alone: the same folding, none of this client's layer.
+                auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                const TPageStatement page = q->FirstPageStatement(far);
+                std::vector<QVariant> values;
+                for (const std::optional<QString>& v : page.values)
+                    values.push_back(v ? QVariant(*v) : QVariant());
+                work = [page, values] {
+                    QSqlQuery bare = Bare(page.sql, values);
+                    Drain(bare);
+                };
+            } else if (client)
+                work = [&, far] {
                     auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
-                    q->SetListView({"NMRAZSOCCLIE", QStringLiteral("n\u00e3o h\u00e1 ningu\u00e9m"), "", false});
+                    q->SetListView(far);
                     q->Open();
                     q->MoveTo(199);
                 };

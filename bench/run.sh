@@ -29,7 +29,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end search-far list-end-libpq csv"
+items="check-number check-code list-first list-end search-far search-same list-end-libpq csv"
 named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
