@@ -14,7 +14,11 @@
 # digits, 5% each). CPF and CNPJ numbers carry valid check digits, but for one row in fifty
 # (code ending in 07, 57), whose last digit is wrong, as registers hold typing mistakes.
 # Numbers are distinct within each register and from the demo's: extra customers' numbers
-# start with 9, extra suppliers' with 8, and no demo number starts with either.
+# start with 9, extra suppliers' with 8, and no demo number starts with either. A CNPJ's root
+# holds 7 digits of the running number k (6 of k / 26 with the letter): past them the number
+# goes on in the branch, 0001 for the first 10^7 rows (2.6 * 10^8 with a letter), 0002 for
+# the next, and so on, as a company's branches share its root; a register of up to 10^8 rows
+# (the CPF's 8 free digits) can be made, and the smaller ones keep the numbers they had.
 set -euo pipefail
 
 . "$(dirname "$0")/large-db-common.sh"
@@ -23,7 +27,8 @@ large_db_start large-register.sqlite "$@"
 # Check digits, in integer arithmetic on k, the running number of the row (substr on
 # texts is several times slower). The base number is the prefix digit P followed by k:
 #   CPF  P + k in 8 digits (9 digits), then 2 check digits;
-#   CNPJ P + k in 7 digits + branch 0001 (12 digits), then 2 check digits.
+#   CNPJ P + k in 7 digits (k modulo 10^7) + branch 1 + k / 10^7 in 4 (12 digits), then 2
+#        check digits.
 # First sums: CPF weights 10..2, CNPJ weights 5432 98765432. The second sums add one to
 # every weight (CNPJ: but 9 becomes 2, at the 5th digit) and the first check digit times 2,
 # so they are the first sum plus the digit sum (CNPJ: less 8 times the 5th digit) + 2 d1.
@@ -33,14 +38,17 @@ digits() { # V P W...: sum of digit(V at 10^P) * W, then 10^(P-1) with the next 
   for w in "$@"; do e+="${e:+ + }($v / $((10 ** p)) % 10) * $w"; p=$((p - 1)); done
   printf '%s' "$e"
 }
+cnpj_branch='(1 + k / 10000000)'
+alnum_branch='(1 + q / 1000000)'
 cpf_s1() { printf '%s * 10 + %s' "$1" "$(digits k 7 9 8 7 6 5 4 3 2)"; }
 cpf_ds() { printf '%s + %s' "$1" "$(digits k 7 1 1 1 1 1 1 1 1)"; }
-cnpj_s1() { printf '%s * 5 + %s + 2' "$1" "$(digits k 6 4 3 2 9 8 7 6)"; }
-cnpj_ds() { printf '%s + %s + 1 - 8 * (k / 1000 %% 10)' "$1" "$(digits k 6 1 1 1 1 1 1 1)"; }
-# The alphanumeric CNPJ (type A here, J in the register): P, the letter of k % 26, k / 26 in
-# 6 digits (q), branch 0001. A letter counts as its ASCII code minus 48 (A = 17).
-alnum_s1() { printf '%s * 5 + (17 + k %% 26) * 4 + %s + 2' "$1" "$(digits q 5 3 2 9 8 7 6)"; }
-alnum_s2() { printf '%s * 6 + (17 + k %% 26) * 5 + %s + 3' "$1" "$(digits q 5 4 3 2 9 8 7)"; }
+cnpj_s1() { printf '%s * 5 + %s + %s' "$1" "$(digits k 6 4 3 2 9 8 7 6)" "$(digits "$cnpj_branch" 3 5 4 3 2)"; }
+cnpj_ds() { printf '%s + %s + %s - 8 * (k / 1000 %% 10)' "$1" "$(digits k 6 1 1 1 1 1 1 1)" "$(digits "$cnpj_branch" 3 1 1 1 1)"; }
+# The alphanumeric CNPJ (type A here, J in the register): P, the letter of k % 26, q = k / 26
+# in 6 digits (q modulo 10^6), branch 1 + q / 10^6. A letter counts as its ASCII code minus
+# 48 (A = 17).
+alnum_s1() { printf '%s * 5 + (17 + k %% 26) * 4 + %s + %s' "$1" "$(digits q 5 3 2 9 8 7 6)" "$(digits "$alnum_branch" 3 5 4 3 2)"; }
+alnum_s2() { printf '%s * 6 + (17 + k %% 26) * 5 + %s + %s' "$1" "$(digits q 5 4 3 2 9 8 7)" "$(digits "$alnum_branch" 3 6 5 4 3)"; }
 
 # rows TABLE CODE TYPE NUMBER LEGALNAME TRADENAME WIDTH PREFIX START ACTIVITY-TABLE
 rows() {
@@ -76,8 +84,9 @@ WITH RECURSIVE
 SELECT printf('%021d', k),
        CASE tp WHEN 'A' THEN 'J' ELSE tp END,
        CASE tp
-         WHEN 'J' THEN '$prefix' || printf('%07d', k) || '0001' || d1 || d2
-         WHEN 'A' THEN '$prefix' || char(65 + k % 26) || printf('%06d', k / 26) || '0001' || d1 || d2
+         WHEN 'J' THEN '$prefix' || printf('%07d', k % 10000000) || printf('%04d', 1 + k / 10000000) || d1 || d2
+         WHEN 'A' THEN '$prefix' || char(65 + k % 26) || printf('%06d', k / 26 % 1000000)
+                       || printf('%04d', 1 + k / 26000000) || d1 || d2
          WHEN 'F' THEN '$prefix' || printf('%08d', k) || d1 || d2
          ELSE '$prefix' || printf('%011d', k) END,
        rtrim(substr(CASE tp
@@ -105,8 +114,8 @@ SQL
 cli_start=$(sqlite3 "$OUT" "SELECT COALESCE(MAX(CAST(CDCLIENTE AS INTEGER)), 0) FROM CLIENTE")
 for_start=$(sqlite3 "$OUT" "SELECT COALESCE(MAX(CAST(CDFORNECED AS INTEGER)), 0) FROM FORNECEDOR")
 for s in "$cli_start" "$for_start"; do
-  if [ $((s + N)) -gt 9999999 ]; then
-    echo "too many rows: codes would pass 9999999 (CNPJ roots have 7 free digits)" >&2; exit 2
+  if [ $((s + N)) -gt 99999999 ]; then
+    echo "too many rows: codes would pass 99999999 (CPF numbers have 8 free digits)" >&2; exit 2
   fi
 done
 
