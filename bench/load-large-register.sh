@@ -62,31 +62,43 @@ case "$engine" in
       conn="$target"
     fi
     fb() { isql-fb -q -bail -ch UTF8 -user "${ISC_USER:-SYSDBA}" "$conn" "$@"; }
-    # sqlite3 writes a real number with up to 20 digits, more than Firebird reads in a
-    # literal; a NUMERIC column goes as its text (15 digits, as many as the column holds),
-    # which the server converts.
-    columns() {  # file table
-      sqlite3 -bail "$1" "SELECT group_concat(CASE WHEN type LIKE 'NUMERIC%'
-                            THEN 'CAST(' || name || ' AS TEXT) AS ' || name ELSE name END, ', ')
-                            FROM pragma_table_info('$2')"
+    # While the rows go in, the database writes its pages without waiting for the disk
+    # (forced writes off, as gbak restores), and the indexes that no constraint owns are
+    # inactive: each is built once at the end, by a sort, instead of taking every row's key
+    # in turn (at 10^7 rows a random insert into an index far larger than the page cache).
+    # Both are put back before the loader ends; a load that fails leaves a database to drop.
+    gfix -user "${ISC_USER:-SYSDBA}" -write async "$conn"
+    tables=""
+    for entry in "${copies[@]}"; do IFS='|' read -r _ table _ _ <<<"$entry"; tables+="${tables:+, }'$table'"; done
+    indexes=$(printf '%s\n' "SET HEADING OFF;" \
+      "SELECT TRIM(I.RDB\$INDEX_NAME) FROM RDB\$INDICES I WHERE I.RDB\$RELATION_NAME IN ($tables)
+          AND COALESCE(I.RDB\$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB\$INDEX_INACTIVE, 0) = 0
+          AND NOT EXISTS (SELECT 1 FROM RDB\$RELATION_CONSTRAINTS C WHERE C.RDB\$INDEX_NAME = I.RDB\$INDEX_NAME);" \
+      | fb | tr -s ' \n' '\n' | grep -v '^$' || true)
+    index_state() {  # ACTIVE|INACTIVE
+      local i
+      for i in $indexes; do echo "ALTER INDEX $i $1;"; done
+      echo "COMMIT;"
     }
+    index_state INACTIVE | fb
+    loader="$top/build/bin/firebird_bulk_load"
+    [ -x "$loader" ] || die "$loader is missing (scripts/build.sh builds it)"
+    host=${KWZ_FB_HOST:-localhost} port=${KWZ_FB_PORT:-3050}
+    [[ "$target" == /* ]] || die "the Firebird database is given as its path on the server"
     pids=()
     for entry in "${copies[@]}"; do
       IFS='|' read -r file table key last <<<"$entry"
-      # sqlite3's insert mode writes one INSERT a line, its texts quoted as SQL wants them.
-      sqlite3 -bail "$file" ".mode insert $table" "SELECT $(columns "$file" "$table") FROM $table
-                                                    WHERE $key > $last ORDER BY $key" \
-        | awk 'BEGIN { print "SET TERM ^ ;" }
-               NR % 200 == 1 { print "EXECUTE BLOCK AS BEGIN" }
-               { print }
-               NR % 200 == 0 { print "END^"; if (NR % 20000 == 0) print "COMMIT^" }
-               END { if (NR % 200 != 0) print "END^"; print "COMMIT^"; print "SET TERM ; ^" }' \
-        | fb >/dev/null &
+      "$loader" "$file" "$table" "$key" "${last//\'/}" "$host" "$port" "$target" >/dev/null &
       pids+=($!)
     done
     for pid in "${pids[@]}"; do wait "$pid" || die "loading into Firebird failed"; done
-    printf '%s\n' "SET STATISTICS INDEX IX_CLIENTE_NRINSJURCLIE;" "SET STATISTICS INDEX IX_FORNECEDOR_NRINSJURFORN;" \
-      "SET STATISTICS INDEX IX_CONHECTRANSP_EMISSAO;" "COMMIT;" | fb
+    # Activating an index builds it and gives it its statistics; the constraints' indexes
+    # took their rows as they came and get fresh statistics here.
+    index_state ACTIVE | fb
+    printf '%s\n' "SET HEADING OFF;" \
+      "SELECT 'SET STATISTICS INDEX ' || TRIM(RDB\$INDEX_NAME) || ';' FROM RDB\$INDICES
+        WHERE RDB\$RELATION_NAME IN ($tables);" | fb | grep '^SET STATISTICS' | { cat; echo "COMMIT;"; } | fb
+    gfix -user "${ISC_USER:-SYSDBA}" -write sync "$conn"
     ;;
   *) die "the engine is postgresql or firebird (SQLite: bench/make-large-register.sh)" ;;
 esac
