@@ -1,5 +1,6 @@
 #include "CsvWorkItem.h"
 #include "BenchCommon.h"
+#include "Kwz360Run.h"
 
 #include "data/Db.h"
 #include "report/ReportCatalog.h"
@@ -15,19 +16,10 @@
 #include <memory>
 
 namespace {
-QString EngineName(const DatabaseSettings& settings)
-{
-    switch (settings.engine) {
-    case DatabaseSettings::Engine::PostgreSql: return QStringLiteral("postgresql");
-    case DatabaseSettings::Engine::Firebird: return QStringLiteral("firebird");
-    default: return QStringLiteral("sqlite");
-    }
-}
-
 // The report's columns over every document: its statement without the screen's filters.
 ReportDefinition WholeTable(const QString& engine)
 {
-    ReportDefinition def = ReportCatalog::Read(QStringLiteral(KWZ_SOURCE_DIR "/reports/KWZ360-conhecimentos.kwzrpt"));
+    ReportDefinition def = Kwz360Definition();
     // Without its comment lines the statement can be written on one line, as \copy wants it.
     QStringList lines = def.SqlFor(engine).split('\n');
     lines.removeIf([](const QString& line) { return line.trimmed().startsWith(QStringLiteral("--")); });

@@ -15,12 +15,15 @@
 // startup-xcb (the client started on DATABASE to its screen's first paint, against a program
 // that shows one Qt window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given),
 // csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output)
-// and csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h). DATABASE is what
+// csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h) and first-page (the
+// KWZ360 report's preview on its first page, against the same statement's first rows bare;
+// FirstPageWorkItem.h). DATABASE is what
 // the client's --database takes, the password in KWZ_DB_PASSWORD.
 
 #include "BarePgStream.h"
 #include "BenchCommon.h"
 #include "CsvWorkItem.h"
+#include "FirstPageWorkItem.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 
@@ -216,8 +219,12 @@ int main(int argc, char** argv)
             return 0;
         }
         std::function<void()> work;
+        // An item that times only its own part of a run (setting up and tearing down not).
+        std::function<double()> step;
         QTemporaryDir scratch;
-        if (item == "csv" || item == "csv-fetch") {
+        if (item == "first-page") {
+            step = FirstPageWork(client, settings);
+        } else if (item == "csv" || item == "csv-fetch") {
             work = CsvWork(client, settings, scratch.filePath(QStringLiteral("out.csv")), item == "csv-fetch");
         } else if (item == "check-number" || item == "check-code") {
             const bool byNumber = item == "check-number";
@@ -294,7 +301,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kwz_bench: unknown item %s\n", item.c_str());
             return 2;
         }
-        const Timing timing = Measure(runs, [&] { return Timed(work); });
+        const Timing timing = Measure(runs, step ? step : [&] { return Timed(work); });
         // A bare side done by the engine's own tool reports that tool's peak, not this
         // program's, which only waited for it.
         const double tool = ToolPeakMiB();

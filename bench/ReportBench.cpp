@@ -5,6 +5,7 @@
 //   report_bench DB.sqlite [ESTABLISHMENT_COMPANY ESTABLISHMENT_REGISTRATION]
 
 #include "BenchCommon.h"
+#include "Kwz360Run.h"
 #include "data/DataModule.h"
 #include "toolkit/Forms.h"
 #include "report/ReportCatalog.h"
@@ -19,32 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-ReportRun Run(const ReportDefinition& def, const QString& company, const QString& registration, const QString& from,
-              const QString& to)
-{
-    ReportRun run;
-    run.title = def.title;
-    run.sql = def.SqlFor(QStringLiteral("sqlite"));
-    run.definition = def;
-    run.ranAt = QDateTime::currentDateTime();
-    auto add = [&](const char* name, const QString& value) { run.parameters.push_back({name, value}); };
-    add("P_CDEMPRESA", company);
-    add("P_CDINSCESTA", registration);
-    for (const char* role : {"REMETENTE", "EXPEDIDOR", "RECEBEDOR", "DESTINATA", "TOMADOR"}) {
-        add(qPrintable(QStringLiteral("P_IDCAD%1").arg(role)), QStringLiteral("2"));
-        add(qPrintable(QStringLiteral("P_CD%1CLI").arg(role)), QString());
-        add(qPrintable(QStringLiteral("P_CD%1FOR").arg(role)), QString());
-    }
-    for (const char* place : {"P_CDPAISINISERV", "P_SGESTADOINISERV", "P_CDMUNICINISERV", "P_CDPAISFIMSERV",
-                              "P_SGESTADOFIMSERV", "P_CDMUNICFIMSERV"})
-        add(place, QString());
-    add("P_DTEMISSAOINI", from);
-    add("P_DTEMISSAOFIM", to);
-    add("P_CDTIPOOPER", QStringLiteral("T"));
-    add("P_IDSTATUSCTE", QStringLiteral("_A_C_D_P_R_T_"));
-    return run;
-}
 
 void Line(const char* what, double value, const char* unit)
 {
@@ -118,12 +93,11 @@ int main(int argc, char** argv)
     settings.path = QFileInfo(program.Arg(0)).absoluteFilePath();
     TDtmDBGeral module(settings);
     module.Connect();
-    const ReportDefinition def =
-        ReportCatalog::Read(QStringLiteral(KWZ_SOURCE_DIR "/reports/KWZ360-conhecimentos.kwzrpt"));
+    const ReportDefinition def = Kwz360Definition();
 
     Line("VmRSS before any run", RssMiB(), "MiB");
     QTemporaryDir out;
-    BenchPreview("one establishment, May to December", Run(def, company, registration, "01/05/2026", "31/12/2026"),
+    BenchPreview("one establishment, May to December", Kwz360Run(def, QStringLiteral("sqlite"), company, registration, "01/05/2026", "31/12/2026"),
                  out.filePath(QStringLiteral("r.csv")));
 
     // Every document of the table: the KWZ360 columns without its filters, in key order.
@@ -131,13 +105,13 @@ int main(int argc, char** argv)
     whole.sql = def.sql.left(def.sql.indexOf(QStringLiteral("\n WHERE "))) +
                 QStringLiteral("\n ORDER BY C.CDEMPRESA, C.CDINSCESTA, C.SERIECONHEC, C.NRCONHEC");
     whole.sqlByEngine.clear();
-    ReportRun all = Run(whole, company, registration, "", "");
+    ReportRun all = Kwz360Run(whole, QStringLiteral("sqlite"), company, registration, "", "");
     all.parameters.clear();
     BenchPreview("the whole table", all, out.filePath(QStringLiteral("all.csv")));
 
     // About 10,000 rows: 20 days of the establishment.
     std::printf("== PDF of 20 days\n");
-    ReportSession pdfSession(Run(def, company, registration, "01/05/2026", "20/05/2026"));
+    ReportSession pdfSession(Kwz360Run(def, QStringLiteral("sqlite"), company, registration, "01/05/2026", "20/05/2026"));
     const ReportLayout layout(pdfSession.Run(), pdfSession.Columns());
     QElapsedTimer clock;
     clock.start();
