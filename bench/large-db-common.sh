@@ -10,7 +10,7 @@ large_db_start() {
   for a in "$@"; do
     case "$a" in
       --append) append=1 ;;
-      -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+      -h|--help) sed -n '2,/^set -euo/{/^#/p}' "$0"; exit 0 ;;
       *) args+=("$a") ;;
     esac
   done

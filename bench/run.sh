@@ -18,7 +18,8 @@
 # offscreen, and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
 # The csv item (and csv-fetch, the same against Qt's driver fetching alone, not run unless
 # named) exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
-# into build-db/ctes-N.sqlite); the other items work on registers of SIZE customers.
+# into build-db/ctes-N.sqlite), and first-page opens the KWZ360 report's preview on its first
+# page over the same documents; the other items work on registers of SIZE customers.
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
 # end against libpq alone streaming the rows) runs on PostgreSQL only.
 set -euo pipefail
@@ -29,7 +30,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end search-far search-same list-end-libpq csv"
+items="check-number check-code list-first list-end search-far search-same list-end-libpq csv first-page"
 named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
@@ -37,7 +38,7 @@ while [ "$#" -gt 0 ]; do
     --sizes) sizes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --items) named=" ${2//,/ } "; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/{/^#/p}' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -103,10 +104,13 @@ run_all() {
     file=""
     others=${items//csv-fetch/}
     others=${others//csv/}
+    others=${others//first-page/}
     if [ -n "${others// /}" ] || [ -n "$start_items" ] || [ "$engines" != sqlite ]; then file=$(register "$n"); fi
-    # The servers get the documents beside the registers, when a csv item runs.
+    # The servers get the documents beside the registers, when an item of the documents runs.
     docs=$file
-    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* ]]; then docs=$(documents "$n"); fi
+    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* || " $items " == *" first-page "* ]]; then
+      docs=$(documents "$n")
+    fi
     for engine in ${engines//,/ }; do
       case "$engine" in
         sqlite) url=$file ;;
@@ -126,7 +130,7 @@ run_all() {
       esac
       for item in $items; do
         case "$item" in
-          csv|csv-fetch)
+          csv|csv-fetch|first-page)
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
