@@ -22,7 +22,8 @@
 # the run and, for the standby, starts it again at two thirds; the failures are counted
 # before, during and after the fault.
 #
-# Needs root (each server runs as its own system user) and a build (build/bin/kwz-client).
+# Needs root (each server runs as its own system user) and a build (build/bin/kwz-client, and
+# build/bin/firebird_bulk_load for the Firebird load).
 # Ports: KWZ_LOAD_PORT_BASE (55400) + 1 primary, + 2 standby, + 3 PgBouncer, + 4 Firebird;
 # none is 3050 or 54329, which scripts/test-servers.sh uses. DIR defaults to build-db/load.
 # --pause-ms makes each client wait MS before every part of the loop, as a clerk pauses between
@@ -275,7 +276,7 @@ setup_firebird() {
   start_fb
   if [ ! -f "$dir/fb/loaded" ]; then
     local t0; t0=$(now_ms)
-    log "loading Firebird kwz_load.fdb (isql, EXECUTE BLOCK of 200 rows; a few minutes)"
+    log "loading Firebird kwz_load.fdb (build/bin/firebird_bulk_load; a minute or two)"
     KWZ_FB_HOST=127.0.0.1 KWZ_FB_PORT=$fb_port ISC_USER=SYSDBA ISC_PASSWORD="$(fb_admin_password)" \
       KWZ_READER_PASSWORD="$reader_password" \
       "$here/load-large-register.sh" firebird "$dir/fb/data/kwz_load.fdb" "$large" >&2
