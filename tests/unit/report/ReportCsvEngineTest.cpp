@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,41 @@ TEST_P(PgCsvSameBytes, AsTheDriversValuesGive)
                           << "\n  server: " << got.value(i).toStdString();
             break;
         }
+}
+
+// Read through Next, a pass on the server's text gives the values the driver gives: their
+// types, their nulls and their values.
+TEST_P(PgCsvSameBytes, ReadRowByRowTheValuesAreTheDrivers)
+{
+    const SameBytesCase& c = GetParam();
+    const ReportRun run = MakeRun(QString::fromUtf8(c.sql), {{"P_FROM", "1"}, {"P_NOT", "it's"}});
+    // One pass at a time: the connection streams one result.
+    std::vector<ReportRow> driverRows;
+    {
+        ReportPass driver(run, ReportPassShape::Rows, ReportPassValues::Driver);
+        for (ReportRow row; driver.Next(row);)
+            driverRows.push_back(row);
+    }
+    ReportPass server(run, ReportPassShape::Rows, ReportPassValues::ServerText);
+    EXPECT_EQ(server.ReadsServerText(), c.serverText);
+    ReportRow got;
+    int rows = 0;
+    for (const ReportRow& want : driverRows) {
+        ASSERT_TRUE(server.Next(got)) << "row " << rows + 1 << " is missing";
+        ++rows;
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            const bool bothNaN = want[i].typeId() == QMetaType::Double && got[i].typeId() == QMetaType::Double &&
+                                 std::isnan(want[i].toDouble()) && std::isnan(got[i].toDouble());
+            EXPECT_TRUE(got[i].metaType() == want[i].metaType() && got[i].isNull() == want[i].isNull() &&
+                        (bothNaN || got[i] == want[i]))
+                << "row " << rows << ", column " << i + 1 << ": driver " << want[i].typeName() << " "
+                << want[i].toString().toStdString() << ", server " << got[i].typeName() << " "
+                << got[i].toString().toStdString();
+        }
+    }
+    EXPECT_FALSE(server.Next(got)) << "rows beyond the driver's";
+    EXPECT_GT(rows, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
