@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace {
 bool StartsFormula(char16_t first)
@@ -106,20 +107,52 @@ void AppendCsvText(QByteArray& out, QStringView text)
     AppendField(out, text, false);
 }
 
-void AppendCsvUtf8(QByteArray& out, const char* utf8, qsizetype size, bool guard)
+char* WriteCsvUtf8(char* out, const char* utf8, size_t size, bool guard)
 {
-    const qsizetype start = out.size();
+    char* const start = out;
     // Every byte of a character beyond ASCII is 0x80 or more: the first byte alone tells a
     // formula's start, and only ASCII bytes make a field quoted.
     if (guard && size > 0 && static_cast<unsigned char>(utf8[0]) < 0x80 && StartsFormula(utf8[0]))
-        out += '\'';
-    out.append(utf8, size);
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    for (qsizetype i = 0; i < size; ++i)
-        if (p[i] < 0x80 && kQuotedBy[p[i]]) {
-            Quote(out, start);
-            return;
-        }
+        *out++ = '\'';
+    std::memcpy(out, utf8, size);
+    out += size;
+    // One pass without a branch per byte: a name of forty bytes is the common field.
+    static constexpr std::array<unsigned char, 256> kMarks = [] {
+        std::array<unsigned char, 256> marks{};
+        for (int c = 0; c < 128; ++c)
+            marks[c] = kQuotedBy[c] ? 1 : 0;
+        marks['"'] = 3;  // quoted, and a quote to double
+        return marks;
+    }();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    size_t quotes = 0;
+    unsigned quoted = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned mark = kMarks[bytes[i]];
+        quoted |= mark;
+        quotes += mark >> 1;
+    }
+    if (!quoted)
+        return out;
+    // As Quote does: moved in place from the end, every quote doubled.
+    char* to = out + quotes + 2;
+    char* const end = to;
+    *--to = '"';
+    for (char* from = out; from-- > start;) {
+        *--to = *from;
+        if (*from == '"')
+            *--to = '"';
+    }
+    *--to = '"';
+    return end;
+}
+
+void AppendCsvUtf8(QByteArray& out, const char* utf8, qsizetype size, bool guard)
+{
+    const qsizetype start = out.size();
+    out.resize(start + CsvUtf8Room(static_cast<size_t>(size)));
+    char* end = WriteCsvUtf8(out.data() + start, utf8, static_cast<size_t>(size), guard);
+    out.resize(end - out.constData());
 }
 
 void AppendCsvCell(QByteArray& out, const ReportColumn& column, const QVariant& value)

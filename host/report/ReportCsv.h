@@ -25,3 +25,10 @@ void AppendCsvText(QByteArray& out, QStringView text);
 // marked when a spreadsheet would run it as a formula: the bytes AppendCsvCell writes for
 // the same text as a QString.
 void AppendCsvUtf8(QByteArray& out, const char* utf8, qsizetype size, bool guard);
+// The same written at `out`, which has room for CsvUtf8Room(size) bytes; returns the end.
+char* WriteCsvUtf8(char* out, const char* utf8, size_t size, bool guard);
+// The most a text of `size` bytes takes as a field: a mark, two quotes and each byte a quote.
+constexpr size_t CsvUtf8Room(size_t size)
+{
+    return 2 * size + 3;
+}

@@ -85,8 +85,7 @@ bool DateText(std::string_view text, char* shown)
 }
 }  // namespace
 
-void AppendCsvServerCell(QByteArray& out, const ReportColumn& column, PgTextKind kind, unsigned type,
-                         std::string_view text)
+char* WriteCsvServerCell(char* out, const ReportColumn& column, PgTextKind kind, std::string_view text)
 {
     // The driver's QString::fromUtf8 drops a byte order mark at a text's start.
     if (kind == PgTextKind::Text && text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -96,31 +95,33 @@ void AppendCsvServerCell(QByteArray& out, const ReportColumn& column, PgTextKind
     case ReportColumn::Kind::Number: {
         ReportDecimal d;
         if ((kind == PgTextKind::Integer && IntegerText(text, d)) ||
-            (kind == PgTextKind::Decimal && SmallDecimalText(text, d))) {
-            char written[ReportDecimal::kMaxTextSize];
-            out.append(written, d.Write(written, ShownDecimals(column, d), false));
-            return;
-        }
-        break;
+            (kind == PgTextKind::Decimal && SmallDecimalText(text, d)))
+            return out + d.Write(out, ShownDecimals(column, d), false);
+        return nullptr;
     }
-    case ReportColumn::Kind::Date: {
-        char shown[kShownDateSize];
-        if ((kind == PgTextKind::Date && DateText(text, shown)) || (kind == PgTextKind::Text && IsoDateText(text, shown))) {
-            out.append(shown, kShownDateSize);
-            return;
-        }
-        if (kind == PgTextKind::Text) {
-            AppendCsvUtf8(out, text.data(), static_cast<qsizetype>(text.size()), true);
-            return;
-        }
-        break;
-    }
+    case ReportColumn::Kind::Date:
+        if ((kind == PgTextKind::Date && DateText(text, out)) || (kind == PgTextKind::Text && IsoDateText(text, out)))
+            return out + kShownDateSize;
+        if (kind == PgTextKind::Text)
+            return WriteCsvUtf8(out, text.data(), text.size(), true);
+        return nullptr;
     case ReportColumn::Kind::Text:
-        if (kind == PgTextKind::Text || kind == PgTextKind::Integer) {
-            AppendCsvUtf8(out, text.data(), static_cast<qsizetype>(text.size()), true);
-            return;
-        }
-        break;
+        if (kind == PgTextKind::Text || kind == PgTextKind::Integer)
+            return WriteCsvUtf8(out, text.data(), text.size(), true);
+        return nullptr;
     }
+    return nullptr;
+}
+
+void AppendCsvServerCell(QByteArray& out, const ReportColumn& column, PgTextKind kind, unsigned type,
+                         std::string_view text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + static_cast<qsizetype>(CsvServerCellRoom(text.size())));
+    if (char* end = WriteCsvServerCell(out.data() + start, column, kind, text)) {
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(start);
     AppendCsvCell(out, column, PgDriverValue(type, text));
 }

@@ -163,14 +163,38 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
             kinds.push_back(pass.ServerKindOf(c));
             types.push_back(pass.ServerTypeOf(c));
         }
+        // Room for the whole line is made at once and the cells written into it; a cell that
+        // takes the driver's way is appended, and room made again for the rest.
+        std::vector<std::string_view> texts(columns.size());
+        std::vector<size_t> rooms(columns.size());
         while (pass.NextServerRow()) {
             const PgRowStream& row = pass.ServerRow();
+            size_t room = 2;
             for (size_t c = 0; c < columns.size(); ++c) {
-                if (c)
-                    chunk += ';';
-                if (!row.IsNull(fields[c]))
-                    AppendCsvServerCell(chunk, columns[c], kinds[c], types[c], row.Text(fields[c]));
+                texts[c] = row.IsNull(fields[c]) ? std::string_view() : row.Text(fields[c]);
+                rooms[c] = row.IsNull(fields[c]) ? 1 : 1 + CsvServerCellRoom(texts[c].size());
+                room += rooms[c];
             }
+            qsizetype at = chunk.size();
+            chunk.resize(at + static_cast<qsizetype>(room));
+            char* p = chunk.data() + at;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                room -= rooms[c];
+                if (c)
+                    *p++ = ';';
+                if (texts[c].data() == nullptr)
+                    continue;
+                if (char* end = WriteCsvServerCell(p, columns[c], kinds[c], texts[c])) {
+                    p = end;
+                    continue;
+                }
+                chunk.resize(p - chunk.constData());
+                AppendCsvCell(chunk, columns[c], PgDriverValue(types[c], texts[c]));
+                at = chunk.size();
+                chunk.resize(at + static_cast<qsizetype>(room));
+                p = chunk.data() + at;
+            }
+            chunk.resize(p - chunk.constData());
             lineWritten();
         }
     } else {
