@@ -421,9 +421,12 @@ void TADOIBQuery::Execute(int skip)
         return;
     }
     prepared_ = statement.sql;
+    // The transaction begins with the cursor's DECLARE, in the same round trip: a check is
+    // then three of them (BEGIN and DECLARE, FETCH, ROLLBACK) where it was four.
     if (!readOnly_)
-        readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
-    cursor_ = std::make_unique<PgCursor>(db, statement.sql, ValuesOf(statement), kFirstPageRows, skip);
+        readOnly_ = std::make_unique<ReadOnlyTransaction>(db, ReadOnlyTransaction::BeginWithFirstCommand{});
+    cursor_ = std::make_unique<PgCursor>(db, statement.sql, ValuesOf(statement), kFirstPageRows, skip,
+                                         PgCursor::Moves::BackAndForth, readOnly_.get());
     if (cursor_->Error().isValid())
         FailReading(cursor_->Error());
 }

@@ -89,3 +89,10 @@ KWZ_PQ_FORWARD(int, PQsendQueryPrepared,
                (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
 KWZ_PQ_FORWARD(int, PQsetSingleRowMode, (PGconn * conn), (conn))
 KWZ_PQ_FORWARD(PGresult*, PQgetResult, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(int, PQenterPipelineMode, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(int, PQexitPipelineMode, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(int, PQpipelineSync, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(int, PQsendQueryParams,
+               (PGconn * conn, const char* command, int nParams, const Oid* paramTypes,
+                const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat),
+               (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))

@@ -1,5 +1,6 @@
 #include "data/PgCursor.h"
 #include "data/DriverHandle.h"
+#include "data/ReadOnlyGuard.h"
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -133,7 +134,7 @@ QString PgCursor::Numbered(const QString& sql)
 }
 
 PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
-                   int firstRows, int skip, Moves moves)
+                   int firstRows, int skip, Moves moves, ReadOnlyTransaction* transaction)
     : db_(db), name_(NextCursorName())
 {
     declaredOn_ = Handle();
@@ -150,7 +151,10 @@ PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector
     }
     const QByteArray declare = "DECLARE " + name_ + (moves == Moves::ForwardOnly ? " NO SCROLL" : " SCROLL") +
                                " CURSOR FOR " + Numbered(sql).toUtf8();
-    PGresult* result = Command(declare, static_cast<int>(pointers.size()), pointers.data());
+    const int nParams = static_cast<int>(pointers.size());
+    PGresult* result = transaction && transaction->BeginPending()
+                           ? BeginAndDeclare(*transaction, declare, nParams, pointers.data())
+                           : Command(declare, nParams, pointers.data());
     if (!result)
         return;
     PQclear(result);
@@ -213,6 +217,58 @@ PGresult* PgCursor::Command(const QByteArray& text, int nParams, const char* con
     if (result)
         PQclear(result);
     Fail(message.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : message);
+    return nullptr;
+}
+
+PGresult* PgCursor::BeginAndDeclare(ReadOnlyTransaction& transaction, const QByteArray& declare, int nParams,
+                                    const char* const* values)
+{
+    PGconn* conn = Connection();
+    if (!conn)
+        return nullptr;
+    // A connection that is not idle takes no pipeline: the BEGIN goes first on its own.
+    if (!PQenterPipelineMode(conn)) {
+        PGresult* begun = Command(ReadOnlyTransaction::BeginText());
+        if (!begun)
+            return nullptr;
+        PQclear(begun);
+        transaction.Begun();
+        return Command(declare, nParams, values);
+    }
+    const bool sent = PQsendQueryParams(conn, ReadOnlyTransaction::BeginText(), 0, nullptr, nullptr, nullptr, nullptr,
+                                        0) &&
+                      PQsendQueryParams(conn, declare.constData(), nParams, nullptr, values, nullptr, nullptr, 0) &&
+                      PQpipelineSync(conn);
+    QString failure = sent ? QString() : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    PGresult* declared = nullptr;
+    // Each command's result, then the null that ends it; then the pipeline's end. A command
+    // after one that failed is not run (PGRES_PIPELINE_ABORTED): the first failure says why.
+    for (int command = 0; sent && command < 2; ++command) {
+        PGresult* result = PQgetResult(conn);
+        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK) {
+            if (command == 0)
+                transaction.Begun();
+            else
+                declared = result;
+        } else if (failure.isEmpty()) {
+            failure = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+        }
+        if (result && result != declared)
+            PQclear(result);
+        while (PGresult* more = PQgetResult(conn))
+            PQclear(more);
+    }
+    if (sent)
+        if (PGresult* sync = PQgetResult(conn))
+            PQclear(sync);
+    if (!PQexitPipelineMode(conn) && failure.isEmpty())
+        failure = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (failure.isEmpty() && declared)
+        return declared;
+    if (declared)
+        PQclear(declared);
+    Fail(failure.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : failure);
     return nullptr;
 }
 

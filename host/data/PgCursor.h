@@ -26,6 +26,7 @@
 
 struct pg_conn;
 struct pg_result;
+class ReadOnlyTransaction;
 
 class PgCursor final {
 public:
@@ -38,9 +39,12 @@ public:
 
     // Declares the cursor for `sql`, whose placeholders are positional "?" outside quotes
     // and comments, bound in order to `values` (nothing for null), moves past its first
-    // `skip` rows and reads the next `firstRows`. Check Error() after.
+    // `skip` rows and reads the next `firstRows`. Check Error() after. When `transaction` is
+    // to be begun by the first command (ReadOnlyTransaction::BeginWithFirstCommand), its
+    // BEGIN goes with the DECLARE in one round trip.
     PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
-             int firstRows, int skip = 0, Moves moves = Moves::BackAndForth);
+             int firstRows, int skip = 0, Moves moves = Moves::BackAndForth,
+             ReadOnlyTransaction* transaction = nullptr);
     ~PgCursor();
     PgCursor(const PgCursor&) = delete;
     PgCursor& operator=(const PgCursor&) = delete;
@@ -77,6 +81,10 @@ private:
     // Runs a command of the cursor; the result or null with Error() set.
     pg_result* Command(const QByteArray& text, int nParams = 0, const char* const* values = nullptr);
     bool FetchBatch(int rows);
+    // The transaction's BEGIN and the DECLARE, in one pipeline; the DECLARE's result or null
+    // with Error() set.
+    pg_result* BeginAndDeclare(ReadOnlyTransaction& transaction, const QByteArray& declare, int nParams,
+                               const char* const* values);
     void Fail(const QString& text);
     Row RowOf(pg_result* result, int row) const;
 

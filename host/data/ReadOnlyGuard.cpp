@@ -28,6 +28,7 @@ int AllowReadingOnly(void*, int action, const char*, const char*, const char*, c
 struct Depth {
     const QSqlDriver* driver = nullptr;
     int count = 0;
+    bool begun = false;  // the server has taken the BEGIN
 };
 QHash<QString, Depth>& Depths()
 {
@@ -55,22 +56,53 @@ void GuardConnection(QSqlDatabase& db)
 
 ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db)
 {
+    Count(db, true);
+}
+
+ReadOnlyTransaction::ReadOnlyTransaction(const QSqlDatabase& db, BeginWithFirstCommand)
+{
+    Count(db, false);
+}
+
+void ReadOnlyTransaction::Count(const QSqlDatabase& db, bool beginNow)
+{
     if (db.driverName() != QLatin1String("QPSQL"))
         return;
     Depth& depth = Depths()[db.connectionName()];
     // A count left by a connection since closed belongs to its holders, not to this one.
     if (depth.driver != db.driver())
-        depth = Depth{db.driver(), 0};
-    if (depth.count == 0) {
+        depth = Depth{db.driver(), 0, false};
+    // An outer one whose first command has not begun it yet is begun here, before anything
+    // else runs on the connection.
+    if (!depth.begun && (beginNow || depth.count > 0)) {
         QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN TRANSACTION READ ONLY"))) {
-            Depths().remove(db.connectionName());
+        if (!begin.exec(QString::fromLatin1(BeginText()))) {
+            if (depth.count == 0)
+                Depths().remove(db.connectionName());
             throw EDatabaseError(AnsiString::FromQString(begin.lastError().text()));
         }
+        depth.begun = true;
     }
     ++depth.count;
     db_ = db;
     counted_ = true;
+}
+
+bool ReadOnlyTransaction::BeginPending() const
+{
+    if (!counted_)
+        return false;
+    const auto it = Depths().constFind(db_.connectionName());
+    return it != Depths().constEnd() && it->driver == db_.driver() && !it->begun;
+}
+
+void ReadOnlyTransaction::Begun()
+{
+    if (!counted_)
+        return;
+    auto it = Depths().find(db_.connectionName());
+    if (it != Depths().end() && it->driver == db_.driver())
+        it->begun = true;
 }
 
 void ForgetReadOnlyTransactions(const QString& connection)
@@ -95,8 +127,9 @@ ReadOnlyTransaction::~ReadOnlyTransaction()
         return;
     if (--it->count > 0)
         return;
+    const bool begun = it->begun;
     Depths().erase(it);
-    if (db_.isOpen())
+    if (begun && db_.isOpen())
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
 }
 

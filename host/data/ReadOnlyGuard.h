@@ -28,13 +28,26 @@ class ReadOnlyTransaction {
 public:
     // Throws EDatabaseError with the server's text when the transaction cannot begin.
     explicit ReadOnlyTransaction(const QSqlDatabase& db);
+    // The same, but an outermost one is only counted: the caller's first command on the
+    // connection begins it, sending BeginText() ahead of its own in one round trip (a
+    // PostgreSQL pipeline, data/PgCursor.h), and says so with Begun() once the server has
+    // taken it. A server that refuses the BEGIN refuses what follows it in the pipeline too,
+    // so nothing runs outside the transaction. Until Begun() a nested transaction begins it
+    // itself, and the destructor ends only a transaction that was begun.
+    struct BeginWithFirstCommand {};
+    ReadOnlyTransaction(const QSqlDatabase& db, BeginWithFirstCommand);
     ~ReadOnlyTransaction();
     ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
     ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
     // True when the transaction ends with this one (no other holds it).
     bool Outermost() const;
+    // The caller's first command is to begin the transaction; Begun() when it has.
+    bool BeginPending() const;
+    void Begun();
+    static const char* BeginText() { return "BEGIN TRANSACTION READ ONLY"; }
 
 private:
+    void Count(const QSqlDatabase& db, bool beginNow);
     QSqlDatabase db_;
     bool counted_ = false;
 };

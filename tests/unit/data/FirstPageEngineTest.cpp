@@ -190,10 +190,23 @@ TEST(FirstPage, ACheckSeesWhatAnotherSessionCommittedSinceTheLastOne)
     ASSERT_TRUE(RunAsOwner(db, Insert(3), &error)) << error.toStdString();
     EXPECT_TRUE(found(3)) << "the check read an old snapshot";
 
-    // A check that fails (a column the table lacks) leaves nothing open behind it.
+    // A check that fails (a column the table lacks) leaves nothing open behind it. On
+    // PostgreSQL the session it failed on (which the module opens anew at the next use)
+    // waits outside any transaction, neither "idle in transaction" nor in an aborted one.
+    QString session;
+    if (EngineUnderTest() == TestEngine::PostgreSql) {
+        QSqlQuery pid(dtmDBGeral->Database());
+        ASSERT_TRUE(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        session = pid.value(0).toString();
+    }
     auto failing = Query({"SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE WHERE NO_SUCH_COLUMN = :P_CDCLIENTE"});
     failing->ParamByName("P_CDCLIENTE")->SetAsString(AnsiString::FromQString(Code(2)));
     EXPECT_THROW(failing->Open(), EDatabaseError);
+    if (!session.isEmpty())
+        EXPECT_EQ(ScalarAsOwner(db, QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = %1").arg(session))
+                      .toString()
+                      .toStdString(),
+                  "idle");
     ASSERT_TRUE(RunAsOwner(db, Insert(5), &error)) << error.toStdString();
     EXPECT_TRUE(found(5)) << "the check after a failed one read an old snapshot";
     EXPECT_EQ(check->FieldByName("NMRAZSOCCLIE")->AsString().Bytes(), "Cliente 5");
