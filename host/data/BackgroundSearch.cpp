@@ -41,8 +41,9 @@ FbCancel FirebirdCancel()
 
 }  // namespace
 
-BackgroundSearch::BackgroundSearch()
+BackgroundSearch::BackgroundSearch(std::chrono::milliseconds idleClose)
     : name_(QStringLiteral("kwz-search-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      idleClose_(idleClose),
       thread_([this] { Loop(); })
 {
 }
@@ -139,7 +140,14 @@ void BackgroundSearch::Loop()
         quint64 interruptsBefore = 0;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || next_.has_value(); });
+            const auto wanted = [this] { return stop_ || next_.has_value(); };
+            if (connected_ && !wake_.wait_for(lock, idleClose_, wanted)) {
+                // Idle long enough: the server session goes until the next reading.
+                lock.unlock();
+                Disconnect();
+                lock.lock();
+            }
+            wake_.wait(lock, wanted);
             if (stop_)
                 break;
             job = std::move(*next_);
@@ -216,6 +224,7 @@ bool BackgroundSearch::Connect(const Settings& settings, QString* error)
         return false;
     }
     std::lock_guard lock(mutex_);
+    connected_ = true;
     if (settings.driver == QLatin1String("QSQLITE")) {
         sqlite_ = SqliteConnection(db);
         RegisterSqliteFold(sqlite_);
@@ -229,10 +238,17 @@ bool BackgroundSearch::Connect(const Settings& settings, QString* error)
     return true;
 }
 
+bool BackgroundSearch::Connected()
+{
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
 void BackgroundSearch::Disconnect()
 {
     {
         std::lock_guard lock(mutex_);
+        connected_ = false;
         sqlite_ = nullptr;
         if (pgCancel_)
             PQfreeCancel(static_cast<PGcancel*>(pgCancel_));

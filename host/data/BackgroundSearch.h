@@ -1,13 +1,17 @@
 #pragma once
 // Reads a lookup list's first page off the window's thread, so that a search the engine must
-// run over the whole register (one that finds nothing reads every row) never freezes the
-// window, and a newer search stops the one running instead of waiting behind it.
+// run over the whole register (one that finds nothing reads every row), or an order by a
+// column that no index serves (the whole register sorted), never freezes the window, and a
+// newer request stops the one running instead of waiting behind it.
 //
-// The search has a thread and a connection of its own, a clone of the data module's (the same
-// settings, read only in the same ways: SQLite's authorizer, PostgreSQL's read-only session
-// and transaction, Firebird's reader). A newer Start interrupts the statement running on that
-// connection through the engine: sqlite3_interrupt on SQLite, a cancel request (PQcancel) on
-// PostgreSQL, fb_cancel_operation on Firebird. A superseded search is never delivered.
+// The reading has a thread and a connection of its own, a clone of the data module's (the
+// same settings, read only in the same ways: SQLite's authorizer, PostgreSQL's read-only
+// session and transaction, Firebird's reader). A newer Start interrupts the statement running
+// on that connection through the engine: sqlite3_interrupt on SQLite, a cancel request
+// (PQcancel) on PostgreSQL, fb_cancel_operation on Firebird. A superseded search is never
+// delivered. The connection does not outlive its use: the thread closes it once it has been
+// idle for a while (a server session costs the server a process on PostgreSQL, an attachment
+// on Firebird), and the next Start opens it again; the destructor closes it at the latest.
 
 #include "data/Db.h"
 
@@ -16,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -28,7 +33,11 @@ public:
     using Done = std::function<void(TFirstPage page)>;
     using Failed = std::function<void(const QString& message)>;
 
-    BackgroundSearch();
+    // How long the connection stays open after a reading, for the next one (a word typed
+    // key by key, the next order): several times what opening it costs (docs/bench.md).
+    static constexpr std::chrono::milliseconds kIdleClose{3000};
+
+    explicit BackgroundSearch(std::chrono::milliseconds idleClose = kIdleClose);
     // Interrupts a search running and waits for the thread to end.
     ~BackgroundSearch();
     BackgroundSearch(const BackgroundSearch&) = delete;
@@ -43,6 +52,8 @@ public:
     void Cancel();
     // A search was started and has not been delivered or cancelled yet.
     bool Pending() const { return token_->wanted != 0; }
+    // The connection is open now (for tests).
+    bool Connected();
 
 private:
     // What a connection is made of, copied on the window's thread: no QSqlDatabase crosses
@@ -77,6 +88,7 @@ private:
     void Deliver(const Job& job, Outcome outcome);
 
     QString name_;
+    const std::chrono::milliseconds idleClose_;
 
     // Shared with the thread, under mutex_.
     std::mutex mutex_;
@@ -86,6 +98,7 @@ private:
     quint64 running_ = 0;
     quint64 interrupts_ = 0;
     bool stop_ = false;
+    bool connected_ = false;
     // The running statement's connection, as each engine's interrupt takes it.
     void* sqlite_ = nullptr;
     void* pgCancel_ = nullptr;

@@ -551,6 +551,31 @@ QSqlDatabase TDtmDBGeral::ReportDatabase()
     FailToOpen(why);
 }
 
+namespace {
+int reportHolds = 0;
+}  // namespace
+
+ReportConnectionHold::ReportConnectionHold()
+{
+    ++reportHolds;
+}
+
+ReportConnectionHold::~ReportConnectionHold()
+{
+    --reportHolds;
+}
+
+int ReportConnectionHold::Held()
+{
+    return reportHolds;
+}
+
+void TDtmDBGeral::ReleaseIdleReportConnection()
+{
+    if (ReportConnectionHold::Held() == 0)
+        CloseReportConnection();
+}
+
 void TDtmDBGeral::NoteFailure(const QSqlError& error)
 {
     // Any failure may be a lost connection; the next use opens a fresh one. Costly only

@@ -86,6 +86,11 @@ public:
     // its result as the user pages, and the screen's checks must not cut that reading off
     // (a PostgreSQL connection serves one result at a time).
     QSqlDatabase ReportDatabase();
+    // Closes the report connection unless something reads on it (a ReportConnectionHold is
+    // held): called where another connection of the client's is about to open beside it, a
+    // lookup list's own reading, so that the client holds two connections at a time, not
+    // three. The next report opens it again.
+    void ReleaseIdleReportConnection();
     void NoteFailure(const QSqlError& error);
     const DatabaseSettings& Settings() const { return settings_; }
     // Where the main connection reads now, for the status line: "PostgreSQL
@@ -124,6 +129,18 @@ private:
     void NotePosition(QSqlDatabase& db);
     std::optional<ReadingPosition> position_;
     std::optional<FileIdentity> openedFile_;
+};
+
+// Held by whatever reads on the report connection for as long as it may go on reading (a
+// report's pass, even one suspended): the data module keeps that connection open meanwhile.
+class ReportConnectionHold {
+public:
+    ReportConnectionHold();
+    ~ReportConnectionHold();
+    ReportConnectionHold(const ReportConnectionHold&) = delete;
+    ReportConnectionHold& operator=(const ReportConnectionHold&) = delete;
+    // How many are held now (the window's thread: every report reads there).
+    static int Held();
 };
 
 extern TDtmDBGeral* dtmDBGeral;

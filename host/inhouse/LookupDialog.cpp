@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -253,9 +254,8 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() && key->key() != Qt::Key_Space;
-    // Moving or choosing acts on the list as searched, not on the rows before the last key.
-    if (mode_ == Mode::Single && !typing && key->key() != Qt::Key_Backspace)
-        FlushView();
+    if (mode_ == Mode::Single && !typing && SettleViewFor(key->key()))
+        return true;
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: Confirm(); return true;
@@ -332,10 +332,49 @@ void LookupDialog::ScheduleView()
     searchDelay_->start();
 }
 
+bool LookupDialog::ViewPending() const
+{
+    return searchDelay_->isActive() || (background_ && background_->Pending());
+}
+
 void LookupDialog::FlushView()
 {
-    if (searchDelay_->isActive() || (background_ && background_->Pending()))
+    if (ViewPending())
         ApplyView();
+}
+
+bool LookupDialog::KeepsRowsShown(const TListView& wanted) const
+{
+    const TListView& shown = model_->Query()->ListView();
+    return wanted.searchColumn.empty() ||
+           (wanted.searchColumn == shown.searchColumn && wanted.searchText == shown.searchText);
+}
+
+bool LookupDialog::SettleViewFor(int key)
+{
+    static const std::set<int> acting = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Home,     Qt::Key_End,
+                                         Qt::Key_Up,     Qt::Key_Down,  Qt::Key_PageUp, Qt::Key_PageDown};
+    if (!acting.count(key) || !ViewPending())
+        return false;
+    // End wants the last row of the list asked for; a search asked for may leave out every row
+    // shown: the key waits for that list.
+    if (key == Qt::Key_End || !KeepsRowsShown(WantedView())) {
+        FlushView();
+        return false;
+    }
+    // An order or the whole list again holds every row shown, which the key acts on while
+    // the new list is read. Enter chooses the row under the cursor: the reading is not wanted.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        searchDelay_->stop();
+        if (background_)
+            background_->Cancel();
+        SetBusy(false);
+        Confirm();
+        return true;
+    }
+    if (searchDelay_->isActive())
+        ApplyView(true);
+    return false;
 }
 
 std::string LookupDialog::ColumnName(int column) const
@@ -367,47 +406,73 @@ void LookupDialog::ApplyView(bool inBackground)
         background_->Cancel();
     TADOIBQuery* query = model_->Query();
     const TListView view = WantedView();
-    if (!(view == query->ListView() && query->Active())) {
-        try {
-            if (inBackground && !view.searchColumn.empty() && dtmDBGeral) {
-                const TPageStatement page = query->FirstPageStatement(view);
-                if (!background_)
-                    background_ = std::make_unique<BackgroundSearch>();
-                SetSearching(true);
-                background_->Start(
-                    dtmDBGeral->Database(), page, this,
-                    [this, view](TFirstPage first) {
-                        SetSearching(false);
-                        try {
-                            model_->Query()->OpenOnFirstPage(view, std::move(first));
-                        } catch (...) {
-                            ReportFailure(std::current_exception());
-                        }
-                        model_->Reload();
-                        if (model_->rowCount() > 0)
-                            SetCurrent(0, currentColumn_);
-                        ShowView();
-                    },
-                    [this](const QString& message) {
-                        SetSearching(false);
-                        ReportFailure(std::make_exception_ptr(EDatabaseError(AnsiString::FromQString(message))));
-                        ShowView();
-                    });
-                return;
-            }
-            const BusyCursor busy;
-            query->SetListView(view);
-            query->Open();
-        } catch (...) {
-            ReportFailure(std::current_exception());
-        }
-        SetSearching(false);
-        model_->Reload();
-        if (model_->rowCount() > 0)
-            SetCurrent(0, currentColumn_);
+    if (view == query->ListView() && query->Active()) {
+        SetBusy(false);
+        ShowView();
+        return;
     }
-    SetSearching(false);
+    // When the list asked for holds every row shown (another order, a search taken away),
+    // the row under the cursor is looked for in its first page, and stays current if there.
+    const bool keepRow = KeepsRowsShown(view);
+    std::vector<QVariant> kept;
+    try {
+        if (inBackground && dtmDBGeral) {
+            const TPageStatement page = query->FirstPageStatement(view);
+            if (!background_)
+                background_ = std::make_unique<BackgroundSearch>();
+            // The reading's own connection takes the place of the report's while no report
+            // reads: the client holds two connections, not three.
+            dtmDBGeral->ReleaseIdleReportConnection();
+            SetBusy(true, BusyText(view));
+            background_->Start(
+                dtmDBGeral->Database(), page, this,
+                [this, view, keepRow](TFirstPage first) {
+                    SetBusy(false);
+                    const std::vector<QVariant> row = keepRow ? model_->RowValues(CurrentRow()) : std::vector<QVariant>();
+                    try {
+                        model_->Query()->OpenOnFirstPage(view, std::move(first));
+                    } catch (...) {
+                        ReportFailure(std::current_exception());
+                    }
+                    ShowOpened(row);
+                },
+                [this](const QString& message) {
+                    SetBusy(false);
+                    ReportFailure(std::make_exception_ptr(EDatabaseError(AnsiString::FromQString(message))));
+                    ShowView();
+                });
+            return;
+        }
+        if (keepRow)
+            kept = model_->RowValues(CurrentRow());
+        const BusyCursor busy;
+        query->SetListView(view);
+        query->Open();
+    } catch (...) {
+        ReportFailure(std::current_exception());
+    }
+    SetBusy(false);
+    ShowOpened(kept);
+}
+
+void LookupDialog::ShowOpened(const std::vector<QVariant>& kept)
+{
+    model_->Reload();
+    int row = model_->FindRowValues(kept);
+    if (row < 0 && model_->rowCount() > 0)
+        row = 0;
+    SetCurrent(row, currentColumn_);
     ShowView();
+}
+
+QString LookupDialog::BusyText(const TListView& view) const
+{
+    const TListView& shown = model_->Query()->ListView();
+    if (!view.searchColumn.empty())
+        return QStringLiteral("Pesquisando...");
+    if (view.orderColumn != shown.orderColumn || view.descending != shown.descending)
+        return QStringLiteral("Ordenando...");
+    return QStringLiteral("Carregando a lista...");
 }
 
 void LookupDialog::ShowView()
@@ -416,10 +481,12 @@ void LookupDialog::ShowView()
     UpdateOk();
 }
 
-void LookupDialog::SetSearching(bool searching)
+void LookupDialog::SetBusy(bool busy, const QString& text)
 {
-    searching_->setVisible(searching);
-    if (searching) {
+    if (!text.isEmpty())
+        searching_->setText(text);
+    searching_->setVisible(busy);
+    if (busy) {
         nothing_->hide();
         grid_->viewport()->setCursor(Qt::BusyCursor);
     } else {
@@ -442,9 +509,8 @@ void LookupDialog::SortBy(int column)
         ResetSearch();
         UpdateSearchHint();
     }
-    ApplyView();
-    if (model_->rowCount() > 0)
-        SetCurrent(0, currentColumn_);
+    // Off the window's thread, as a search: a column without an index is sorted whole.
+    ApplyView(true);
 }
 
 void LookupDialog::Search(const QString& text, bool longer)

@@ -2,18 +2,23 @@
 // The modal dialog of a lookup list, of both kinds: a search line over a grid of the list's
 // rows (LookupModel), OK and Cancelar. In a lookup list typing narrows the rows to those
 // whose current column holds the text, regardless of case and accents, and a heading click
-// orders the list by its column: both are done by the engine over the whole result, a moment
-// after the last key (data/SearchText.h). The search runs off the window's thread
-// (data/BackgroundSearch.h), with "Pesquisando..." shown meanwhile, so that typing never
-// waits for it; a newer key stops it. Anything that acts on the searched list (Enter, End,
-// moving, a scenario's reading) runs a pending search here first. A selection list's search moves to the first row
-// starting with the text. Enter chooses, Escape cancels; in a selection list Space marks a
-// row.
+// orders the list by its column: both are done by the engine over the whole result, the
+// search a moment after the last key (data/SearchText.h). Each new list (a search, an order,
+// the whole list again once the search is gone) is read off the window's thread
+// (data/BackgroundSearch.h), with "Pesquisando...", "Ordenando..." or "Carregando a lista..."
+// shown meanwhile, so that the window never waits for the engine; a newer request stops the
+// one under way, and Escape closes the list at once. Meanwhile the keys act on the rows shown
+// when the list to come holds them all (another order, the whole list): moving moves, Enter
+// chooses; the cursor's row stays current if the new first page holds it. Anything that acts
+// on a searched list (Enter, End, moving, a scenario's reading) runs a pending search here
+// first. A selection list's search moves to the first row starting with the text. Enter
+// chooses, Escape cancels; in a selection list Space marks a row.
 
 #include "inhouse/LookupList.h"
 #include "inhouse/LookupModel.h"
 
 #include <QDialog>
+#include <QVariant>
 
 #include <exception>
 #include <memory>
@@ -70,11 +75,21 @@ private:
     // last key; Flush runs a pending one at once.
     void ScheduleView();
     void FlushView();
-    // Here and now, or (a search, `inBackground`) off the window's thread.
+    // Here and now, or (`inBackground`) off the window's thread.
     void ApplyView(bool inBackground = false);
+    bool ViewPending() const;
+    // Whether every row shown is in that list too: another order, or a search taken away.
+    bool KeepsRowsShown(const TListView& wanted) const;
+    // A key that moves or chooses, while a list asked for is still to come: true when it was
+    // handled here.
+    bool SettleViewFor(int key);
     TListView WantedView() const;
+    // The query was opened anew: its rows shown, the cursor on the row of those values if the
+    // first rows hold it, otherwise on the first.
+    void ShowOpened(const std::vector<QVariant>& kept);
     void ShowView();
-    void SetSearching(bool searching);
+    QString BusyText(const TListView& view) const;
+    void SetBusy(bool busy, const QString& text = {});
     void SortBy(int column);
     std::string ColumnName(int column) const;
 

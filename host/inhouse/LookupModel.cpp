@@ -150,6 +150,26 @@ AnsiString LookupModel::CellText(int row, int column) const
     return v.isNull() ? AnsiString() : AnsiString::FromQString(v.toString());
 }
 
+std::vector<QVariant> LookupModel::RowValues(int row) const
+{
+    std::vector<QVariant> values;
+    if (row < 0 || !query_->Active() || row >= query_->FetchedRows())
+        return values;
+    for (const TField* f : query_->Fields())
+        values.push_back(query_->ValueAt(row, query_->ColumnOf(f)));
+    return values;
+}
+
+int LookupModel::FindRowValues(const std::vector<QVariant>& values) const
+{
+    if (values.empty())
+        return -1;
+    for (int row = 0; row < query_->FetchedRows(); ++row)
+        if (RowValues(row) == values)
+            return row;
+    return -1;
+}
+
 int LookupModel::FindPrefix(int column, const QString& prefix, int from)
 {
     if (column < 0 || column >= columnCount() || !query_->Active())

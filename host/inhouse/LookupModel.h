@@ -61,6 +61,13 @@ public:
 
     const std::vector<TField*>& Fields() const { return fields_; }
 
+    // What tells a row from the others: the stored value of every field of the query, the
+    // hidden ones too, so that a row can be found again once the list is read anew in
+    // another order. Empty outside the rows read.
+    std::vector<QVariant> RowValues(int row) const;
+    // The first row read so far holding those values; -1 when none does.
+    int FindRowValues(const std::vector<QVariant>& values) const;
+
     bool IsMarked(int row) const { return marks_.count(row) > 0; }
     void SetMarked(int row, bool marked);
     void ToggleMark(int row) { SetMarked(row, !IsMarked(row)); }

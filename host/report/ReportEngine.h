@@ -10,6 +10,7 @@
 // cursor, runs the query again and skips forward. The order of the rows must therefore be
 // total (every definition ends its ORDER BY with a key), or a page seen twice may differ.
 
+#include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/PgRowStream.h"
 #include "toolkit/Exceptions.h"
@@ -142,6 +143,8 @@ private:
     [[noreturn]] void ThrowServerTextError();
     bool suspended_ = false;
     bool streams_ = false;  // PostgreSQL: one result at a time on the connection
+    // The report connection stays open for as long as the pass lives.
+    ReportConnectionHold hold_;
     // Before the statement, so that the statement goes first.
     std::unique_ptr<ReadOnlyTransaction> readOnly_;
     std::unique_ptr<QSqlQuery> query_;

@@ -543,6 +543,33 @@ TEST(LookupList, AHeadingClickOrdersTheListByItsColumnAndAgainTheOtherWay)
     EXPECT_EQ(q.name->AsString(), Utf8("Zeta"));
 }
 
+TEST(LookupList, AnOrderKeepsTheCursorOnItsRowWhenTheFirstRowsHoldIt)
+{
+    ClientQuery q;
+    std::vector<int> rows;
+    std::vector<AnsiString> names;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        auto* busy = DialogOf(list)->findChild<QLabel*>(QStringLiteral("kwzLookupSearching"));
+        grid->setCurrentIndex(grid->model()->index(5, 1));
+        for (int click = 0; click < 2; ++click) {
+            emit grid->horizontalHeader()->sectionClicked(1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !busy->isVisible(); }, 10000));
+            rows.push_back(CurrentRow(list));
+            names.push_back(list.Cell(CurrentRow(list), 1));
+        }
+        Press(grid, Qt::Key_Return);
+    });
+
+    const std::optional<int> chosen = ShowLookupList(&q.source, "Cliente ordenado e mantido");
+
+    // Zeta: sixth by code, fifth by name (SQLite compares the bytes), third the other way.
+    EXPECT_EQ(rows, (std::vector<int>{4, 2}));
+    EXPECT_EQ(names, (std::vector<AnsiString>{"Zeta", "Zeta"}));
+    EXPECT_EQ(chosen, std::optional<int>(2));
+    EXPECT_EQ(q.name->AsString(), AnsiString("Zeta"));
+}
+
 TEST(LookupList, EachListRemembersTheColumnItSearched)
 {
     ClientQuery q;
