@@ -386,6 +386,26 @@ TPageStatement TADOIBQuery::FirstPageStatement(const TListView& view)
             kFirstPageRows};
 }
 
+TPageStatement TADOIBQuery::NextPageStatement(int rows)
+{
+    if (!dtmDBGeral)
+        throw EDatabaseError("Nenhuma base de dados configurada.");
+    const Statement& statement = Build();
+    return {Window(DialectOf(dtmDBGeral->Database()), statement.sql, rows, fetched_), ValuesOf(statement), rows};
+}
+
+bool TADOIBQuery::AppendPage(const TListView& view, int from, TFirstPage page)
+{
+    if (!ReadsOnByStatement() || !(view == view_) || from != fetched_)
+        return false;
+    for (auto& row : page.rows) {
+        row.resize(static_cast<size_t>(columns_));
+        Keep(fetched_++, std::move(row));
+    }
+    exhausted_ = page.complete;
+    return true;
+}
+
 TFirstPage TADOIBQuery::ReadFirstPage()
 {
     const Statement& statement = Build();

@@ -152,6 +152,15 @@ public:
     // Opens the query with that view on a first page read elsewhere; rows after the page are
     // read from the engine when they are wanted, starting after it.
     void OpenOnFirstPage(const TListView& view, TFirstPage page);
+    // Whether the rows after those read come from running the statement again (the query was
+    // opened on a page read elsewhere, and there are more), which an order the engine must
+    // sort whole makes as costly as the first page: such rows may be read elsewhere too.
+    bool ReadsOnByStatement() const { return active_ && !exhausted_ && !Reading(); }
+    // The statement of the next `rows` rows after those read, for reading elsewhere.
+    TPageStatement NextPageStatement(int rows);
+    // The rows of such a statement, read elsewhere, taken as the next rows; nothing (false)
+    // when they come too late: the view is another, or rows after `from` were read here since.
+    bool AppendPage(const TListView& view, int from, TFirstPage page);
     // Rows held in memory now: at most `blocks` blocks of `rows` rows (40 of 256 unless
     // set), the ones used last, however many have been read.
     int CachedRows() const;

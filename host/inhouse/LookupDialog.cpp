@@ -40,6 +40,10 @@ std::map<QString, int> searchColumns;
 // The search runs this long after the last key, so that typing a word costs one search.
 constexpr int kSearchDelayMs = 180;
 
+// Rows read on at a time off the window's thread: each reading runs the statement again,
+// which an order by a column without an index makes a sort of the whole register.
+constexpr int kReadOnRows = 1000;
+
 }  // namespace
 
 OpenList* OpenList::Current()
@@ -90,6 +94,8 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     grid_->setObjectName(QStringLiteral("kwzLookupGrid"));
     model_ = new LookupModel(query, mode == Mode::Multiple, this);
     model_->onFailure = [this](std::exception_ptr e) { ReportFailure(e); };
+    if (mode_ == Mode::Single)
+        model_->readOnElsewhere = [this] { ReadOn(); };
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -463,6 +469,40 @@ void LookupDialog::ShowOpened(const std::vector<QVariant>& kept)
         row = 0;
     SetCurrent(row, currentColumn_);
     ShowView();
+}
+
+void LookupDialog::ReadOn()
+{
+    // A new list to come replaces these rows; a reading on under way brings the next ones.
+    if (ViewPending() || !dtmDBGeral)
+        return;
+    TADOIBQuery* query = model_->Query();
+    const TListView view = query->ListView();
+    const int from = query->FetchedRows();
+    TPageStatement page;
+    try {
+        page = query->NextPageStatement(kReadOnRows);
+    } catch (...) {
+        ReportFailure(std::current_exception());
+        return;
+    }
+    if (!background_)
+        background_ = std::make_unique<BackgroundSearch>();
+    dtmDBGeral->ReleaseIdleReportConnection();
+    SetBusy(true, QStringLiteral("Carregando..."));
+    background_->Start(
+        dtmDBGeral->Database(), page, this,
+        [this, view, from](TFirstPage rows) {
+            SetBusy(false);
+            if (model_->Query()->AppendPage(view, from, std::move(rows)))
+                model_->AnnounceFetchedRows();
+            ShowView();
+        },
+        [this](const QString& message) {
+            SetBusy(false);
+            ReportFailure(std::make_exception_ptr(EDatabaseError(AnsiString::FromQString(message))));
+            ShowView();
+        });
 }
 
 QString LookupDialog::BusyText(const TListView& view) const

@@ -89,6 +89,8 @@ private:
     void ShowOpened(const std::vector<QVariant>& kept);
     void ShowView();
     QString BusyText(const TListView& view) const;
+    // The rows after those shown, read off the window's thread (LookupModel::readOnElsewhere).
+    void ReadOn();
     void SetBusy(bool busy, const QString& text = {});
     void SortBy(int column);
     std::string ColumnName(int column) const;

@@ -78,8 +78,13 @@ void LookupModel::fetchMore(const QModelIndex& parent)
     if (parent.isValid())
         return;
     try {
-        if (rows_ == query_->FetchedRows() && query_->CanFetchMore())
+        if (rows_ == query_->FetchedRows() && query_->CanFetchMore()) {
+            if (readOnElsewhere && query_->ReadsOnByStatement()) {
+                readOnElsewhere();
+                return;
+            }
             query_->FetchMore(kPageRows);
+        }
     } catch (...) {
         // The query stops reading after a failure, so the view does not ask again.
         Report(std::current_exception());

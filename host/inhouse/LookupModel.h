@@ -31,6 +31,10 @@ public:
     // Called with every failure that happens while Qt asks for data: such a failure must not
     // cross the event loop, and painting would repeat it endlessly.
     std::function<void(std::exception_ptr)> onFailure;
+    // Reads on past the rows the query holds when the query would run its statement again for
+    // them (TADOIBQuery::ReadsOnByStatement), off the window's thread; the rows are announced
+    // once they come. Unset, the model reads them here.
+    std::function<void()> readOnElsewhere;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,6 +1,7 @@
 // A lookup list's new lists on the engine under test, read off the window's thread: a search,
-// an order by a column that no index serves and the whole list again once a search is typed
-// away each leave the window's event loop turning while the engine reads 262,144 rows, the
+// an order by a column that no index serves, the whole list again once a search is typed
+// away and the rows after an order's first page each leave the window's event loop turning
+// while the engine reads 262,144 rows, the
 // keys go on acting on the rows shown, and Escape or Enter close the list at once. And the
 // reader's server sessions before, during and after a searched list: the list's own
 // connection takes the report connection's place and goes once it is idle.
@@ -189,7 +190,8 @@ TEST_P(LookupViewAction, LeavesTheWindowTurningWhileTheEngineReadsTheWholeResult
             rowAfterDown = screen.Row() - before;
             busyMeanwhile = screen.busy->isVisible();
         }
-        shown = Shows(screen, *list.query, a.asked);
+        shown = Shows(screen, *list.query, a.asked) &&
+                TurnEventLoopUntil([&] { return screen.grid->model()->rowCount() == a.rows; }, 120000);
         workMs = clock.elapsed();
         pauseMs = pause.LongestMs();
         rowsShown = screen.grid->model()->rowCount();
@@ -232,7 +234,18 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const Screen& s) { s.Key(Qt::Key_Backspace); },
                    [](const TListView& v) { return v.searchColumn.empty() && OrderedByJoined(v); },
                    true,
-                   200}),
+                   200},
+        // The rows after the first page, which the engine must sort whole again to reach.
+        ViewAction{{"read_on"},
+                   [](const Screen& s, TADOIBQuery& q) {
+                       s.ClickHeading(kJoined);
+                       ASSERT_TRUE(Shows(s, q, OrderedByJoined));
+                       s.grid->setCurrentIndex(s.grid->model()->index(198, 0));
+                   },
+                   [](const Screen& s) { s.Key(Qt::Key_Down); },
+                   OrderedByJoined,
+                   false,
+                   1200}),
     ::testing::PrintToStringParamName());
 
 struct CloseCase : kwz::test::NamedRow {
