@@ -15,15 +15,19 @@
 // startup-xcb (the client started on DATABASE to its screen's first paint, against a program
 // that shows one Qt window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given),
 // csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output)
-// csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h) and first-page (the
+// csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h), first-page (the
 // KWZ360 report's preview on its first page, against the same statement's first rows bare;
-// FirstPageWorkItem.h). DATABASE is what
+// FirstPageWorkItem.h), sort-first, sort-pause, sort-scroll-pause, clear-pause and
+// search-reconnect (the list's order, its reading on and its return to the whole list, how
+// long each stops the window, and the list's connection opened again; ListViewWorkItem.h).
+// DATABASE is what
 // the client's --database takes, the password in KWZ_DB_PASSWORD.
 
 #include "BarePgStream.h"
 #include "BenchCommon.h"
 #include "CsvWorkItem.h"
 #include "FirstPageWorkItem.h"
+#include "ListViewWorkItem.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 
@@ -216,6 +220,11 @@ int main(int argc, char** argv)
                 peak.push_back(started.peakMiB);
             }
             std::printf("%.3f %.1f\n", Median(ms), Median(peak));
+            return 0;
+        }
+        if (const std::function<double()> step = ListViewWork(item, client, kListSql, kListFields, lastCode)) {
+            const Timing timing = Measure(runs, step);
+            std::printf("%.3f %.1f\n", timing.median, PeakMiB());
             return 0;
         }
         std::function<void()> work;

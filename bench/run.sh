@@ -19,7 +19,9 @@
 # The csv item (and csv-fetch, the same against Qt's driver fetching alone, not run unless
 # named) exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite), and first-page opens the KWZ360 report's preview on its first
-# page over the same documents; the other items work on registers of SIZE customers.
+# page over the same documents; the other items work on registers of SIZE customers. The
+# lookup dialog's items (sort-first, sort-pause, sort-scroll-pause, clear-pause) and
+# search-reconnect run only when named.
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
 # end against libpq alone streaming the rows) runs on PostgreSQL only.
 set -euo pipefail
@@ -49,8 +51,12 @@ start_items="startup"
 # Only the items named, when --items names some.
 only_named() { local i out=""; for i in $1; do [[ -z "$named" || "$named" == *" $i "* ]] && out+="${out:+ }$i"; done; echo "$out"; }
 items=$(only_named "$items")
-# csv-fetch only tells the driver's share from the writer's: run when named.
-[[ "$named" != *" csv-fetch "* ]] || items+=" csv-fetch"
+# csv-fetch only tells the driver's share from the writer's: run when named; so are the lookup
+# dialog's pauses of the window (sort-pause, sort-scroll-pause, clear-pause; bench/ListViewWorkItem.h)
+# and search-reconnect, the list's reading connection opened again (servers only).
+for extra in csv-fetch sort-first sort-pause sort-scroll-pause clear-pause search-reconnect; do
+  [[ "$named" != *" $extra "* ]] || items+=" $extra"
+done
 start_runs=$(( runs < 21 ? 21 : runs ))
 # A check or a first page takes tens of microseconds to a millisecond, where a median of a few
 # runs is one scheduling hiccup of the shared machine: those items run at least 201 times.
@@ -134,6 +140,7 @@ run_all() {
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
+          search-reconnect) [ "$engine" != sqlite ] && row "$item" "$size" "$engine" "$url" "$start_runs" ;;
           check-number|check-code|list-first) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
           *) row "$item" "$size" "$engine" "$url" ;;
         esac
