@@ -386,26 +386,6 @@ TPageStatement TADOIBQuery::FirstPageStatement(const TListView& view)
             kFirstPageRows};
 }
 
-TPageStatement TADOIBQuery::NextPageStatement(int rows)
-{
-    if (!dtmDBGeral)
-        throw EDatabaseError("Nenhuma base de dados configurada.");
-    const Statement& statement = Build();
-    return {Window(DialectOf(dtmDBGeral->Database()), statement.sql, rows, fetched_), ValuesOf(statement), rows};
-}
-
-bool TADOIBQuery::AppendPage(const TListView& view, int from, TFirstPage page)
-{
-    if (!ReadsOnByStatement() || !(view == view_) || from != fetched_)
-        return false;
-    for (auto& row : page.rows) {
-        row.resize(static_cast<size_t>(columns_));
-        Keep(fetched_++, std::move(row));
-    }
-    exhausted_ = page.complete;
-    return true;
-}
-
 TFirstPage TADOIBQuery::ReadFirstPage()
 {
     const Statement& statement = Build();
@@ -644,6 +624,37 @@ void TADOIBQuery::ReadOnAfterPage()
         EndReading();
         throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
     }
+}
+
+TPageStatement TADOIBQuery::NextPageStatement(int rows)
+{
+    if (!dtmDBGeral)
+        throw EDatabaseError("Nenhuma base de dados configurada.");
+    const Statement& statement = Build();
+    // From the last row held, as ReadOnAfterPage reads on: it must come back as it was kept.
+    const int from = std::max(0, fetched_ - 1);
+    const int count = rows + (fetched_ - from);
+    return {Window(DialectOf(dtmDBGeral->Database()), statement.sql, count, from), ValuesOf(statement), count};
+}
+
+bool TADOIBQuery::AppendPage(const TListView& view, int from, TFirstPage page)
+{
+    if (!ReadsOnByStatement() || !(view == view_) || from != fetched_)
+        return false;
+    for (auto& row : page.rows)
+        row.resize(static_cast<size_t>(columns_));
+    auto row = page.rows.begin();
+    if (fetched_ > 0) {
+        if (row == page.rows.end() || !SameRow(*row, RowAt(fetched_ - 1))) {
+            exhausted_ = true;
+            throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
+        }
+        ++row;
+    }
+    for (; row != page.rows.end(); ++row)
+        Keep(fetched_++, std::move(*row));
+    exhausted_ = page.complete;
+    return true;
 }
 
 void TADOIBQuery::FetchMore(int rows)

@@ -160,6 +160,8 @@ public:
     TPageStatement NextPageStatement(int rows);
     // The rows of such a statement, read elsewhere, taken as the next rows; nothing (false)
     // when they come too late: the view is another, or rows after `from` were read here since.
+    // The statement starts at the last row held, which must come back unchanged: otherwise
+    // EDatabaseError says the rows moved, and the list reads no further.
     bool AppendPage(const TListView& view, int from, TFirstPage page);
     // Rows held in memory now: at most `blocks` blocks of `rows` rows (40 of 256 unless
     // set), the ones used last, however many have been read.

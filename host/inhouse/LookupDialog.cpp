@@ -494,8 +494,12 @@ void LookupDialog::ReadOn()
         dtmDBGeral->Database(), page, this,
         [this, view, from](TFirstPage rows) {
             SetBusy(false);
-            if (model_->Query()->AppendPage(view, from, std::move(rows)))
-                model_->AnnounceFetchedRows();
+            try {
+                if (model_->Query()->AppendPage(view, from, std::move(rows)))
+                    model_->AnnounceFetchedRows();
+            } catch (...) {
+                ReportFailure(std::current_exception());
+            }
             ShowView();
         },
         [this](const QString& message) {
