@@ -268,10 +268,18 @@ bool WaitForCount(ReportPreview* preview)
 
 TEST_F(PreviewTest, TheCountRunBesideTheFirstPageGivesThePageCountWithoutKeepingTheRows)
 {
+    QElapsedTimer opened;
+    opened.start();
     ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "5000"}});
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->PageCount().has_value()) << "the first page alone does not know the count";
     EXPECT_TRUE(preview->Counting());
+    // The events right after the first page (its paint, the user's next key) come before the
+    // count, which waits for the preview to be left alone: it would hold them back for a
+    // second run of the whole statement. Only asked when this turn came well within the wait.
+    QApplication::processEvents();
+    if (opened.elapsed() < 200)
+        EXPECT_TRUE(preview->Counting()) << "the count ran in the first page's own turn";
 
     ASSERT_TRUE(WaitForCount(preview));
 
