@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -288,6 +289,59 @@ INSTANTIATE_TEST_SUITE_P(Keys, LookupViewClose,
                          ::testing::Values(CloseCase{{"escape"}, Qt::Key_Escape, false},
                                            CloseCase{{"enter"}, Qt::Key_Return, true}),
                          ::testing::PrintToStringParamName());
+
+TEST_F(LookupViewTest, RowsReadOnThatNoLongerFollowTheFirstPageAreRefusedOnce)
+{
+    // A customer whose code comes before every other: the joined codes it begins take the
+    // head of the order, and the first page's last row is another row by the time the rows
+    // after it are read.
+    struct Customer {
+        Customer()
+        {
+            inserted = RunAsOwner(*db_, QStringLiteral("INSERT INTO CLIENTE (CDCLIENTE, IDTPIJURCLIE) VALUES "
+                                                       "('000000000000000000000', 'J')"),
+                                  &error);
+        }
+        ~Customer()
+        {
+            if (inserted)
+                RunAsOwner(*db_, QStringLiteral("DELETE FROM CLIENTE WHERE CDCLIENTE = '000000000000000000000'"));
+        }
+        bool inserted = false;
+        QString error;
+    };
+    LargeList list;
+    QStringList messages;
+    int rowsAfter = -1;
+    bool readsOn = true;
+    InList(list, "Moved", [&](const Screen& screen) {
+        screen.ClickHeading(kJoined);
+        ASSERT_TRUE(Shows(screen, *list.query, OrderedByJoined));
+        const Customer first;
+        ASSERT_TRUE(first.inserted) << first.error.toStdString();
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QStringLiteral("kwzMessage")) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        closer.start(5);
+        screen.grid->setCurrentIndex(screen.grid->model()->index(198, 0));
+        screen.Key(Qt::Key_Down);
+        EXPECT_TRUE(TurnEventLoopUntil([&] { return !messages.isEmpty() && !screen.busy->isVisible(); }, 120000));
+        // Asked again, the list reads nothing more.
+        screen.Key(Qt::Key_Down);
+        TurnEventLoopUntil([] { return false; }, 200);
+        rowsAfter = screen.grid->model()->rowCount();
+        readsOn = list.query->CanFetchMore();
+    });
+
+    EXPECT_EQ(messages, QStringList{QStringLiteral("As linhas da lista mudaram na base de dados; abra a lista de novo.")});
+    EXPECT_EQ(rowsAfter, 200);
+    EXPECT_FALSE(readsOn);
+}
 
 // The reader's server sessions on this database now, counted by the server.
 int ReaderSessions(const TestDatabase& db)
