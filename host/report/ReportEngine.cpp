@@ -94,6 +94,13 @@ ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassVa
         std::vector<std::optional<QString>> bound;
         for (const std::string& name : parsed.placeholderOrder)
             bound.push_back(valueOf(name));
+        // The server chooses to compile a statement to machine code (JIT) by the cost of its
+        // whole result, though it plans a cursor for the first rows: over 10^7 documents the
+        // compiling took 0.7 s before the first page's 50 rows, which then came in 2 ms. The
+        // preview reads a page at a time; the exports, reading everything, keep the compiling.
+        QSqlQuery noJit(db);
+        if (!noJit.exec(QStringLiteral("SET LOCAL jit = off")))
+            ThrowQueryError(noJit);
         cursor_ = std::make_unique<PgCursor>(db, sql, bound, kFirstFetchRows, 0, PgCursor::Moves::ForwardOnly);
         if (cursor_->Error().isValid())
             ThrowCursorError();
