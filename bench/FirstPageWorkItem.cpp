@@ -16,11 +16,24 @@
 
 #include <memory>
 
-std::function<double()> FirstPageWork(bool client, const DatabaseSettings& settings)
+std::function<double()> FirstPageWork(bool client, const DatabaseSettings& settings, bool painted)
 {
     const ReportRun run = Kwz360Run(Kwz360Definition(), EngineName(settings), QStringLiteral("01"),
                                     QStringLiteral("110042490011"), QStringLiteral("01/05/2026"),
                                     QStringLiteral("31/12/2026"));
+    if (client && !painted)
+        return [run] {
+            QElapsedTimer clock;
+            clock.start();
+            ReportSession session(run);
+            const int rows = ReportLayout(session.Run(), session.Columns()).RowsOnPage(0);
+            const std::vector<ReportRow> page = session.Cache().Rows(0, rows);
+            session.Cache().HasRow(rows);
+            const double ms = clock.nsecsElapsed() / 1e6;
+            if (page.empty())
+                throw Exception("the first page has no rows");
+            return ms;
+        };
     if (client)
         return [run] {
             QElapsedTimer clock;

@@ -6,6 +6,9 @@
 // through its block cache) and paints it once; the bare side runs the same statement, the same
 // values bound, limited to the rows the preview reads for its first page (the page's and one
 // more, that tells whether it is the last), on the same report connection, reading every value.
+// first-page-rows is the client's part without the window: the session and the first page's
+// rows read through its cache, none painted, against the same bare side; the difference of the
+// two client figures is what making, laying out and painting the preview costs.
 
 #include "data/DataModule.h"
 
@@ -13,4 +16,4 @@
 
 // One run: returns the milliseconds of the part that counts (the preview's teardown is not).
 // Throws Exception with the reason on a failure.
-std::function<double()> FirstPageWork(bool client, const DatabaseSettings& settings);
+std::function<double()> FirstPageWork(bool client, const DatabaseSettings& settings, bool painted = true);

@@ -17,10 +17,10 @@
 // csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output)
 // csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h), first-page (the
 // KWZ360 report's preview on its first page, against the same statement's first rows bare;
-// FirstPageWorkItem.h), sort-first, sort-pause, sort-scroll-pause, clear-pause and
-// search-reconnect (the list's order, its reading on and its return to the whole list, how
-// long each stops the window, and the list's connection opened again; ListViewWorkItem.h).
-// DATABASE is what
+// first-page-rows, the same without the window; FirstPageWorkItem.h), sort-first, sort-pause,
+// sort-scroll-pause, clear-pause and search-reconnect (the list's order, its reading on and its
+// return to the whole list, how long each stops the window, and the list's connection opened
+// again; ListViewWorkItem.h). DATABASE is what
 // the client's --database takes, the password in KWZ_DB_PASSWORD.
 
 #include "BarePgStream.h"
@@ -231,8 +231,8 @@ int main(int argc, char** argv)
         // An item that times only its own part of a run (setting up and tearing down not).
         std::function<double()> step;
         QTemporaryDir scratch;
-        if (item == "first-page") {
-            step = FirstPageWork(client, settings);
+        if (item == "first-page" || item == "first-page-rows") {
+            step = FirstPageWork(client, settings, item == "first-page");
         } else if (item == "csv" || item == "csv-fetch") {
             work = CsvWork(client, settings, scratch.filePath(QStringLiteral("out.csv")), item == "csv-fetch");
         } else if (item == "check-number" || item == "check-code") {

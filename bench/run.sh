@@ -19,9 +19,9 @@
 # The csv item (and csv-fetch, the same against Qt's driver fetching alone, not run unless
 # named) exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite), and first-page opens the KWZ360 report's preview on its first
-# page over the same documents; the other items work on registers of SIZE customers. The
-# lookup dialog's items (sort-first, sort-pause, sort-scroll-pause, clear-pause) and
-# search-reconnect run only when named.
+# page over the same documents (first-page-rows: its rows without the window); the other items
+# work on registers of SIZE customers. The lookup dialog's items (sort-first, sort-pause,
+# sort-scroll-pause, clear-pause) and search-reconnect run only when named.
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
 # end against libpq alone streaming the rows) runs on PostgreSQL only.
 set -euo pipefail
@@ -32,7 +32,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end search-far search-same list-end-libpq csv first-page"
+items="check-number check-code list-first list-end search-far search-same list-end-libpq csv first-page first-page-rows"
 named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
@@ -110,11 +110,12 @@ run_all() {
     file=""
     others=${items//csv-fetch/}
     others=${others//csv/}
+    others=${others//first-page-rows/}
     others=${others//first-page/}
     if [ -n "${others// /}" ] || [ -n "$start_items" ] || [ "$engines" != sqlite ]; then file=$(register "$n"); fi
     # The servers get the documents beside the registers, when an item of the documents runs.
     docs=$file
-    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* || " $items " == *" first-page "* ]]; then
+    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* || " $items " == *" first-page "* || " $items " == *" first-page-rows "* ]]; then
       docs=$(documents "$n")
     fi
     for engine in ${engines//,/ }; do
@@ -136,7 +137,7 @@ run_all() {
       esac
       for item in $items; do
         case "$item" in
-          csv|csv-fetch|first-page)
+          csv|csv-fetch|first-page|first-page-rows)
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
