@@ -233,10 +233,10 @@ start_pooler() {
 # SIGTERM: PgBouncer's immediate shutdown (SIGINT waits for every client to leave).
 stop_pooler() { stop_pid "$dir/pgbouncer/pid" TERM 10; }
 
-pg_connections() {  # the reader's sessions on every server
+pg_connections() {  # the reader's sessions on every server (not the parallel workers of their statements)
   local total=0 n port
   for port in "$primary_port" $([ "$replica" = 1 ] && echo "$standby_port"); do
-    n=$(psql_admin "$port" -d postgres -At -c "SELECT count(*) FROM pg_stat_activity WHERE usename = 'kwz_leitor'" 2>/dev/null || echo 0)
+    n=$(psql_admin "$port" -d postgres -At -c "SELECT count(*) FROM pg_stat_activity WHERE usename = 'kwz_leitor' AND backend_type = 'client backend'" 2>/dev/null || echo 0)
     total=$((total + n))
   done
   echo "$total"

@@ -343,7 +343,8 @@ TEST_F(LookupViewTest, RowsReadOnThatNoLongerFollowTheFirstPageAreRefusedOnce)
     EXPECT_FALSE(readsOn);
 }
 
-// The reader's server sessions on this database now, counted by the server.
+// The reader's server sessions on this database now, counted by the server (on PostgreSQL
+// without the parallel workers of a statement, which show under the reader's name too).
 int ReaderSessions(const TestDatabase& db)
 {
     QString user = db.reader.user;
@@ -351,7 +352,7 @@ int ReaderSessions(const TestDatabase& db)
     const QString sql =
         EngineUnderTest() == TestEngine::PostgreSql
             ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
-                             " AND usename = '%1'")
+                             " AND usename = '%1' AND backend_type = 'client backend'")
                   .arg(user)
             : QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER = UPPER('%1')").arg(user);
     const QVariant n = ScalarAsOwner(db, sql);
