@@ -80,6 +80,9 @@ TADOIBQuery::TADOIBQuery(TComponent* owner) : TComponent(owner) {}
 
 TADOIBQuery::~TADOIBQuery()
 {
+    // As Close ends it: on PostgreSQL a cursor then goes with its transaction's ROLLBACK,
+    // without a CLOSE of its own just before.
+    EndReading();
     for (TField* f : fields_)
         f->SetDataSet(nullptr);
     fields_.clear();
