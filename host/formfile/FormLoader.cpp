@@ -1,5 +1,6 @@
 #include "formfile/FormLoader.h"
 #include "formfile/ClassRegistry.h"
+#include "toolkit/Controls.h"
 
 #include <QFile>
 #include <functional>
@@ -77,7 +78,14 @@ private:
                 ctx_.Fail("unknown class", child.className);
             if (!child.name.empty() && form_.FindComponent(child.name))
                 ctx_.Fail("duplicate component name", child.name);
-            TComponent* made = def->create(&form_);
+            TComponent* made = nullptr;
+            {
+                // A control is made inside the area it is declared into, so that its widget
+                // starts with the font and palette it inherits there.
+                const auto* container = dynamic_cast<const TWinControl*>(&target);
+                TControl::MadeInside inside(container ? container->ClientWidget() : nullptr);
+                made = def->create(&form_);
+            }
             made->SetClassName(child.className);
             made->SetName(child.name);
             target.ChildDeclared(made);

@@ -34,7 +34,7 @@ private:
 
 TBtnPesquisa::TBtnPesquisa(TComponent* owner) : TControl(owner)
 {
-    auto* button = new QToolButton;
+    auto* button = new QToolButton(TakeWidgetParent());
     button->setFocusPolicy(Qt::NoFocus);
     button->setText(QStringLiteral("..."));
     button->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));

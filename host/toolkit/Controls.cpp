@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr const char* kControlProperty = "kwzControl";
@@ -27,6 +28,25 @@ private:
     TWinControl* owner_;
 };
 }  // namespace
+
+namespace {
+thread_local QWidget* widgetParent = nullptr;
+}  // namespace
+
+TControl::MadeInside::MadeInside(QWidget* parent) : outer_(widgetParent)
+{
+    widgetParent = parent;
+}
+
+TControl::MadeInside::~MadeInside()
+{
+    widgetParent = outer_;
+}
+
+QWidget* TControl::TakeWidgetParent()
+{
+    return std::exchange(widgetParent, nullptr);
+}
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
@@ -75,7 +95,9 @@ void TControl::SetParent(TWinControl* parent)
     if (parent_) {
         parent_->controls_.push_back(this);
         if (widget_) {
-            widget_->setParent(parent_->ClientWidget());
+            // A widget made inside its parent's client area is there already.
+            if (widget_->parentWidget() != parent_->ClientWidget())
+                widget_->setParent(parent_->ClientWidget());
             widget_->setGeometry(left_, top_, width_, height_);
             widget_->setVisible(visible_);
         }

@@ -68,7 +68,26 @@ public:
 
     static TControl* FromWidget(const QWidget* widget);
 
+    // While one lives, the next control made makes its widget inside `parent`, the client
+    // area that a form file is declaring it into. The widget then has its font and palette
+    // from the start: made alone and put into its parent afterwards, it would take the
+    // form's font as a change, which lays its text out again, builds a combo box's list and
+    // reaches every widget inside it, for each of a form's hundred controls.
+    class MadeInside {
+    public:
+        explicit MadeInside(QWidget* parent);
+        ~MadeInside();
+        MadeInside(const MadeInside&) = delete;
+        MadeInside& operator=(const MadeInside&) = delete;
+
+    private:
+        QWidget* outer_;
+    };
+
 protected:
+    // The parent a constructor makes its control's widget in: the one MadeInside names, once
+    // (the first widget a constructor makes is the control's own), else none.
+    static QWidget* TakeWidgetParent();
     // Adopts the widget that represents this control; called once from a constructor.
     void SetWidget(QWidget* widget);
     virtual void ApplyColor();

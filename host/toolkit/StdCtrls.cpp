@@ -13,9 +13,45 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QToolButton>
 
-TLabel::TLabel(TComponent* owner) : TControl(owner), label_(new QLabel)
+namespace {
+// A group box whose caption alone may be bold: the box keeps the font its children inherit,
+// so what it holds keeps the regular face unless its own file lines say otherwise, and no
+// child has to be told so (each telling is a font change that lays the child out again).
+class CaptionBox final : public QGroupBox {
+public:
+    explicit CaptionBox(QWidget* parent) : QGroupBox(parent) {}
+
+    void SetCaptionBold(bool bold)
+    {
+        bold_ = bold;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        if (bold_) {
+            QFont caption = font();
+            caption.setBold(true);
+            painter.setFont(caption);
+            option.fontMetrics = QFontMetrics(caption);
+        }
+        painter.drawComplexControl(QStyle::CC_GroupBox, option);
+    }
+
+private:
+    bool bold_ = false;
+};
+}  // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner), label_(new QLabel(TakeWidgetParent()))
 {
     SetWidget(label_);
 }
@@ -108,7 +144,7 @@ std::optional<AnsiString> TCustomEdit::PropertyText(const std::string& prop) con
     return TWinControl::PropertyText(prop);
 }
 
-TEdit::TEdit(TComponent* owner) : TCustomEdit(owner), edit_(new QLineEdit)
+TEdit::TEdit(TComponent* owner) : TCustomEdit(owner), edit_(new QLineEdit(TakeWidgetParent()))
 {
     SetWidget(edit_);
     edit_->setFocusPolicy(Qt::TabFocus);
@@ -153,7 +189,7 @@ void TEdit::SetReadOnly(bool readOnly)
     edit_->setReadOnly(readOnly);
 }
 
-TMaskEdit::TMaskEdit(TComponent* owner) : TCustomEdit(owner), edit_(new MaskLineEdit)
+TMaskEdit::TMaskEdit(TComponent* owner) : TCustomEdit(owner), edit_(new MaskLineEdit(TakeWidgetParent()))
 {
     SetWidget(edit_);
     edit_->setFocusPolicy(Qt::TabFocus);
@@ -212,7 +248,7 @@ std::optional<AnsiString> TMaskEdit::PropertyText(const std::string& prop) const
     return TCustomEdit::PropertyText(prop);
 }
 
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), combo_(new QComboBox)
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), combo_(new QComboBox(TakeWidgetParent()))
 {
     SetWidget(combo_);
     TabStop = true;
@@ -316,11 +352,11 @@ std::optional<AnsiString> TButtonControl::PropertyText(const std::string& prop) 
     return TWinControl::PropertyText(prop);
 }
 
-TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner, new QCheckBox) {}
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner, new QCheckBox(TakeWidgetParent())) {}
 
-TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner, new QRadioButton) {}
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner, new QRadioButton(TakeWidgetParent())) {}
 
-TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner), box_(new QGroupBox)
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner), box_(new CaptionBox(TakeWidgetParent()))
 {
     SetWidget(box_);
 }
@@ -333,21 +369,7 @@ void TGroupBox::SetCaption(const AnsiString& caption)
 
 void TGroupBox::SetCaptionBold(bool bold)
 {
-    QFont font = box_->font();
-    font.setBold(bold);
-    box_->setFont(font);
-}
-
-void TGroupBox::ChildDeclared(TComponent* child)
-{
-    TWinControl::ChildDeclared(child);
-    // The caption's bold is the group's own: what it holds keeps the regular face unless
-    // its own file lines say otherwise.
-    if (auto* control = dynamic_cast<TControl*>(child); control && control->Widget()) {
-        QFont font = box_->font();
-        font.setBold(false);
-        control->Widget()->setFont(font);
-    }
+    static_cast<CaptionBox*>(box_)->SetCaptionBold(bold);
 }
 
 std::optional<AnsiString> TGroupBox::PropertyText(const std::string& prop) const
@@ -359,7 +381,7 @@ std::optional<AnsiString> TGroupBox::PropertyText(const std::string& prop) const
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner)
 {
-    auto* frame = new QFrame;
+    auto* frame = new QFrame(TakeWidgetParent());
     frame->setFrameShape(QFrame::StyledPanel);
     SetWidget(frame);
 }
@@ -371,13 +393,13 @@ void TPanel::SetBevelOuter(bool raised)
 
 TBevel::TBevel(TComponent* owner) : TControl(owner)
 {
-    auto* line = new QFrame;
+    auto* line = new QFrame(TakeWidgetParent());
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     SetWidget(line);
 }
 
-TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner), area_(new QScrollArea), inner_(new QWidget)
+TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner), area_(new QScrollArea(TakeWidgetParent())), inner_(new QWidget)
 {
     SetWidget(area_);
     area_->setWidget(inner_);
@@ -404,10 +426,10 @@ void TScrollBox::Loaded()
 
 TPage::TPage(TComponent* owner) : TWinControl(owner)
 {
-    SetWidget(new QWidget);
+    SetWidget(new QWidget(TakeWidgetParent()));
 }
 
-TNotebook::TNotebook(TComponent* owner) : TWinControl(owner), stack_(new QStackedWidget)
+TNotebook::TNotebook(TComponent* owner) : TWinControl(owner), stack_(new QStackedWidget(TakeWidgetParent()))
 {
     SetWidget(stack_);
 }
@@ -443,7 +465,7 @@ std::optional<AnsiString> TNotebook::PropertyText(const std::string& prop) const
 
 TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner)
 {
-    auto* button = new QToolButton;
+    auto* button = new QToolButton(TakeWidgetParent());
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     SetWidget(button);

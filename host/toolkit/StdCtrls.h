@@ -179,7 +179,6 @@ public:
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
     // A group box shows its caption in bold without making its children bold.
     void SetCaptionBold(bool bold);
-    void ChildDeclared(TComponent* child) override;
 
 private:
     QGroupBox* box_;
