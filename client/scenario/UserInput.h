@@ -1,7 +1,7 @@
 #pragma once
 // The user's hands: mouse clicks and key strokes sent as the window system would send
-// them (QTest), so that every event filter, focus rule and handler of the controls runs as
-// for a person at the keyboard.
+// them (QTest, from a module of its own: scenario/UserInputModule.h), so that every event
+// filter, focus rule and handler of the controls runs as for a person at the keyboard.
 
 #include <QPoint>
 #include <QString>
