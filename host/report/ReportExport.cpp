@@ -1,6 +1,7 @@
 #include "report/ReportExport.h"
 #include "report/ReportCsv.h"
 #include "report/ReportCsvServerText.h"
+#include "report/ReportDevices.h"
 #include "report/ReportXlsx.h"
 #include "toolkit/Forms.h"
 #include "toolkit/ModalDialog.h"
@@ -14,8 +15,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -26,12 +25,6 @@ void Report(const ReportProgress& progress, qint64 rows)
 {
     if (progress && !progress(rows))
         throw EReportCancelled();
-}
-
-QPageLayout PageLayoutOf(const ReportLayout& layout)
-{
-    return QPageLayout(QPageSize(QPageSize::A4), layout.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0));
 }
 
 void OpenForWriting(QSaveFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::WriteOnly)
@@ -95,6 +88,12 @@ QString RowsText(qint64 rows)
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(rows);
 }
 }  // namespace
+
+QPageLayout ReportPageLayout(const ReportLayout& layout)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), layout.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
+}
 
 QString SuggestedFileName(const ReportRun& run, const QString& suffix)
 {
@@ -311,7 +310,7 @@ int SavePdf(const ReportSession& session, const ReportLayout& layout, const QStr
     {
         QPdfWriter writer(&file);
         writer.setResolution(300);
-        writer.setPageLayout(PageLayoutOf(layout));
+        writer.setPageLayout(ReportPageLayout(layout));
         writer.setTitle(session.Run().title);
         writer.setCreator(QStringLiteral("KWZ"));
         QPainter painter;
@@ -333,47 +332,12 @@ int SavePdf(const ReportSession& session, const ReportLayout& layout, const QStr
 int PrintReport(const ReportSession& session, const ReportLayout& layout, QPrinter& printer,
                 const ReportProgress& progress)
 {
-    printer.setFullPage(true);
-    ReportPageRange range;
-    if (printer.printRange() == QPrinter::PageRange) {
-        range.from = printer.fromPage();
-        range.to = printer.toPage();
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw Exception("Não foi possível iniciar a impressão.");
-    try {
-        const int pages = PaintReport(session, layout, printer, painter, progress, range);
-        painter.end();
-        return pages;
-    } catch (...) {
-        // The spooler drops the pages already sent.
-        printer.abort();
-        painter.end();
-        throw;
-    }
+    return ReportDevices::Get().printReport(session, layout, printer, progress);
 }
 
 void PrintInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(PageLayoutOf(layout));
-    printer.setFullPage(true);
-    printer.setDocName(session.Run().title);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("kwzReportPrintDialog"));
-    dialog.setWindowTitle(QStringLiteral("Imprimir"));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setMinMax(1, KnownRows(session) ? layout.PageCount(*KnownRows(session)) : 9999);
-    dialog.setFromTo(0, 0);
-    if (ExecModal(dialog) != QDialog::Accepted)
-        return;
-    ReportProgressDialog progress(parent, QStringLiteral("Imprimindo"), KnownRows(session));
-    try {
-        PrintReport(session, layout, printer, progress.Sink());
-    } catch (const EReportCancelled&) {
-        ShowReportMessage(parent, QStringLiteral("Impressão cancelada: as páginas enviadas foram descartadas."));
-    }
+    ReportDevices::Get().printInteractive(session, layout, parent);
 }
 
 namespace {

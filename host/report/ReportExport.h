@@ -9,6 +9,7 @@
 #include "report/ReportEngine.h"
 #include "report/ReportLayout.h"
 
+#include <QPageLayout>
 #include <QString>
 
 class QIODevice;
@@ -44,9 +45,14 @@ qint64 CountReportRows(const ReportSession& session, const ReportProgress& progr
 qint64 SaveCsv(const ReportSession& session, const QString& path, const ReportProgress& progress = {});
 int SavePdf(const ReportSession& session, const ReportLayout& layout, const QString& path,
             const ReportProgress& progress = {});
-// Honours the printer's page range (QPrinter::fromPage/toPage) when it is set.
+// Honours the printer's page range (QPrinter::fromPage/toPage) when it is set. Printing (and
+// the Excel workbook, ReportXlsx.h) lives in a module of its own, loaded the first time one is
+// asked for (ReportDevices.h).
 int PrintReport(const ReportSession& session, const ReportLayout& layout, QPrinter& printer,
                 const ReportProgress& progress = {});
+
+// The page a report is laid out on: A4, in the layout's orientation, without margins.
+QPageLayout ReportPageLayout(const ReportLayout& layout);
 
 // The name a saved report is offered under: the report's code, the company and the issue
 // period when the run has them ("KWZ360_empresa-01_2026-12-01_a_2026-12-18.pdf"), else the

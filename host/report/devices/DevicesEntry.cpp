@@ -1,0 +1,9 @@
+// The report devices' module's one export: the table of what it does.
+
+#include "report/ReportDevices.h"
+
+extern "C" __attribute__((visibility("default"))) const ReportDeviceFunctions* kwzReportDevices()
+{
+    static const ReportDeviceFunctions functions{PrintOnPrinter, PrintWithDialog, WriteXlsxWorkbook};
+    return &functions;
+}
