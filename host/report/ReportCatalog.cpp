@@ -17,7 +17,8 @@ constexpr qint64 kMaxDefinitionBytes = 1024 * 1024;
 QString FileNamePart(const QString& text, const QString& fallback)
 {
     QString base = text.normalized(QString::NormalizationForm_D);
-    base.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")));
+    static const QRegularExpression notInName(QStringLiteral("[^A-Za-z0-9 _-]"));
+    base.remove(notInName);
     base = base.simplified().replace(' ', '_');
     return base.isEmpty() ? fallback : base;
 }

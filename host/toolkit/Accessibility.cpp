@@ -103,7 +103,10 @@ QString ButtonName(const TControl* c, const QString& text)
 {
     QString plain = text;
     plain.remove('&');
-    if (plain.contains(QRegularExpression(QStringLiteral("\\w"))))
+    // Compiled once: a form has dozens of buttons, and compiling the pattern for each was a
+    // tenth of the screen's opening.
+    static const QRegularExpression word(QStringLiteral("\\w"));
+    if (plain.contains(word))
         return {};
     QStringList parts;
     if (!c->Hint().IsEmpty())
