@@ -7,9 +7,12 @@
 #include "toolkit/StdCtrls.h"
 #include "NamedRow.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -138,6 +141,59 @@ TEST(FormReader, InheritedFileChangesTheBaseAndAddsToIt)
     EXPECT_EQ(form.Caption().Bytes(), "Base");
     EXPECT_EQ(dynamic_cast<TLabel*>(form.FindComponent("lblCode"))->Caption().Bytes(), "new");
     EXPECT_NE(form.FindComponent("lblMore"), nullptr);
+}
+
+// Counts the font changes that reach a control's own widget once the control is made (the
+// form's own font, which it is given as it is made, aside).
+class FontChangesOfControls : public QObject {
+public:
+    FontChangesOfControls() { qApp->installEventFilter(this); }
+    ~FontChangesOfControls() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                if (const TControl* control = TControl::FromWidget(widget); control && control->Widget() == widget && !dynamic_cast<const TForm*>(control))
+                    ++changes[control->Name()];
+        return false;
+    }
+    std::map<std::string, int> changes;
+};
+
+// A control starts with the font it keeps: the form's, the regular face inside a group whose
+// caption is bold, bold where its own lines say so. Only those lines change a font once the
+// control is made: putting a control into its parent changes none (each change lays the
+// control out again, which a form of a hundred controls paid several times over).
+TEST(FormReader, ControlsStartWithTheFontTheyKeep)
+{
+    FontChangesOfControls watch;
+    auto form = Load(R"(object frmFonts: TTestForm
+  object grbBold: TGroupBox
+    Caption = 'Grupo'
+    Font.Style = [fsBold]
+    object edtInside: TEdit
+    end
+    object cbbInside: TComboBox
+    end
+    object lblBoldInside: TLabel
+      Font.Style = [fsBold]
+    end
+  end
+  object pnlPlain: TPanel
+    object lblPlain: TLabel
+    end
+  end
+end
+)");
+    const QFont formFont = TForm::FormFont();
+    for (const char* name : {"grbBold", "edtInside", "cbbInside", "lblBoldInside", "pnlPlain", "lblPlain"}) {
+        SCOPED_TRACE(name);
+        const QFont font = dynamic_cast<TControl*>(form->FindComponent(name))->Widget()->font();
+        EXPECT_EQ(font.family(), formFont.family());
+        EXPECT_EQ(font.pixelSize(), formFont.pixelSize());
+        EXPECT_EQ(font.bold(), std::string(name) == "lblBoldInside");
+    }
+    EXPECT_EQ(watch.changes, (std::map<std::string, int>{{"lblBoldInside", 1}}));
 }
 
 struct BadFile : NamedRow {
