@@ -14,6 +14,7 @@
 // to its end, against libpq alone streaming the same statement's rows), startup and
 // startup-xcb (the client started on DATABASE to its screen's first paint, against a program
 // that shows one Qt window, bench/StartupBare.cpp; offscreen, or xcb on the DISPLAY given),
+// startup-text (the same offscreen, against that window with one line of text in it),
 // csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output)
 // csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h), first-page (the
 // KWZ360 report's preview on its first page, against the same statement's first rows bare;
@@ -198,8 +199,8 @@ int main(int argc, char** argv)
         const QString lastNumber = num.value(0).toString();
         num = QSqlQuery();
 
-        if (item == "startup" || item == "startup-xcb") {
-            const std::string platform = item == "startup" ? "offscreen" : "xcb";
+        if (item == "startup" || item == "startup-xcb" || item == "startup-text") {
+            const std::string platform = item == "startup-xcb" ? "xcb" : "offscreen";
             const std::string bin = QCoreApplication::applicationDirPath().toStdString();
             const std::vector<std::string> argv =
                 client ? std::vector<std::string>{bin + "/kwz-client",
@@ -211,7 +212,9 @@ int main(int argc, char** argv)
                                                   KWZ_SOURCE_DIR "/bench/scenarios/open-only.scn",
                                                   "--step-times",
                                                   "-"}
-                       : std::vector<std::string>{bin + "/startup_bare", "-platform", platform};
+                       : item == "startup-text"
+                           ? std::vector<std::string>{bin + "/startup_bare", "-platform", platform, "--text"}
+                           : std::vector<std::string>{bin + "/startup_bare", "-platform", platform};
             StartOne(argv);  // warms the caches
             std::vector<double> ms, peak;
             for (int i = 0; i < runs; ++i) {

@@ -15,7 +15,8 @@
 #
 # The checks and the first page run at least 201 times. The start-up items run once per
 # engine, at the first size, with at least 21 starts each:
-# offscreen, and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
+# offscreen (against an empty window, and against one with a line of text: startup-text),
+# and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
 # The csv item (and csv-fetch, the same against Qt's driver fetching alone, not run unless
 # named) exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite), and first-page opens the KWZ360 report's preview on its first
@@ -47,7 +48,7 @@ done
 [ -x "$bench" ] || { echo "run.sh: $bench is missing (scripts/build.sh builds it)" >&2; exit 2; }
 
 number() { awk -v s="$1" 'BEGIN { split(tolower(s), p, "e"); n = p[1]; if (p[2] != "") n *= 10 ^ p[2]; printf "%d", n }'; }
-start_items="startup"
+start_items="startup startup-text"
 # Only the items named, when --items names some.
 only_named() { local i out=""; for i in $1; do [[ -z "$named" || "$named" == *" $i "* ]] && out+="${out:+ }$i"; done; echo "$out"; }
 items=$(only_named "$items")
@@ -166,7 +167,7 @@ if command -v Xvfb >/dev/null; then
   rm -f "$fifo"
   if [ -n "$display" ]; then
     export DISPLAY=":$display"
-    start_items="startup startup-xcb"
+    start_items="startup startup-text startup-xcb"
   fi
 fi
 start_items=$(only_named "$start_items")
