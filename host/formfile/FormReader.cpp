@@ -60,10 +60,12 @@ private:
         SkipBlanks();
         if (AtEnd() || !(Peek().isLetter() || Peek() == '_'))
             Fail("identifier expected");
-        QString out;
-        while (!AtEnd() && IsIdentChar(Peek()))
-            out.append(Next());
-        return out.toStdString();
+        // One conversion of the whole word (no identifier character is a line break, so the
+        // line count stays as it is): a form file is thousands of words.
+        const qsizetype start = pos_;
+        while (!AtEnd() && IsIdentChar(text_[pos_]))
+            ++pos_;
+        return QStringView(text_).sliced(start, pos_ - start).toUtf8().toStdString();
     }
 
     void Expect(QChar c)
