@@ -151,6 +151,7 @@ void TADOIBQuery::Close()
 {
     EndReading();
     blocks_.clear();
+    lastBlock_ = nullptr;
     columnOfField_.clear();
     active_ = false;
     exhausted_ = false;
@@ -456,6 +457,38 @@ void TADOIBQuery::FailReading(QSqlError error)
     throw EDatabaseError(AnsiString::FromQString(error.text()));
 }
 
+bool TADOIBQuery::KeepNext(int row, int more)
+{
+    if (cursor_) {
+        if (!cursor_->Next(more)) {
+            if (cursor_->Error().isValid())
+                FailReading(cursor_->Error());
+            return false;
+        }
+        Block& block = BlockFor(row);
+        // A list opened on a first page read by Qt's driver goes on in that page's block
+        // in the driver's form.
+        if (!block.rows.empty()) {
+            Row values;
+            values.reserve(static_cast<size_t>(columns_));
+            for (int c = 0; c < columns_; ++c)
+                values.push_back(cursor_->Value(c));
+            block.rows.push_back(std::move(values));
+        } else {
+            if (!block.text)
+                block.text.emplace(cursor_->Types());
+            cursor_->AppendRow(*block.text);
+        }
+        Trim(row / blockRows_);
+        return true;
+    }
+    Row values;
+    if (!ReadNext(values))
+        return false;
+    Keep(row, std::move(values));
+    return true;
+}
+
 bool TADOIBQuery::ReadNext(std::vector<QVariant>& values)
 {
     values.clear();
@@ -480,24 +513,56 @@ bool TADOIBQuery::ReadNext(std::vector<QVariant>& values)
     return true;
 }
 
-void TADOIBQuery::Keep(int row, Row values)
+QVariant TADOIBQuery::Block::Value(int row, int column) const
+{
+    if (text)
+        return text->Value(row, column);
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return {};
+    const Row& r = rows[static_cast<size_t>(row)];
+    return column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : QVariant();
+}
+
+TADOIBQuery::Block& TADOIBQuery::BlockFor(int row)
 {
     Block& block = blocks_[row / blockRows_];
     block.used = ++uses_;
+    return block;
+}
+
+void TADOIBQuery::Keep(int row, Row values)
+{
+    Block& block = BlockFor(row);
+    // Rows in the driver's form come before any of the cursor's text (a first page, then
+    // the cursor), never after; should they, the block's text goes into the same form.
+    if (block.text) {
+        for (int r = 0; r < block.text->Rows(); ++r) {
+            Row converted;
+            for (int c = 0; c < block.text->Columns(); ++c)
+                converted.push_back(block.text->Value(r, c));
+            block.rows.push_back(std::move(converted));
+        }
+        block.text.reset();
+    }
     block.rows.push_back(std::move(values));
     Trim(row / blockRows_);
 }
 
-// Gives up the blocks used least recently, never `keep`, until at most maxBlocks_ remain.
+// Gives up the blocks used least recently, never `keep` nor the block that the reading
+// fills (its next row goes after those kept), until at most maxBlocks_ remain.
 void TADOIBQuery::Trim(int keep)
 {
+    const int filling = fetched_ / blockRows_;
     while (static_cast<int>(blocks_.size()) > maxBlocks_) {
         auto drop = blocks_.end();
         for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
-            if (it->first != keep && (drop == blocks_.end() || it->second.used < drop->second.used))
+            if (it->first != keep && it->first != filling &&
+                (drop == blocks_.end() || it->second.used < drop->second.used))
                 drop = it;
         if (drop == blocks_.end())
             return;
+        if (drop->first == lastNumber_)
+            lastBlock_ = nullptr;
         blocks_.erase(drop);
     }
 }
@@ -507,13 +572,13 @@ void TADOIBQuery::ReadBlockAgain(int block)
     const int expected = std::min(blockRows_, fetched_ - block * blockRows_);
     if (cursor_) {
         // The cursor reads the rows again from its own snapshot: the same rows, unchanged.
-        std::vector<Row> rows = cursor_->ReadAt(block * blockRows_, blockRows_);
-        if (cursor_->Error().isValid())
+        // No more than were kept: the rows after them are yet to come from the reading.
+        PgTextRows rows(cursor_->Types());
+        if (!cursor_->ReadAt(block * blockRows_, expected, rows))
             FailReading(cursor_->Error());
-        if (static_cast<int>(rows.size()) < expected)
+        if (rows.Rows() < expected)
             throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
-        rows.resize(static_cast<size_t>(expected));
-        blocks_[block] = Block{std::move(rows), ++uses_};
+        blocks_[block] = Block{{}, std::move(rows), ++uses_};
         return;
     }
     const Statement& statement = Build();
@@ -538,12 +603,17 @@ void TADOIBQuery::ReadBlockAgain(int block)
     if (static_cast<int>(rows.size()) < expected)
         throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
     rows.resize(static_cast<size_t>(expected));
-    blocks_[block] = Block{std::move(rows), ++uses_};
+    blocks_[block] = Block{std::move(rows), std::nullopt, ++uses_};
 }
 
-const TADOIBQuery::Row& TADOIBQuery::RowAt(int row)
+const TADOIBQuery::Block& TADOIBQuery::BlockOf(int row)
 {
     const int number = row / blockRows_;
+    // A list is read a row and a value at a time: mostly from the block read last.
+    if (lastBlock_ && lastNumber_ == number) {
+        lastBlock_->used = ++uses_;
+        return *lastBlock_;
+    }
     auto it = blocks_.find(number);
     if (it == blocks_.end()) {
         ReadBlockAgain(number);
@@ -551,7 +621,9 @@ const TADOIBQuery::Row& TADOIBQuery::RowAt(int row)
         it = blocks_.find(number);
     }
     it->second.used = ++uses_;
-    return it->second.rows[static_cast<size_t>(row % blockRows_)];
+    lastNumber_ = number;
+    lastBlock_ = &it->second;
+    return it->second;
 }
 
 void TADOIBQuery::SetCacheBlocks(int rows, int blocks)
@@ -565,26 +637,29 @@ int TADOIBQuery::CachedRows() const
 {
     int rows = 0;
     for (const auto& [number, block] : blocks_)
-        rows += static_cast<int>(block.rows.size());
+        rows += block.Size();
     return rows;
 }
 
 bool TADOIBQuery::FetchUntil(int row)
 {
-    std::vector<QVariant> values;
+    const int before = fetched_;
     while (active_ && !exhausted_ && fetched_ <= row) {
         // Opened on a first page read elsewhere: the engine reads on from after it.
         if (!Reading())
             ReadOnAfterPage();
-        if (!ReadNext(values)) {
+        if (!KeepNext(fetched_, row - fetched_)) {
             exhausted_ = true;
             // Every row is here: the statement and its transaction go.
             EndReading();
             break;
         }
-        Keep(fetched_, std::move(values));
         ++fetched_;
     }
+    // A batch the cursor asked for ahead is taken in: between reads the connection is free
+    // for the other statements of the screen.
+    if (fetched_ != before && cursor_ && !cursor_->Settle())
+        FailReading(cursor_->Error());
     return row < fetched_;
 }
 
@@ -619,7 +694,10 @@ void TADOIBQuery::ReadOnAfterPage()
     // The rest starts at the page's last row, which must come back as it was kept: a row
     // added or taken away before it in between would otherwise show a row twice or leave
     // one out where the two meet.
-    const Row last = RowAt(fetched_ - 1);
+    Row last;
+    const Block& kept = BlockOf(fetched_ - 1);
+    for (int c = 0; c < columns_; ++c)
+        last.push_back(kept.Value((fetched_ - 1) % blockRows_, c));
     Execute(fetched_ - 1);
     Row again;
     if (!ReadNext(again) || !SameRow(again, last)) {
@@ -682,8 +760,7 @@ QVariant TADOIBQuery::ValueAt(int row, int column)
 {
     if (column < 0 || !FetchUntil(row))
         return {};
-    const Row& r = RowAt(row);
-    return column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : QVariant();
+    return BlockOf(row).Value(row % blockRows_, column);
 }
 
 int TADOIBQuery::ColumnOf(const TField* field) const

@@ -6,6 +6,7 @@
 // query are read from the database as they are visited, so a list over a large table costs only what has been looked
 // at.
 
+#include "data/PgTextRows.h"
 #include "data/SearchText.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Component.h"
@@ -213,8 +214,10 @@ private:
     void Execute(int skip);
     // The first page read here through a bounded statement.
     TFirstPage ReadFirstPage();
-    // The next row of the reading into `values`; false at its end. Throws EDatabaseError,
-    // the reading given up, on a failure.
+    // The next row of the reading kept as row `row`, `more` rows wanted after it; false at
+    // its end. Throws EDatabaseError, the reading given up, on a failure.
+    bool KeepNext(int row, int more);
+    // The next row of the reading into `values`, not kept; the same failures.
     bool ReadNext(std::vector<QVariant>& values);
     // The reading (statement or cursor) and the transaction it holds are let go.
     void EndReading();
@@ -245,8 +248,11 @@ private:
     // Gives up a statement that failed: it goes, and so does its transaction unless the list's
     // own reading holds that; the failure is noted for the connection and thrown.
     [[noreturn]] void FailStatement(std::unique_ptr<QSqlQuery>& statement);
-    // The row, read again from the engine when its block was given up.
-    const Row& RowAt(int row);
+    struct Block;
+    // The row's block, read again from the engine when it was given up.
+    const Block& BlockOf(int row);
+    // The block that row `row` goes into as it is read, made if it is not there.
+    Block& BlockFor(int row);
     void Keep(int row, Row values);
     void Trim(int keep);
     void ReadBlockAgain(int block);
@@ -269,12 +275,19 @@ private:
     // Blocks of rows read, by block number. Kept here rather than in a scrollable QSqlQuery
     // because not every driver can seek back; a block given up is read again, from the
     // cursor while it is open, otherwise through a bounded statement (LIMIT/OFFSET), so
-    // memory stays flat however far the list goes.
+    // memory stays flat however far the list goes. A PostgreSQL cursor's rows are kept as
+    // the server's text and converted as each value is read; a block holds either form.
     struct Block {
         std::vector<Row> rows;
+        std::optional<PgTextRows> text;
         quint64 used = 0;
+        int Size() const { return text ? text->Rows() : static_cast<int>(rows.size()); }
+        QVariant Value(int row, int column) const;
     };
     std::map<int, Block> blocks_;
+    // The block read last and its number; null once it is given up.
+    Block* lastBlock_ = nullptr;
+    int lastNumber_ = -1;
     quint64 uses_ = 0;
     TListView view_;
     std::vector<int> columnOfField_;

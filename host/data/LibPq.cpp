@@ -62,6 +62,7 @@ KWZ_PQ_FORWARD(PGresult*, PQexecParams,
                (PGconn * conn, const char* command, int nParams, const Oid* paramTypes,
                 const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat),
                (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+KWZ_PQ_FORWARD(int, PQsendQuery, (PGconn * conn, const char* query), (conn, query))
 KWZ_PQ_FORWARD(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
 KWZ_PQ_FORWARD(char*, PQresultErrorMessage, (const PGresult* res), (res))
 KWZ_PQ_FORWARD(void, PQclear, (PGresult * res), (res))

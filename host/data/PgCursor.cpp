@@ -1,88 +1,21 @@
 #include "data/PgCursor.h"
 #include "data/DriverHandle.h"
+#include "data/PgTextRows.h"
+#include "data/PgTextValue.h"
 #include "data/ReadOnlyGuard.h"
 
 #include <QAtomicInteger>
-#include <QDate>
-#include <QDateTime>
 #include <QSqlDriver>
-#include <QTime>
 
 #include <libpq-fe.h>
 
 namespace {
 
 // Rows of every batch after the first: large enough that a round trip per batch is lost in
-// the reading, small enough that a batch is a few hundred kilobytes.
+// the reading, small enough that a batch is a few hundred kilobytes and the next is made
+// while this one is read (of 256 to 32,768 rows, 2,048 read a list to its end fastest).
 constexpr int kBatchRows = 2048;
 
-// The server's type numbers (pg_type.oid) of the types that Qt's driver gives as other
-// than text.
-enum : unsigned {
-    kBool = 16,
-    kBytea = 17,
-    kInt8 = 20,
-    kInt2 = 21,
-    kInt4 = 23,
-    kOid = 26,
-    kFloat4 = 700,
-    kFloat8 = 701,
-    kDate = 1082,
-    kTime = 1083,
-    kTimestamp = 1114,
-    kTimestampTz = 1184,
-    kNumeric = 1700,
-};
-
-QMetaType::Type TypeOf(unsigned oid)
-{
-    switch (oid) {
-    case kBool: return QMetaType::Bool;
-    case kBytea: return QMetaType::QByteArray;
-    case kInt8: return QMetaType::LongLong;
-    case kInt2:
-    case kInt4: return QMetaType::Int;
-    case kOid: return QMetaType::UInt;
-    case kFloat4:
-    case kFloat8:
-    case kNumeric: return QMetaType::Double;
-    case kDate: return QMetaType::QDate;
-    case kTime: return QMetaType::QTime;
-    case kTimestamp:
-    case kTimestampTz: return QMetaType::QDateTime;
-    default: return QMetaType::QString;
-    }
-}
-
-QVariant ValueOf(const char* text, int length, unsigned oid)
-{
-    const QMetaType::Type type = TypeOf(oid);
-    switch (type) {
-    case QMetaType::Bool: return QVariant(text[0] == 't');
-    case QMetaType::LongLong: return QVariant(QByteArray::fromRawData(text, length).toLongLong());
-    case QMetaType::Int: return QVariant(QByteArray::fromRawData(text, length).toInt());
-    case QMetaType::UInt: return QVariant(QByteArray::fromRawData(text, length).toUInt());
-    case QMetaType::Double: {
-        const QByteArray number = QByteArray::fromRawData(text, length);
-        bool ok = false;
-        const double value = number.toDouble(&ok);
-        // NaN and the infinities are spelt out by the server.
-        return ok ? QVariant(value) : QVariant(QString::fromLatin1(number));
-    }
-    case QMetaType::QDate: return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
-    case QMetaType::QTime: return QVariant(QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate));
-    case QMetaType::QDateTime:
-        return QVariant(QDateTime::fromString(QString::fromLatin1(text, length), Qt::ISODateWithMs));
-    case QMetaType::QByteArray: {
-        size_t size = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
-        QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
-        PQfreemem(bytes);
-        return QVariant(out);
-    }
-    default: return QVariant(QString::fromUtf8(text, length));
-    }
-}
 
 QByteArray NextCursorName()
 {
@@ -176,8 +109,13 @@ PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector
 
 PgCursor::~PgCursor()
 {
+    // A batch asked for ahead is taken in whatever follows: a command left running would
+    // make the connection refuse the next statement of Qt's driver.
+    Settle();
     if (batch_)
         PQclear(batch_);
+    if (ahead_)
+        PQclear(ahead_);
     if (!declared_ || !closeOnExit_ || error_.isValid())
         return;
     // A cursor left open would keep its snapshot and its rows on the server until the
@@ -205,10 +143,16 @@ PGconn* PgCursor::Connection()
 
 PGresult* PgCursor::Command(const QByteArray& text, int nParams, const char* const* values)
 {
+    if (!Settle())
+        return nullptr;
     PGconn* conn = Connection();
     if (!conn)
         return nullptr;
-    PGresult* result = PQexecParams(conn, text.constData(), nParams, nullptr, values, nullptr, nullptr, 0);
+    return Checked(conn, PQexecParams(conn, text.constData(), nParams, nullptr, values, nullptr, nullptr, 0));
+}
+
+PGresult* PgCursor::Checked(PGconn* conn, PGresult* result)
+{
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;
@@ -272,6 +216,43 @@ PGresult* PgCursor::BeginAndDeclare(ReadOnlyTransaction& transaction, const QByt
     return nullptr;
 }
 
+void PgCursor::AskAhead()
+{
+    PGconn* conn = Connection();
+    if (!conn)
+        return;
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kBatchRows) + " FROM " + name_;
+    if (!PQsendQuery(conn, fetch.constData())) {
+        Fail(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return;
+    }
+    asked_ = kBatchRows;
+}
+
+bool PgCursor::Settle()
+{
+    if (asked_ == 0)
+        return !error_.isValid();
+    const int asked = asked_;
+    asked_ = 0;
+    PGconn* conn = Connection();
+    if (!conn)
+        return false;
+    // The command's one result, then the null that ends it.
+    PGresult* result = PQgetResult(conn);
+    while (PGresult* extra = PQgetResult(conn))
+        PQclear(extra);
+    ahead_ = Checked(conn, result);
+    if (!ahead_) {
+        lastBatch_ = true;
+        return false;
+    }
+    const int rows = PQntuples(ahead_);
+    position_ += rows;
+    lastBatch_ = rows < asked;
+    return true;
+}
+
 bool PgCursor::FetchBatch(int rows)
 {
     if (batch_) {
@@ -291,17 +272,32 @@ bool PgCursor::FetchBatch(int rows)
     return true;
 }
 
-bool PgCursor::Next()
+bool PgCursor::Next(int more)
 {
     if (error_.isValid() || !batch_)
         return false;
-    if (batchRow_ + 1 < batchRows_) {
-        ++batchRow_;
-        return true;
+    if (batchRow_ + 1 >= batchRows_) {
+        if (!Settle())
+            return false;
+        if (ahead_) {
+            PQclear(batch_);
+            batch_ = ahead_;
+            ahead_ = nullptr;
+            batchRows_ = PQntuples(batch_);
+            batchRow_ = -1;
+        } else if (lastBatch_ || !FetchBatch(kBatchRows)) {
+            return false;
+        }
+        if (batchRows_ == 0)
+            return false;
+        pastFirst_ = true;
     }
-    if (lastBatch_ || !FetchBatch(kBatchRows) || batchRows_ == 0)
-        return false;
-    batchRow_ = 0;
+    ++batchRow_;
+    // The caller reads this batch to its end: the server makes the next one meanwhile. A
+    // reading that ends with a batch mostly goes on (the list's pages end where batches
+    // do), but not the first: that is the list's first page, often all that is read of it.
+    if (more >= batchRows_ - batchRow_ - 1 && pastFirst_ && !lastBatch_ && asked_ == 0 && !ahead_)
+        AskAhead();
     return true;
 }
 
@@ -309,49 +305,50 @@ QVariant PgCursor::Value(int column) const
 {
     if (!batch_ || batchRow_ < 0 || batchRow_ >= batchRows_ || column < 0 || column >= Columns())
         return {};
+    const unsigned type = types_[static_cast<size_t>(column)];
     if (PQgetisnull(batch_, batchRow_, column))
-        return QVariant(QMetaType(TypeOf(types_[static_cast<size_t>(column)])));
-    return ValueOf(PQgetvalue(batch_, batchRow_, column), PQgetlength(batch_, batchRow_, column),
-                   types_[static_cast<size_t>(column)]);
+        return PgNullValue(type);
+    return PgTextValue(PQgetvalue(batch_, batchRow_, column), PQgetlength(batch_, batchRow_, column), type);
 }
 
-PgCursor::Row PgCursor::RowOf(PGresult* result, int row) const
+void PgCursor::AppendRow(PgTextRows& rows) const
 {
-    Row values;
-    values.reserve(names_.size());
+    if (batch_ && batchRow_ >= 0 && batchRow_ < batchRows_)
+        AppendRow(batch_, batchRow_, rows);
+}
+
+void PgCursor::AppendRow(PGresult* result, int row, PgTextRows& rows) const
+{
     for (int c = 0; c < Columns(); ++c) {
-        const unsigned type = types_[static_cast<size_t>(c)];
-        values.push_back(PQgetisnull(result, row, c)
-                             ? QVariant(QMetaType(TypeOf(type)))
-                             : ValueOf(PQgetvalue(result, row, c), PQgetlength(result, row, c), type));
+        if (PQgetisnull(result, row, c))
+            rows.AddNull();
+        else
+            rows.Add(PQgetvalue(result, row, c), PQgetlength(result, row, c));
     }
-    return values;
 }
 
-std::vector<PgCursor::Row> PgCursor::ReadAt(int first, int count)
+bool PgCursor::ReadAt(int first, int count, PgTextRows& rows)
 {
-    std::vector<Row> rows;
     if (error_.isValid())
-        return rows;
+        return false;
     // The cursor stands on row `first` (1-based), so that the fetch begins with the next.
     PGresult* moved = Command("MOVE ABSOLUTE " + QByteArray::number(first) + " FROM " + name_);
     if (!moved)
-        return rows;
+        return false;
     PQclear(moved);
     PGresult* result = Command("FETCH FORWARD " + QByteArray::number(count) + " FROM " + name_);
     if (!result)
-        return rows;
+        return false;
     const int n = PQntuples(result);
-    rows.reserve(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r)
-        rows.push_back(RowOf(result, r));
+        AppendRow(result, r, rows);
     PQclear(result);
     // Back after the last row handed over, where the next batch begins.
-    if (PGresult* back = Command("MOVE ABSOLUTE " + QByteArray::number(position_) + " FROM " + name_))
-        PQclear(back);
-    else
-        rows.clear();
-    return rows;
+    PGresult* back = Command("MOVE ABSOLUTE " + QByteArray::number(position_) + " FROM " + name_);
+    if (!back)
+        return false;
+    PQclear(back);
+    return true;
 }
 
 int PgCursor::IndexOf(const QString& name) const

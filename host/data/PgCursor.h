@@ -13,7 +13,7 @@
 // Each use asks the connection for its handle again: once a connection is closed or removed
 // (the data module opens a new one after a failure) Qt's driver has none, so a cursor of the
 // old connection fails with a message rather than use a freed handle. Values come as Qt's driver gives them
-// (int, qlonglong, double, bool, QDate, QDateTime, QTime, QByteArray, QString; a typed null).
+// (data/PgTextValue.h), or as the server's text for whoever keeps many rows (data/PgTextRows.h).
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -26,12 +26,11 @@
 
 struct pg_conn;
 struct pg_result;
+class PgTextRows;
 class ReadOnlyTransaction;
 
 class PgCursor final {
 public:
-    using Row = std::vector<QVariant>;
-
     // Whether the cursor may move back (ReadAt). A cursor that only moves forward lets the
     // server hand rows over as its plan makes them; one that may move back keeps every row
     // it has handed over, on disk past work_mem, when the plan cannot run backward.
@@ -58,13 +57,24 @@ public:
     QString Name(int column) const { return names_.value(column); }
 
     // Moves to the next row, fetching the next batch when this one is used up; false at the
-    // end or on a failure (Error() then says which).
-    bool Next();
+    // end or on a failure (Error() then says which). `more`: how many rows the caller means
+    // to read after this one. When they reach this batch's end the next is asked for at once,
+    // without waiting, so that the server makes it while this one is read; until it is taken
+    // in (by Settle(), or any command of the cursor) the connection can run nothing else.
+    bool Next(int more = 0);
+    // Takes in a batch asked for ahead, so that the connection is free for other
+    // statements; false and Error() on a failure.
+    bool Settle();
     QVariant Value(int column) const;
+    // The current row's values, as the server's text, added to `rows`.
+    void AppendRow(PgTextRows& rows) const;
+    // The columns' type numbers (pg_type.oid), which PgTextRows converts by.
+    const std::vector<unsigned>& Types() const { return types_; }
 
     // `count` rows from row `first` on (0-based), read again from the cursor, which then
-    // stands where it stood. Fewer rows at the end; nothing and Error() on a failure.
-    std::vector<Row> ReadAt(int first, int count);
+    // stands where it stood, added to `rows`. Fewer rows at the end; false and Error() on a
+    // failure (some rows may have been added).
+    bool ReadAt(int first, int count, PgTextRows& rows);
 
     // The transaction ends right after: the server closes the cursor with it, so the
     // destructor sends nothing.
@@ -85,8 +95,12 @@ private:
     // with Error() set.
     pg_result* BeginAndDeclare(ReadOnlyTransaction& transaction, const QByteArray& declare, int nParams,
                                const char* const* values);
+    // The result of a command, or null (and Error() set) when it failed.
+    pg_result* Checked(pg_conn* conn, pg_result* result);
+    // Sends the FETCH of the next batch without waiting for it.
+    void AskAhead();
     void Fail(const QString& text);
-    Row RowOf(pg_result* result, int row) const;
+    void AppendRow(pg_result* result, int row, PgTextRows& rows) const;
 
     QSqlDatabase db_;
     pg_conn* declaredOn_ = nullptr;
@@ -96,7 +110,13 @@ private:
     pg_result* batch_ = nullptr;
     int batchRow_ = -1;
     int batchRows_ = 0;
+    // The server has handed over its last row.
     bool lastBatch_ = false;
+    // Rows asked for ahead and not yet taken in (0: nothing running), and the batch taken in.
+    int asked_ = 0;
+    pg_result* ahead_ = nullptr;
+    // The first batch, read as the cursor was declared, is used up.
+    bool pastFirst_ = false;
     // Rows the server has handed over so far: the cursor stands after this many.
     int position_ = 0;
     bool declared_ = false;
