@@ -7,7 +7,9 @@
 //
 // ITEM: check-number, check-code (the party check: the screen's statement, against the same
 // lookup written as an indexed equality), list-first (the customer list's first 200 rows),
-// list-end (the customer list read to its end), search-far (a search that nothing in the
+// list-end (End in the customer list: read to its end, the last screenful shown),
+// list-end-values (the same read with every value read, as the bare loop reads them),
+// search-far (a search that nothing in the
 // register holds, so that the engine reads it all, against the engine's own LIKE, which
 // compares as typed), search-same (the same search against Qt's driver running the very
 // statement and values that the client hands the engine), list-end-libpq (PostgreSQL: the list read
@@ -31,6 +33,7 @@
 #include "ListViewWorkItem.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "inhouse/LookupModel.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -61,6 +64,8 @@ const std::vector<AnsiString> kCustomerCheck = {"SELECT CDCLIENTE, IDTPIJURCLIE,
                                                 "   AND NRINSJURCLIE = COALESCE(:P_NRINSJURCLIE, NRINSJURCLIE)"};
 const QString kListSql = QStringLiteral(
     "SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE, NMFANTCLIE FROM CLIENTE ORDER BY NRINSJURCLIE");
+// Rows of the list on screen at once.
+constexpr int kScreenRows = 20;
 const std::vector<const char*> kListFields = {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE",
                                               "NMFANTCLIE"};
 
@@ -265,14 +270,47 @@ int main(int argc, char** argv)
                 };
         } else if (item == "list-end-libpq" && !client) {
             work = [&] { BarePgStream(dtmDBGeral->Database(), kListSql); };
-        } else if (item == "list-first" || item == "list-end" || item == "list-end-libpq") {
+        } else if (item == "list-first" || item == "list-end" || item == "list-end-libpq" ||
+                   item == "list-end-values") {
             const bool toEnd = item != "list-first";
-            if (client)
+            if (client && item == "list-end-values")
                 work = [&] {
                     auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
                     q->Open();
                     const int columns = static_cast<int>(kListFields.size());
-                    for (int row = 0; (toEnd || row < 200) && q->MoveTo(row); ++row)
+                    // Read as End reads (pages of the model's size), every value of each page
+                    // read as it comes, as the bare loop reads every value.
+                    int read = 0;
+                    for (;;) {
+                        for (; read < q->FetchedRows(); ++read)
+                            for (int c = 0; c < columns; ++c)
+                                (void)q->ValueAt(read, c).toString();
+                        if (!q->CanFetchMore())
+                            break;
+                        q->FetchMore(LookupModel::kSearchPageRows);
+                        if (q->FetchedRows() == read)
+                            break;
+                    }
+                };
+            else if (client && toEnd)
+                work = [&] {
+                    // End in the list: the dialog's model reads the list to its end, then the
+                    // view shows the last screenful.
+                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    q->Open();
+                    LookupModel model(q.get(), false, nullptr);
+                    model.FetchAll();
+                    const int rows = model.rowCount();
+                    for (int row = std::max(0, rows - kScreenRows); row < rows; ++row)
+                        for (int c = 0; c < model.columnCount(); ++c)
+                            (void)model.data(model.index(row, c), Qt::DisplayRole);
+                };
+            else if (client)
+                work = [&] {
+                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    q->Open();
+                    const int columns = static_cast<int>(kListFields.size());
+                    for (int row = 0; row < 200 && q->MoveTo(row); ++row)
                         for (int c = 0; c < columns; ++c)
                             (void)q->ValueAt(row, c).toString();
                 };

@@ -33,7 +33,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end search-far search-same list-end-libpq csv first-page first-page-rows"
+items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows"
 named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
