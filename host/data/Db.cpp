@@ -626,6 +626,16 @@ const TADOIBQuery::Block& TADOIBQuery::BlockOf(int row)
     return it->second;
 }
 
+TADOIBQuery::Row TADOIBQuery::KeptRow(int row)
+{
+    const Block& block = BlockOf(row);
+    Row values;
+    values.reserve(static_cast<size_t>(columns_));
+    for (int c = 0; c < columns_; ++c)
+        values.push_back(block.Value(row % blockRows_, c));
+    return values;
+}
+
 void TADOIBQuery::SetCacheBlocks(int rows, int blocks)
 {
     Close();
@@ -694,10 +704,7 @@ void TADOIBQuery::ReadOnAfterPage()
     // The rest starts at the page's last row, which must come back as it was kept: a row
     // added or taken away before it in between would otherwise show a row twice or leave
     // one out where the two meet.
-    Row last;
-    const Block& kept = BlockOf(fetched_ - 1);
-    for (int c = 0; c < columns_; ++c)
-        last.push_back(kept.Value((fetched_ - 1) % blockRows_, c));
+    const Row last = KeptRow(fetched_ - 1);
     Execute(fetched_ - 1);
     Row again;
     if (!ReadNext(again) || !SameRow(again, last)) {
@@ -726,7 +733,7 @@ bool TADOIBQuery::AppendPage(const TListView& view, int from, TFirstPage page)
         row.resize(static_cast<size_t>(columns_));
     auto row = page.rows.begin();
     if (fetched_ > 0) {
-        if (row == page.rows.end() || !SameRow(*row, RowAt(fetched_ - 1))) {
+        if (row == page.rows.end() || !SameRow(*row, KeptRow(fetched_ - 1))) {
             exhausted_ = true;
             throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
         }

@@ -251,6 +251,8 @@ private:
     struct Block;
     // The row's block, read again from the engine when it was given up.
     const Block& BlockOf(int row);
+    // The row's values as kept, its block read again when it was given up.
+    Row KeptRow(int row);
     // The block that row `row` goes into as it is read, made if it is not there.
     Block& BlockFor(int row);
     void Keep(int row, Row values);
