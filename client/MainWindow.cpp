@@ -118,11 +118,11 @@ void MainWindow::ShowAtStart()
     Activate();
 }
 
-void MainWindow::ShowDatabasePosition(const QString& position, bool moved)
+void MainWindow::ShowDatabasePosition(const QString& position, const QString& news)
 {
     databaseLabel_->setText(position);
-    if (moved) {
-        statusBar()->showMessage(QStringLiteral("A base de dados mudou: lendo agora de %1.").arg(position));
+    if (!news.isEmpty()) {
+        statusBar()->showMessage(news);
         statusBar()->repaint();
     }
 }

@@ -43,9 +43,10 @@ public:
     // Makes this window the active one again. Without a window manager (Xvfb) nobody else
     // does, and without it the screens never get the keyboard focus.
     void Activate();
-    // The database line of the status bar: where the client reads now. When it moved (a
-    // server of the list went away and another one took over) the status line says so once.
-    void ShowDatabasePosition(const QString& position, bool moved);
+    // The database line of the status bar: where the client reads now, and the data module's
+    // news of it for the status line, when there is any (the server of the list it reads
+    // from changed, the server cannot be reached, the connection is back).
+    void ShowDatabasePosition(const QString& position, const QString& news);
 
 private:
     QMdiArea* mdiArea_ = nullptr;

@@ -179,8 +179,8 @@ int main(int argc, char** argv)
     }
 
     MainWindow window({settings.branch, settings.processingDate, dataModule->PositionText()});
-    dataModule->OnPosition = [&window](const QString& position, bool moved) {
-        window.ShowDatabasePosition(position, moved);
+    dataModule->OnPosition = [&window](const QString& position, const QString& news) {
+        window.ShowDatabasePosition(position, news);
     };
     Application->SetMdiArea(window.MdiArea());
     window.ShowAtStart();

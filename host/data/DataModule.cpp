@@ -12,7 +12,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTime>
 #include <QUrl>
+
+#include <chrono>
 
 #include <libpq-fe.h>
 
@@ -21,6 +24,12 @@ TDtmDBGeral* dtmDBGeral = nullptr;
 namespace {
 constexpr int kConnectTimeoutSeconds = 5;
 QVariant ScalarOf(QSqlDatabase& db, const QString& sql, QString* error);
+
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
 namespace {
@@ -258,6 +267,10 @@ void TDtmDBGeral::Connect()
 
 void TDtmDBGeral::OpenConnection()
 {
+    // While the server could not be reached a moment ago, a use within the wait does not ask
+    // it again (data/ConnectionFault.h).
+    if (!fault_.MayTry(NowMs()))
+        FailStillUnavailable();
     DropConnection(connectionName_);
     QSqlDatabase db;
     switch (settings_.engine) {
@@ -317,21 +330,21 @@ void TDtmDBGeral::OpenConnection()
         break;
     }
     if (!db.open())
-        Fail(db, db.lastError().text());
+        Fail(db, db.lastError().text(), OpenFailure::Unreachable);
     try {
         GuardConnection(db);
     } catch (const Exception& e) {
-        Fail(db, e.Message().ToQString());
+        Fail(db, e.Message().ToQString(), OpenFailure::Unreachable);
     }
     RefuseWritableSession(db);
     RefuseUnreadableFile(db);
     if (settings_.engine == DatabaseSettings::Engine::PostgreSql)
         RefusePerTransactionPooling(db);
     reconnect_ = false;
-    NotePosition(db);
+    NotePosition(db, fault_.Cleared());
 }
 
-void TDtmDBGeral::NotePosition(QSqlDatabase& db)
+void TDtmDBGeral::NotePosition(QSqlDatabase& db, bool back)
 {
     ReadingPosition now{{settings_.host, settings_.port}, false};
     if (settings_.engine == DatabaseSettings::Engine::PostgreSql) {
@@ -346,8 +359,16 @@ void TDtmDBGeral::NotePosition(QSqlDatabase& db)
     const bool moved = position_.has_value() && *position_ != now;
     const bool first = !position_.has_value();
     position_ = now;
-    if ((first || moved) && OnPosition)
-        OnPosition(PositionText(), moved);
+    if (!(first || moved || back) || !OnPosition)
+        return;
+    QString news;
+    if (back && moved)
+        news = QStringLiteral("A conexão com a base de dados voltou: lendo agora de %1.").arg(PositionText());
+    else if (back)
+        news = QStringLiteral("A conexão com a base de dados %1 voltou.").arg(PositionText());
+    else if (moved)
+        news = QStringLiteral("A base de dados mudou: lendo agora de %1.").arg(PositionText());
+    OnPosition(PositionText(), news);
 }
 
 QString TDtmDBGeral::PositionText() const
@@ -358,22 +379,52 @@ QString TDtmDBGeral::PositionText() const
                                          position_->standby ? QStringLiteral("réplica") : QStringLiteral("primário"));
 }
 
-void TDtmDBGeral::Fail(QSqlDatabase& db, const QString& why)
+void TDtmDBGeral::Fail(QSqlDatabase& db, const QString& why, OpenFailure kind)
 {
     ForgetReadOnlyTransactions(connectionName_);
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
     reconnect_ = true;
-    FailToOpen(why);
+    FailToOpen(why, kind);
 }
 
-void TDtmDBGeral::FailToOpen(const QString& why) const
+void TDtmDBGeral::FailToOpen(const QString& why, OpenFailure kind)
 {
+    if (kind == OpenFailure::Unreachable) {
+        if (!fault_.Active())
+            faultSince_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        const bool told = fault_.OpenFailed(NowMs());
+        NoteUnavailable();
+        if (told)
+            FailStillUnavailable();
+    }
     QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
     if (!settings_.password.isEmpty())
         msg.replace(settings_.password, QStringLiteral("********"));
     throw EDatabaseError(AnsiString::FromQString(msg));
+}
+
+QString TDtmDBGeral::StillUnavailableText() const
+{
+    // A clear error still: the use failed, and the user knows which database and that the
+    // client goes on trying; what was typed stays where it was.
+    return QStringLiteral("A conexão com a base de dados %1 continua indisponível (desde %2); o cliente tentará de "
+                          "novo em instantes.")
+        .arg(settings_.Describe(), faultSince_);
+}
+
+void TDtmDBGeral::FailStillUnavailable()
+{
+    throw EDatabaseError(AnsiString::FromQString(StillUnavailableText()));
+}
+
+void TDtmDBGeral::NoteUnavailable()
+{
+    if (OnPosition)
+        OnPosition(QStringLiteral("sem conexão: %1").arg(settings_.Describe()),
+                   QStringLiteral("Sem conexão com a base de dados %1 desde %2; nova tentativa em instantes.")
+                       .arg(settings_.Describe(), faultSince_));
 }
 
 namespace {
@@ -441,7 +492,7 @@ void TDtmDBGeral::RefuseWritableSession(QSqlDatabase& db)
     case DatabaseSettings::Engine::PostgreSql: {
         const QString value = ScalarOf(db, QStringLiteral("SHOW transaction_read_only"), &error).toString();
         if (!error.isEmpty())
-            Fail(db, error);
+            Fail(db, error, OpenFailure::Unreachable);
         if (value != QLatin1String("on"))
             Fail(db, QStringLiteral("a sessão não ficou só de leitura (default_transaction_read_only não foi "
                                     "aplicado; um pooler de conexões no caminho?)"));
@@ -450,7 +501,7 @@ void TDtmDBGeral::RefuseWritableSession(QSqlDatabase& db)
     case DatabaseSettings::Engine::Firebird: {
         const QString why = FirebirdWriteRight(db, &error);
         if (!error.isEmpty())
-            Fail(db, error);
+            Fail(db, error, OpenFailure::Unreachable);
         if (!why.isEmpty())
             Fail(db, QStringLiteral("%1, e o cliente só lê a base de dados com um usuário que só tem o direito "
                                     "SELECT (KWZ_LEITOR, criado por db/load.sh).")
@@ -488,9 +539,16 @@ bool TDtmDBGeral::FileReplaced() const
 
 void TDtmDBGeral::RefusePerTransactionPooling(QSqlDatabase& db)
 {
-    const PoolingProbeResult probe = ProbeTransactionPooling(db, connectionName_ + QStringLiteral("_probe"));
+    // Behind a pooler the probe needs a second session of this client's: the report
+    // connection, opened now rather than at the first report, so that the probe costs no
+    // connection of its own (in session pooling, each is a server connection).
+    const PoolingProbeResult probe = ProbeTransactionPooling(db, [this](QString* error) {
+        return OpenReportConnection(error) ? QSqlDatabase::database(reportName_, false) : QSqlDatabase();
+    });
+    if (!probe.error.isEmpty() || probe.perTransaction)
+        CloseReportConnection();
     if (!probe.error.isEmpty())
-        Fail(db, probe.error);
+        Fail(db, probe.error, OpenFailure::Unreachable);
     if (probe.perTransaction)
         Fail(db, QStringLiteral("o endereço é de um pooler de conexões em modo de transação (as sessões do cliente não "
                                 "ficam cada uma num processo do servidor), e uma lista ou uma visualização aberta "
@@ -529,26 +587,33 @@ QSqlDatabase TDtmDBGeral::ReportDatabase()
     Database();
     if (!reportReconnect_ && QSqlDatabase::contains(reportName_) && QSqlDatabase::database(reportName_, false).isOpen())
         return QSqlDatabase::database(reportName_, false);
-    CloseReportConnection();
     QString why;
+    if (!OpenReportConnection(&why))
+        FailToOpen(why, OpenFailure::Unreachable);
+    return QSqlDatabase::database(reportName_, false);
+}
+
+bool TDtmDBGeral::OpenReportConnection(QString* why)
+{
+    CloseReportConnection();
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName_, reportName_);
         if (db.open()) {
             try {
                 GuardConnection(db);
                 reportReconnect_ = false;
-                return db;
+                return true;
             } catch (const Exception& e) {
-                why = e.Message().ToQString();
+                *why = e.Message().ToQString();
                 db.close();
             }
         } else {
-            why = db.lastError().text();
+            *why = db.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(reportName_);
     reportReconnect_ = true;
-    FailToOpen(why);
+    return false;
 }
 
 namespace {
@@ -576,14 +641,54 @@ void TDtmDBGeral::ReleaseIdleReportConnection()
         CloseReportConnection();
 }
 
-void TDtmDBGeral::NoteFailure(const QSqlError& error)
+bool TDtmDBGeral::SessionLost(const QSqlError& error) const
+{
+    switch (settings_.engine) {
+    case DatabaseSettings::Engine::Sqlite: return false;
+    case DatabaseSettings::Engine::PostgreSql:
+        // libpq marks a connection whose server went away as bad.
+        for (const QString& name : {connectionName_, reportName_}) {
+            if (!QSqlDatabase::contains(name))
+                continue;
+            PGconn* conn = PgConnection(QSqlDatabase::database(name, false));
+            if (conn && PQstatus(conn) == CONNECTION_BAD)
+                return true;
+        }
+        return false;
+    case DatabaseSettings::Engine::Firebird:
+        // SQLCODE -902, Firebird's class of failures of the attachment itself: the network
+        // (isc_network_error, isc_net_read_err, isc_net_write_err), a connection or database
+        // shut down, a lost connection.
+        return error.nativeErrorCode() == QLatin1String("-902");
+    }
+    return false;
+}
+
+qint64 TDtmDBGeral::RetryInMs() const
+{
+    return fault_.WaitLeftMs(NowMs());
+}
+
+bool TDtmDBGeral::Owns(const QSqlDatabase& db) const
+{
+    return db.connectionName() == connectionName_ || db.connectionName() == reportName_;
+}
+
+QString TDtmDBGeral::NoteFailure(const QSqlError& error)
 {
     // Any failure may be a lost connection; the next use opens a fresh one. Costly only
     // after an error, which is rare. Every kind counts: Firebird's driver reports a lost
     // server as a TransactionError ("Could not start transaction"), PostgreSQL's as a
     // StatementError.
-    if (error.type() != QSqlError::NoError) {
-        reconnect_ = true;
-        reportReconnect_ = true;
-    }
+    if (error.type() == QSqlError::NoError)
+        return error.text();
+    reconnect_ = true;
+    reportReconnect_ = true;
+    if (!SessionLost(error))
+        return error.text();
+    if (!fault_.Active())
+        faultSince_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const bool told = fault_.SessionLost(NowMs());
+    NoteUnavailable();
+    return told ? StillUnavailableText() : error.text();
 }

@@ -15,9 +15,12 @@
 //     could write: the owner of the database or of a table, SYSDBA, RDB$ADMIN, or a user
 //     (or PUBLIC) holding any grant beyond SELECT and REFERENCES.
 // A connection that failed is opened again at the next use, so a server that comes back is
-// used without a restart; an SQLite file that another file was moved over is opened again at
+// used without a restart (while the server cannot be reached, after a wait that grows, with
+// the engine's message shown once and a short text of the module's own after it; see
+// data/ConnectionFault.h); an SQLite file that another file was moved over is opened again at
 // the next use too, and the status line says so. The password is never part of a message.
 
+#include "data/ConnectionFault.h"
 #include "data/SqliteFile.h"
 #include "toolkit/Component.h"
 
@@ -91,14 +94,25 @@ public:
     // lookup list's own reading, so that the client holds two connections at a time, not
     // three. The next report opens it again.
     void ReleaseIdleReportConnection();
-    void NoteFailure(const QSqlError& error);
+    // A statement failed: the next use opens the connections again. Returns the text to show
+    // the user: the engine's, or, when the session was lost in a fault the user has already
+    // been told of, the module's short text that the database is still unavailable.
+    QString NoteFailure(const QSqlError& error);
     const DatabaseSettings& Settings() const { return settings_; }
+    // While the server cannot be reached: how long until a use asks it again (0 when the
+    // next use will, and outside a fault).
+    qint64 RetryInMs() const;
+    // Whether `db` is one of this module's connections (the main or the report's).
+    bool Owns(const QSqlDatabase& db) const;
     // Where the main connection reads now, for the status line: "PostgreSQL
     // user@host:port/db (réplica)" or "(primário)"; before a connection, Describe().
     QString PositionText() const;
-    // Called after every connection that reads from another place than the one before
-    // (the first included), with the text of PositionText() and whether it moved.
-    std::function<void(const QString& position, bool moved)> OnPosition;
+    // For the status bar: called with the text of where the client reads (PositionText(), or
+    // that there is no connection) and a sentence for the status line, empty when there is
+    // nothing to say: after the first connection; after one that reads from another place
+    // than the one before; when the server cannot be reached (at each failed use, with when
+    // that began); and at the first connection after that.
+    std::function<void(const QString& position, const QString& news)> OnPosition;
 
     TConnectionComponent* adcGeral;
     TConnectionComponent* dtbGeral;
@@ -115,9 +129,24 @@ private:
     void RefuseUnreadableFile(QSqlDatabase& db);
     // True when another file now stands at the SQLite path than the one the connection opened.
     bool FileReplaced() const;
-    [[noreturn]] void Fail(QSqlDatabase& db, const QString& why);
-    // The message of a connection that could not open, with the password masked.
-    [[noreturn]] void FailToOpen(const QString& why) const;
+    // Why a connection did not open: the server did not answer or a statement of the checks
+    // failed (a fault, remembered with its back-off), or the connection opened and was
+    // refused (shown in full every time: the server answered).
+    enum class OpenFailure { Unreachable, Refused };
+    [[noreturn]] void Fail(QSqlDatabase& db, const QString& why, OpenFailure kind = OpenFailure::Refused);
+    // The message of a connection that could not open, with the password masked; in a fault
+    // already told, the short text instead.
+    [[noreturn]] void FailToOpen(const QString& why, OpenFailure kind);
+    // The short text of a fault the user has been told of, and its throw.
+    QString StillUnavailableText() const;
+    [[noreturn]] void FailStillUnavailable();
+    // Whether the failure of a statement was the loss of its session.
+    bool SessionLost(const QSqlError& error) const;
+    // The status line's news of a fault that goes on.
+    void NoteUnavailable();
+    // An open connection, for the report runner (cloned from the main one and guarded); the
+    // closed connection removed and *why filled when it does not open.
+    bool OpenReportConnection(QString* why);
     // Closes and removes the named connection, with what it knew of its read-only transactions.
     static void DropConnection(const QString& name);
     DatabaseSettings settings_;
@@ -126,8 +155,11 @@ private:
     QString reportName_;
     bool reportReconnect_ = false;
     void CloseReportConnection();
-    void NotePosition(QSqlDatabase& db);
+    // `back`: this connection ended a fault.
+    void NotePosition(QSqlDatabase& db, bool back);
     std::optional<ReadingPosition> position_;
+    ConnectionFault fault_;
+    QString faultSince_;  // the time of day the fault began, for its texts
     std::optional<FileIdentity> openedFile_;
 };
 

@@ -365,8 +365,7 @@ void TADOIBQuery::FailStatement(std::unique_ptr<QSqlQuery>& statement)
     statement.reset();
     if (!Reading())
         readOnly_.reset();
-    dtmDBGeral->NoteFailure(error);
-    throw EDatabaseError(AnsiString::FromQString(error.text()));
+    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral->NoteFailure(error)));
 }
 
 std::vector<std::optional<QString>> TADOIBQuery::ValuesOf(const Statement& statement) const
@@ -409,8 +408,7 @@ TFirstPage TADOIBQuery::ReadFirstPage()
     q.reset();
     readOnly_.reset();
     if (error.isValid()) {
-        dtmDBGeral->NoteFailure(error);
-        throw EDatabaseError(AnsiString::FromQString(error.text()));
+        throw EDatabaseError(AnsiString::FromQString(dtmDBGeral->NoteFailure(error)));
     }
     page.complete = static_cast<int>(page.rows.size()) < kFirstPageRows;
     return page;
@@ -453,8 +451,7 @@ void TADOIBQuery::FailReading(QSqlError error)
 {
     exhausted_ = true;
     EndReading();
-    dtmDBGeral->NoteFailure(error);
-    throw EDatabaseError(AnsiString::FromQString(error.text()));
+    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral->NoteFailure(error)));
 }
 
 bool TADOIBQuery::KeepNext(int row, int more)

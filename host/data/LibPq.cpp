@@ -58,6 +58,7 @@ KWZ_PQ_FORWARD(char*, PQhost, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(char*, PQport, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(char*, PQerrorMessage, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(int, PQbackendPID, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(PGresult*, PQexecParams,
                (PGconn * conn, const char* command, int nParams, const Oid* paramTypes,
                 const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat),

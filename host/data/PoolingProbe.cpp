@@ -42,7 +42,7 @@ qint64 StartupPid(QSqlDatabase& db)
 }
 }  // namespace
 
-PoolingProbeResult ProbeTransactionPooling(QSqlDatabase& db, const QString& cloneName)
+PoolingProbeResult ProbeTransactionPooling(QSqlDatabase& db, const SecondSession& second)
 {
     PoolingProbeResult result;
     ServerProcess first;
@@ -53,25 +53,22 @@ PoolingProbeResult ProbeTransactionPooling(QSqlDatabase& db, const QString& clon
         return result;
     result.pooler = true;
     std::set<ServerProcess> own{first};
-    {
-        QSqlDatabase beside = QSqlDatabase::cloneDatabase(db, cloneName);
-        if (!beside.open()) {
-            result.error = beside.lastError().text();
-        } else {
-            for (int round = 0; round < kRounds && !result.perTransaction && result.error.isEmpty(); ++round) {
-                ServerProcess mine;
-                ServerProcess theirs;
-                if (round > 0 && !Which(db, &mine, &result.error))
-                    break;
-                if (round > 0)
-                    own.insert(mine);
-                if (!Which(beside, &theirs, &result.error))
-                    break;
-                result.perTransaction = own.size() > 1 || own.count(theirs) > 0;
-            }
-            beside.close();
-        }
+    QSqlDatabase beside = second(&result.error);
+    if (!beside.isOpen()) {
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("a segunda sessão da verificação do pooler não abriu");
+        return result;
     }
-    QSqlDatabase::removeDatabase(cloneName);
+    for (int round = 0; round < kRounds && !result.perTransaction && result.error.isEmpty(); ++round) {
+        ServerProcess mine;
+        ServerProcess theirs;
+        if (round > 0 && !Which(db, &mine, &result.error))
+            break;
+        if (round > 0)
+            own.insert(mine);
+        if (!Which(beside, &theirs, &result.error))
+            break;
+        result.perTransaction = own.size() > 1 || own.count(theirs) > 0;
+    }
     return result;
 }

@@ -9,7 +9,7 @@
 // looks for what cannot happen while each client session keeps one server session of its
 // own (a server directly, or a pooler in session pooling):
 //   - the session's statements run in two different server processes, or
-//   - a second session, opened beside it for the probe, runs in the same server process.
+//   - a second session of the same client beside it runs in the same server process.
 // Either sign is proof; seeing neither is not proof of the opposite. A pooler that gives the
 // next transaction the server connection released last (PgBouncer's default) shows the
 // second sign at once on a quiet pool; on a busy one another client may take that
@@ -17,9 +17,15 @@
 // transactions round robin over idle connections (server_round_robin) shows the first sign.
 // A session whose server process is the one the connection's start-up named (libpq's
 // PQbackendPID) goes through no pooler, and the probe stops there without a second session.
+// Behind a pooler the second session is one the client holds anyway (the data module's
+// report connection), so the probe opens no session of its own: in session pooling each
+// client session is a server connection, and a probe's own would be a third per client for
+// a moment at every connect.
 
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 struct PoolingProbeResult {
     bool pooler = false;          // the start-up was answered by a pooler, not the server
@@ -27,6 +33,9 @@ struct PoolingProbeResult {
     QString error;                // a probe statement or the second session failed
 };
 
-// `db` is an open PostgreSQL connection, idle; `cloneName` a free connection name for the
-// second session, which is closed and removed before this returns.
-PoolingProbeResult ProbeTransactionPooling(QSqlDatabase& db, const QString& cloneName);
+// The second session: an open connection to the same address as `db`, idle, or an invalid
+// one with *error filled. Asked for only behind a pooler; the caller keeps it.
+using SecondSession = std::function<QSqlDatabase(QString* error)>;
+
+// `db` is an open PostgreSQL connection, idle.
+PoolingProbeResult ProbeTransactionPooling(QSqlDatabase& db, const SecondSession& second);

@@ -1,4 +1,5 @@
 #include "data/ReadOnlyGuard.h"
+#include "data/DataModule.h"
 #include "data/DriverHandle.h"
 #include "toolkit/Exceptions.h"
 
@@ -79,7 +80,11 @@ void ReadOnlyTransaction::Count(const QSqlDatabase& db, bool beginNow)
         if (!begin.exec(QString::fromLatin1(BeginText()))) {
             if (depth.count == 0)
                 Depths().remove(db.connectionName());
-            throw EDatabaseError(AnsiString::FromQString(begin.lastError().text()));
+            // A session lost shows first here: the data module notes it for the next use
+            // (the background search's connection is its own).
+            const QSqlError error = begin.lastError();
+            throw EDatabaseError(AnsiString::FromQString(
+                dtmDBGeral && dtmDBGeral->Owns(db) ? dtmDBGeral->NoteFailure(error) : error.text()));
         }
         depth.begun = true;
     }

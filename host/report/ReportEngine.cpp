@@ -18,9 +18,7 @@ namespace {
 [[noreturn]] void ThrowQueryError(const QSqlQuery& query)
 {
     const QSqlError error = query.lastError();
-    if (dtmDBGeral)
-        dtmDBGeral->NoteFailure(error);
-    throw EDatabaseError(AnsiString::FromQString(error.text()));
+    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral ? dtmDBGeral->NoteFailure(error) : error.text()));
 }
 
 // The rows of a PostgreSQL Pages pass's first fetch: the preview's first block, which holds

@@ -10,6 +10,7 @@
 #include "toolkit/Exceptions.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -109,6 +110,23 @@ private:
     QString why_;
 };
 
+// A second session for the probe: a clone of `db` under `name`, which the caller removes.
+SecondSession SecondSessionNamed(const QSqlDatabase& db, const char* name)
+{
+    return [db, name](QString* error) {
+        QSqlDatabase second = QSqlDatabase::cloneDatabase(db, QString::fromLatin1(name));
+        if (!second.open())
+            *error = second.lastError().text();
+        return second;
+    };
+}
+
+// How many client sessions PgBouncer has let in so far (it logs each log-in).
+int PoolerLogins(const PgBouncer& pooler)
+{
+    return static_cast<int>(pooler.Log().count(QStringLiteral("login attempt")));
+}
+
 struct PoolCase {
     const char* mode;
     bool refused;
@@ -154,15 +172,20 @@ TEST_P(ThroughPgBouncer, SessionPoolingWorksAndPerTransactionPoolingIsRefusedAtC
     }
     if (!c.refused) {
         ASSERT_EQ(message, "") << pooler.Log().toStdString();
+        // The probe's second session is the report connection: a connect and the first report
+        // cost the pool two sessions, not three.
+        module.ReportDatabase();
+        EXPECT_EQ(PoolerLogins(pooler), 2) << pooler.Log().toStdString();
         QSqlDatabase db = module.Database();
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT 41 + 1")) && q.next());
         EXPECT_EQ(q.value(0).toInt(), 42);
         // The probe saw the pooler, and no sign of a server process shared or changed.
-        const PoolingProbeResult probe = ProbeTransactionPooling(db, QStringLiteral("pooler_test_probe"));
+        const PoolingProbeResult probe = ProbeTransactionPooling(db, SecondSessionNamed(db, "pooler_test_probe"));
         EXPECT_EQ(probe.error.toStdString(), "");
         EXPECT_TRUE(probe.pooler);
         EXPECT_FALSE(probe.perTransaction);
+        QSqlDatabase::removeDatabase(QStringLiteral("pooler_test_probe"));
         return;
     }
     ASSERT_NE(message, "") << "connected through " << c.mode << " pooling";
@@ -183,10 +206,11 @@ TEST(StraightToTheServer, TheProbeSeesNoPoolerInFront)
     TDtmDBGeral module(db.reader);
     module.Connect();
     QSqlDatabase connection = module.Database();
-    const PoolingProbeResult probe = ProbeTransactionPooling(connection, QStringLiteral("no_pooler_probe"));
+    const PoolingProbeResult probe = ProbeTransactionPooling(connection, SecondSessionNamed(connection, "no_pooler_probe"));
     EXPECT_EQ(probe.error.toStdString(), "");
     EXPECT_FALSE(probe.pooler);
     EXPECT_FALSE(probe.perTransaction);
+    QSqlDatabase::removeDatabase(QStringLiteral("no_pooler_probe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ThroughPgBouncer,

@@ -1,7 +1,9 @@
-// The database server stops in the middle of a session and comes back. The next check of a
-// field shows the database's message once, without the password, and keeps the focus in the
-// field; the client goes on; once the server is back, the next check works on a connection
-// that the data module opened again, with no restart of the client.
+// The database server stops and comes back while a screen is open. The first use that fails
+// shows the database's message, without the password; every later use while the server is
+// down fails with the data module's short text that the database is still unavailable (the
+// client asks the server again only after a growing wait) and keeps the focus and what was
+// typed in the field; the status line says the connection is gone, and that it is back once
+// the first use after the server's return works, with no restart of the client.
 //
 // The test stops and starts the server of the engine under test with the commands of the
 // env file of scripts/test-servers.sh (KWZ_TEST_PG_STOP, ...), so ctest runs it alone.
@@ -54,8 +56,30 @@ private:
     bool stopped_ = false;
 };
 
-TEST(ServerFault, AStoppedServerShowsOneMessageKeepsTheFocusAndIsUsedAgainWhenBack)
+// When the server goes away: before the client ever connected, after it connected and before
+// the first check, or after a check read through the session.
+struct FaultCase {
+    const char* name;
+    bool connectFirst;
+    bool checkFirst;
+    // What the first failed use shows: a connection that could not open, or the lost
+    // session's own failure.
+    bool firstIsCouldNotOpen;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+const QString kStillUnavailable = QStringLiteral("continua indisponível");
+const QString kCouldNotOpen = QStringLiteral("Não foi possível abrir a base de dados");
+
+class ServerFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ServerFault, TheEngineSpeaksOnceTheModuleAfterAndTheFirstUseAfterTheReturnWorks)
+{
+    const FaultCase c = GetParam();
     const TestEngine engine = EngineUnderTest();
     if (!IsServer(engine))
         GTEST_SKIP() << "the embedded engine has no server to stop";
@@ -65,7 +89,17 @@ TEST(ServerFault, AStoppedServerShowsOneMessageKeepsTheFocusAndIsUsedAgainWhenBa
         QStringLiteral("engine_fault"), {QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/registers.sql")});
     TDtmDBGeral dataModule(db.reader);
     Application->AddSecret(db.reader.password);
-    dataModule.Connect();
+    std::vector<QString> news;
+    dataModule.OnPosition = [&](const QString&, const QString& text) {
+        if (!text.isEmpty())
+            news.push_back(text);
+    };
+    ServerGuard server(engine);
+    QString output;
+    if (c.connectFirst)
+        dataModule.Connect();
+    else
+        ASSERT_TRUE(server.Stop(&output)) << output.toStdString();
     ScreenModule screen(KWZ_MODULE);
     TForm* form = screen.Open();
     ASSERT_NE(form, nullptr);
@@ -77,44 +111,69 @@ TEST(ServerFault, AStoppedServerShowsOneMessageKeepsTheFocusAndIsUsedAgainWhenBa
     ASSERT_NE(company, nullptr);
     ASSERT_NE(registration, nullptr);
     const AnsiString companyName = AnsiString::FromUtf8("Transportadora Rodovi\u00e1ria Ipiranga Ltda.");
-    // The session is in use before the server goes: the first check reads through it.
     QTest::keyClicks(company->FocusWidget(), "1");
-    QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
-    ASSERT_EQ(name->Text(), companyName);
-    ASSERT_EQ(form->ActiveControl()->Name(), "medInscrEstad");
-    QTest::keyClick(registration->FocusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
+    if (c.checkFirst) {
+        // The session is in use before the server goes: the first check reads through it.
+        QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+        ASSERT_EQ(name->Text(), companyName);
+        ASSERT_EQ(form->ActiveControl()->Name(), "medInscrEstad");
+        QTest::keyClick(registration->FocusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
+    }
+    if (c.connectFirst)
+        ASSERT_TRUE(server.Stop(&output)) << output.toStdString();
 
-    ServerGuard server(engine);
-    QString output;
-    ASSERT_TRUE(server.Stop(&output)) << output.toStdString();
-
-    // The check on the lost connection: the database's own message, once.
+    // The first use in the fault: the database's own message, once.
     QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(messages[0].trimmed().isEmpty());
+    EXPECT_FALSE(messages[0].contains(kStillUnavailable)) << messages[0].toStdString();
+    EXPECT_EQ(messages[0].startsWith(kCouldNotOpen), c.firstIsCouldNotOpen) << messages[0].toStdString();
+    if (c.firstIsCouldNotOpen)
+        EXPECT_TRUE(messages[0].contains(db.reader.Describe())) << messages[0].toStdString();
     EXPECT_FALSE(messages[0].contains(db.reader.password)) << "the password is in the message";
     EXPECT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
     EXPECT_EQ(company->Text(), AnsiString("01"));
     EXPECT_TRUE(name->Text().IsEmpty());
 
-    // Still down: the module tries to open a new connection, and says which database failed.
-    QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[1].contains(db.reader.Describe())) << messages[1].toStdString();
-    EXPECT_TRUE(messages[1].contains(engine == TestEngine::PostgreSql ? db.reader.database : db.reader.path))
-        << messages[1].toStdString();
-    EXPECT_FALSE(messages[1].contains(db.reader.password)) << "the password is in the message";
-    EXPECT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
+    // Still down, three more uses: at once, within the wait (the server is not asked), then
+    // each after the wait, when the module tries to connect again. Each fails with the short
+    // text naming the database; what was typed stays.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        if (attempt > 0)
+            QTest::qWait(static_cast<int>(dataModule.RetryInMs()) + 20);
+        QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(messages.size(), 2u + static_cast<size_t>(attempt));
+        const QString& m = messages.back();
+        EXPECT_TRUE(m.contains(kStillUnavailable)) << m.toStdString();
+        EXPECT_TRUE(m.contains(db.reader.Describe())) << m.toStdString();
+        EXPECT_FALSE(m.contains(db.reader.password)) << "the password is in the message";
+        EXPECT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
+        EXPECT_EQ(company->Text(), AnsiString("01"));
+    }
+    ASSERT_FALSE(news.empty());
+    EXPECT_TRUE(news.back().startsWith(QStringLiteral("Sem conexão com a base de dados"))) << news.back().toStdString();
+    EXPECT_GT(dataModule.RetryInMs(), 0) << "no wait after a failed attempt";
 
     ASSERT_TRUE(server.Start(&output)) << output.toStdString();
 
-    // Back: the same client, the next check works, and no message shows.
+    // Back: the same client, the first use after the wait works, no message shows, and the
+    // status line says the connection is back.
+    QTest::qWait(static_cast<int>(dataModule.RetryInMs()) + 20);
     QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(messages.size(), 2u) << messages.back().toStdString();
+    EXPECT_EQ(messages.size(), 4u) << messages.back().toStdString();
     EXPECT_EQ(name->Text(), companyName);
     EXPECT_EQ(form->ActiveControl()->Name(), "medInscrEstad");
+    EXPECT_TRUE(news.back().contains(QStringLiteral("voltou"))) << news.back().toStdString();
+    EXPECT_EQ(dataModule.RetryInMs(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerFault,
+                         ::testing::Values(FaultCase{"DownBeforeTheFirstConnection", false, false, true},
+                                           FaultCase{"DownAtTheFirstUse", true, false, false},
+                                           FaultCase{"LostMidSession", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
