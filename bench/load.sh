@@ -187,9 +187,11 @@ setup_postgresql() {
   if [ "$replica" = 1 ]; then
     if [ ! -f "$dir/pg/standby/PG_VERSION" ]; then
       log "making the standby (pg_basebackup)"
+      # A fast checkpoint to begin with: the default, spread over checkpoint_timeout, kept the
+      # copy waiting about five minutes before its first byte.
       install -d -m 700 -o postgres -g postgres "$dir/pg/standby"
       PGPASSWORD="$(pg_admin_password)" as_user postgres "$pg_bin/pg_basebackup" -h 127.0.0.1 -p "$primary_port" \
-        -U kwz_admin -D "$dir/pg/standby" -R -X stream >&2
+        -U kwz_admin -D "$dir/pg/standby" -R -X stream --checkpoint=fast >&2
     fi
     start_pg standby "$standby_port"
   fi
@@ -533,11 +535,13 @@ awk '$1 == "run" { if (!(FILENAME in first)) first[FILENAME] = $6; last[FILENAME
      END { for (f in first) { a += first[f]; b += last[f]; n++ }
            if (n) printf "client memory (RSS), mean: %.1f MiB after the first loop, %.1f MiB after the last\n", a / n / 1024, b / n / 1024 }' "$run"/c[0-9]*/times
 # Every failure the clients reported, with its time: the typed filters that a check found
-# changed, the connections that could not open, and the rest (the engine's message for a
-# lost session, or a fault of the client).
+# changed, the connections that could not open (the engine's message), the data module's own
+# short text that the database is still unavailable (every later use in the same fault), and
+# the rest (the engine's message for a lost session, or a fault of the client).
 filter_lines=$(grep -n '^expect med' "$scenario" | cut -d: -f1 | tr '\n' ' ')
 classify='function kind(   t) { t = $0; sub(/^failure [^ ]+ [^ ]+ [^ ]+ /, "", t)
     if (index(" " fl " ", " " $4 " ") && t ~ /^expected /) return "filter"
+    if (t ~ /continua indispon/) return "still"
     if (t ~ /abrir a base de dados/) return "open"
     return "other" }'
 window_from=0 window_to=0
@@ -552,10 +556,12 @@ if [ -s "$run/faults" ]; then
     END { printf "failed parts: %d before the fault, %d during it (to 15 s after the server was back), %d after\n", before, during, after }' "$run"/c[0-9]*/times
   awk -v f="$window_from" -v b="$window_to" -v fl="$filter_lines" "$classify"'
     $1 == "failure" && $2 >= f && $2 <= b { k = kind(); n[FILENAME, k]++; any[FILENAME]++; total[k]++ }
-    END { for (c in any) { clients++; if (any[c] > most) most = any[c]; if (any[c] > 1) more++
-            if (n[c, "other"] > mostother) mostother = n[c, "other"]; if (n[c, "open"] > mostopen) mostopen = n[c, "open"] }
-          printf "messages in the fault: %d (%d the session lost or other, %d could not open, %d filters changed); clients with one: %d, with more than one: %d; most of one client: %d (%d lost/other, %d could not open)\n",
-            total["other"] + total["open"] + total["filter"], total["other"], total["open"], total["filter"], clients - more, more, most, mostother, mostopen }' "$run"/c[0-9]*/times
+    END { for (c in any) { clients++; if (any[c] > most) most = any[c]
+            engine = n[c, "other"] + n[c, "open"]; if (engine > 1) more++; if (engine > mostengine) mostengine = engine
+            if (n[c, "other"] > mostother) mostother = n[c, "other"]; if (n[c, "open"] > mostopen) mostopen = n[c, "open"]
+            if (n[c, "still"] > moststill) moststill = n[c, "still"] }
+          printf "messages in the fault: %d (%d the session lost or other, %d could not open, %d still unavailable, %d filters changed); clients with a message: %d, with the engine'"'"'s more than once: %d; most of one client: %d (%d lost/other, %d could not open, %d still unavailable)\n",
+            total["other"] + total["open"] + total["still"] + total["filter"], total["other"], total["open"], total["still"], total["filter"], clients, more, most, mostother, mostopen, moststill }' "$run"/c[0-9]*/times
   awk -v b="$window_to" '$1 == "step" && $2 == "export-csv" && $4 == "ok" && $5 > b { ok[FILENAME] = 1 }
     END { for (c in ok) n++; print n + 0 }' "$run"/c[0-9]*/times | {
     read -r carried
@@ -563,8 +569,8 @@ if [ -s "$run/faults" ]; then
 fi
 awk -v f="$window_from" -v b="$window_to" -v fl="$filter_lines" "$classify"'
   $1 == "failure" && !(f > 0 && $2 >= f && $2 <= b) { n[kind()]++ }
-  END { printf "failures outside a fault: %d (%d lost session or other, %d could not open, %d filters changed)\n",
-          n["other"] + n["open"] + n["filter"], n["other"], n["open"], n["filter"] }' "$run"/c[0-9]*/times
+  END { printf "failures outside a fault: %d (%d lost session or other, %d could not open, %d still unavailable, %d filters changed)\n",
+          n["other"] + n["open"] + n["still"] + n["filter"], n["other"], n["open"], n["still"], n["filter"] }' "$run"/c[0-9]*/times
 # The export goes through a temporary file renamed at the end: every client's last file is
 # whole, and none is left half-written.
 csv_lines=$(for c in "$run"/c[0-9]*; do if [ -f "$c/kwz360.csv" ]; then wc -l < "$c/kwz360.csv"; else echo 0; fi; done | sort | uniq -c | sort -rn)
