@@ -541,11 +541,23 @@ void TDtmDBGeral::RefusePerTransactionPooling(QSqlDatabase& db)
 {
     // Behind a pooler the probe needs a second session of this client's: the report
     // connection, opened now rather than at the first report, so that the probe costs no
-    // connection of its own (in session pooling, each is a server connection).
-    const PoolingProbeResult probe = ProbeTransactionPooling(db, [this](QString* error) {
+    // connection of its own (in session pooling, each is a server connection). A report
+    // connection still open may be read by a preview, whose result a statement of the probe
+    // would cut off; the probe then opens a session of its own for a moment, as it does only
+    // when the main connection alone was opened again.
+    const bool reportOpen = QSqlDatabase::contains(reportName_) && QSqlDatabase::database(reportName_, false).isOpen();
+    const QString ownName = connectionName_ + QStringLiteral("-probe");
+    const PoolingProbeResult probe = ProbeTransactionPooling(db, [&](QString* error) {
+        if (reportOpen) {
+            QSqlDatabase own = QSqlDatabase::cloneDatabase(connectionName_, ownName);
+            if (!own.open())
+                *error = own.lastError().text();
+            return own;
+        }
         return OpenReportConnection(error) ? QSqlDatabase::database(reportName_, false) : QSqlDatabase();
     });
-    if (!probe.error.isEmpty() || probe.perTransaction)
+    DropConnection(ownName);
+    if (probe.perTransaction || (!reportOpen && !probe.error.isEmpty()))
         CloseReportConnection();
     if (!probe.error.isEmpty())
         Fail(db, probe.error, OpenFailure::Unreachable);
@@ -645,8 +657,15 @@ bool TDtmDBGeral::SessionLost(const QSqlError& error) const
 {
     switch (settings_.engine) {
     case DatabaseSettings::Engine::Sqlite: return false;
-    case DatabaseSettings::Engine::PostgreSql:
-        // libpq marks a connection whose server went away as bad.
+    case DatabaseSettings::Engine::PostgreSql: {
+        // A server that shuts down ends each session with an error of its own first
+        // (SQLSTATE 57P01 in a fast shutdown, 57P02 in a crash), read as the statement's
+        // failure before libpq sees the connection close; class 08 is the connection's.
+        const QString state = error.nativeErrorCode();
+        if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+            state == QLatin1String("57P02") || state == QLatin1String("57P03"))
+            return true;
+        // Otherwise libpq marks a connection whose server went away as bad.
         for (const QString& name : {connectionName_, reportName_}) {
             if (!QSqlDatabase::contains(name))
                 continue;
@@ -655,6 +674,7 @@ bool TDtmDBGeral::SessionLost(const QSqlError& error) const
                 return true;
         }
         return false;
+    }
     case DatabaseSettings::Engine::Firebird:
         // SQLCODE -902, Firebird's class of failures of the attachment itself: the network
         // (isc_network_error, isc_net_read_err, isc_net_write_err), a connection or database

@@ -186,6 +186,21 @@ TEST_P(ThroughPgBouncer, SessionPoolingWorksAndPerTransactionPoolingIsRefusedAtC
         EXPECT_TRUE(probe.pooler);
         EXPECT_FALSE(probe.perTransaction);
         QSqlDatabase::removeDatabase(QStringLiteral("pooler_test_probe"));
+
+        // The main connection opened again (after a failed statement) while a report reads
+        // through the report connection: the probe leaves that reading alone.
+        QSqlQuery reading(module.ReportDatabase());
+        reading.setForwardOnly(true);
+        ASSERT_TRUE(reading.exec(QStringLiteral("SELECT generate_series(1, 3)"))) << reading.lastError().text().toStdString();
+        ASSERT_TRUE(reading.next());
+        module.NoteFailure(QSqlError(QStringLiteral("test"), QStringLiteral("a failed statement"),
+                                     QSqlError::StatementError));
+        QSqlQuery again(module.Database());
+        ASSERT_TRUE(again.exec(QStringLiteral("SELECT 1")) && again.next()) << again.lastError().text().toStdString();
+        ASSERT_TRUE(reading.next()) << reading.lastError().text().toStdString();
+        EXPECT_EQ(reading.value(0).toInt(), 2);
+        ASSERT_TRUE(reading.next()) << reading.lastError().text().toStdString();
+        EXPECT_EQ(reading.value(0).toInt(), 3);
         return;
     }
     ASSERT_NE(message, "") << "connected through " << c.mode << " pooling";
