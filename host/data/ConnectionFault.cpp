@@ -11,36 +11,34 @@ double RandomSpread()
 }
 }  // namespace
 
-void ConnectionFault::Begin(qint64 nowMs)
+bool ConnectionFault::Begin()
 {
     if (active_)
-        return;
+        return false;
     active_ = true;
     told_ = false;
-    sinceMs_ = nowMs;
     waitMs_ = kFirstWaitMs;
+    return true;
 }
 
-bool ConnectionFault::SessionLost(qint64 nowMs)
+void ConnectionFault::SessionLost(qint64 nowMs)
 {
-    const bool was = active_;
-    Begin(nowMs);
-    const bool told = told_;
-    told_ = true;
-    if (!was)
+    if (Begin())
         retryAtMs_ = nowMs;
-    return told;
 }
 
-bool ConnectionFault::OpenFailed(qint64 nowMs)
+void ConnectionFault::OpenFailed(qint64 nowMs)
 {
-    Begin(nowMs);
-    const bool told = told_;
-    told_ = true;
+    Begin();
     const double spread = std::clamp(spread_ ? spread_() : RandomSpread(), 0.75, 1.25);
     retryAtMs_ = nowMs + static_cast<qint64>(static_cast<double>(waitMs_) * spread);
     waitMs_ = std::min(waitMs_ * 2, kLongestWaitMs);
-    return told;
+}
+
+void ConnectionFault::Told()
+{
+    if (active_)
+        told_ = true;
 }
 
 bool ConnectionFault::Cleared()

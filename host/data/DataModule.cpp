@@ -238,15 +238,20 @@ TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TComponent(nullptr)
     reportName_ = connectionName_ + QStringLiteral("-report");
     GlobalComponents::Register(this);
     dtmDBGeral = this;
-    if (Application)
+    if (Application) {
         Application->AddSecret(settings.password);
+        Application->OnErrorShown = [this](const QString& shown) { NoteShown(shown); };
+    }
 }
 
 TDtmDBGeral::~TDtmDBGeral()
 {
     GlobalComponents::Unregister(this);
-    if (dtmDBGeral == this)
+    if (dtmDBGeral == this) {
         dtmDBGeral = nullptr;
+        if (Application)
+            Application->OnErrorShown = nullptr;
+    }
     CloseReportConnection();
     DropConnection(connectionName_);
 }
@@ -341,6 +346,7 @@ void TDtmDBGeral::OpenConnection()
     if (settings_.engine == DatabaseSettings::Engine::PostgreSql)
         RefusePerTransactionPooling(db);
     reconnect_ = false;
+    faultMessage_.clear();
     NotePosition(db, fault_.Cleared());
 }
 
@@ -394,14 +400,16 @@ void TDtmDBGeral::FailToOpen(const QString& why, OpenFailure kind)
     if (kind == OpenFailure::Unreachable) {
         if (!fault_.Active())
             faultSince_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-        const bool told = fault_.OpenFailed(NowMs());
+        fault_.OpenFailed(NowMs());
         NoteUnavailable();
-        if (told)
+        if (fault_.WasTold())
             FailStillUnavailable();
     }
     QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
     if (!settings_.password.isEmpty())
         msg.replace(settings_.password, QStringLiteral("********"));
+    if (kind == OpenFailure::Unreachable)
+        faultMessage_ = msg;
     throw EDatabaseError(AnsiString::FromQString(msg));
 }
 
@@ -416,7 +424,18 @@ QString TDtmDBGeral::StillUnavailableText() const
 
 void TDtmDBGeral::FailStillUnavailable()
 {
+    // The engine's message of the fault again while the user has not seen it: the use that
+    // met it kept it to itself.
+    if (!fault_.WasTold() && !faultMessage_.isEmpty())
+        throw EDatabaseError(AnsiString::FromQString(faultMessage_));
     throw EDatabaseError(AnsiString::FromQString(StillUnavailableText()));
+}
+
+void TDtmDBGeral::NoteShown(const QString& shown)
+{
+    if (fault_.Active() && !faultMessage_.isEmpty() && Application &&
+        shown.contains(Application->Scrub(faultMessage_)))
+        fault_.Told();
 }
 
 void TDtmDBGeral::NoteUnavailable()
@@ -708,7 +727,10 @@ QString TDtmDBGeral::NoteFailure(const QSqlError& error)
         return error.text();
     if (!fault_.Active())
         faultSince_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    const bool told = fault_.SessionLost(NowMs());
+    fault_.SessionLost(NowMs());
     NoteUnavailable();
-    return told ? StillUnavailableText() : error.text();
+    if (fault_.WasTold())
+        return StillUnavailableText();
+    faultMessage_ = error.text();
+    return faultMessage_;
 }

@@ -95,8 +95,9 @@ public:
     // three. The next report opens it again.
     void ReleaseIdleReportConnection();
     // A statement failed: the next use opens the connections again. Returns the text to show
-    // the user: the engine's, or, when the session was lost in a fault the user has already
-    // been told of, the module's short text that the database is still unavailable.
+    // the user: the engine's, or, when the session was lost in a fault whose message the
+    // user has already been shown, the module's short text that the database is still
+    // unavailable.
     QString NoteFailure(const QSqlError& error);
     const DatabaseSettings& Settings() const { return settings_; }
     // While the server cannot be reached: how long until a use asks it again (0 when the
@@ -144,6 +145,8 @@ private:
     bool SessionLost(const QSqlError& error) const;
     // The status line's news of a fault that goes on.
     void NoteUnavailable();
+    // An error message the user was shown: the fault's own message, seen, is told.
+    void NoteShown(const QString& shown);
     // An open connection, for the report runner (cloned from the main one and guarded); the
     // closed connection removed and *why filled when it does not open.
     bool OpenReportConnection(QString* why);
@@ -159,7 +162,8 @@ private:
     void NotePosition(QSqlDatabase& db, bool back);
     std::optional<ReadingPosition> position_;
     ConnectionFault fault_;
-    QString faultSince_;  // the time of day the fault began, for its texts
+    QString faultSince_;    // the time of day the fault began, for its texts
+    QString faultMessage_;  // the engine's message of the fault, as given to the user
     std::optional<FileIdentity> openedFile_;
 };
 

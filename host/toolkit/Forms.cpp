@@ -325,11 +325,14 @@ QString TApplication::Scrub(const QString& text) const
 
 void TApplication::ShowErrorMessage(const AnsiString& text)
 {
+    const QString shown = Scrub(text.ToQString());
+    if (OnErrorShown)
+        OnErrorShown(shown);
     if (MessageHook) {
-        MessageHook(AnsiString::FromQString(Scrub(text.ToQString())));
+        MessageHook(AnsiString::FromQString(shown));
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title_.ToQString(), Scrub(text.ToQString()), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, title_.ToQString(), shown, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("kwzMessage"));
     ExecModal(box);

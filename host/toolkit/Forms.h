@@ -157,6 +157,9 @@ public:
     void ShowErrorMessage(const AnsiString& text);
     // Tests may take the messages instead of a modal box.
     std::function<void(const AnsiString&)> MessageHook;
+    // Told of every error message as it is shown (its secrets masked): the data module
+    // learns from it that the user has seen a server's message.
+    std::function<void(const QString&)> OnErrorShown;
     // The client's status line, for texts of work in progress; the empty text clears it.
     std::function<void(const AnsiString&)> StatusHook;
     void ShowStatus(const AnsiString& text) const

@@ -1,5 +1,5 @@
-// The data module's memory of a server it cannot reach: the engine's message once a fault,
-// the waits between attempts, and the end of the fault at the first connection.
+// The data module's memory of a server it cannot reach: the waits between attempts, whether
+// the user has seen the fault's message, and the end of the fault at the first connection.
 
 #include "data/ConnectionFault.h"
 
@@ -15,14 +15,13 @@ double Even()
     return 1.0;
 }
 
-// One event of a fault and what the fault says after it. `told` is what OpenFailed or
-// SessionLost returned; `waitLeft` is asked at the event's own time.
+// One event of a fault and what the fault says after it, asked at the event's own time.
 struct Step {
-    enum Kind { Lost, OpenFailed, Opened } kind;
+    enum Kind { Lost, OpenFailed, Shown, Opened } kind;
     qint64 atMs;
-    bool told;       // for Lost and OpenFailed: the engine's message was already shown
     qint64 waitLeft;  // ms before a use may try again
     bool active;
+    bool told;  // the user has seen the engine's message of the fault
 };
 
 struct FaultCase {
@@ -37,56 +36,64 @@ void PrintTo(const FaultCase& c, std::ostream* os)
 
 class FaultSequence : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultSequence, TellsOnceAndWaitsLongerEachTime)
+TEST_P(FaultSequence, WaitsLongerEachTimeAndIsToldOnceShown)
 {
     ConnectionFault fault(&Even);
     int i = 0;
     for (const Step& s : GetParam().steps) {
         SCOPED_TRACE("step " + std::to_string(i++));
         switch (s.kind) {
-        case Step::Lost: EXPECT_EQ(fault.SessionLost(s.atMs), s.told); break;
-        case Step::OpenFailed: EXPECT_EQ(fault.OpenFailed(s.atMs), s.told); break;
-        case Step::Opened: EXPECT_EQ(fault.Cleared(), s.told); break;
+        case Step::Lost: fault.SessionLost(s.atMs); break;
+        case Step::OpenFailed: fault.OpenFailed(s.atMs); break;
+        case Step::Shown: fault.Told(); break;
+        case Step::Opened: fault.Cleared(); break;
         }
         EXPECT_EQ(fault.WaitLeftMs(s.atMs), s.waitLeft);
         EXPECT_EQ(fault.MayTry(s.atMs), s.waitLeft == 0);
         EXPECT_EQ(fault.Active(), s.active);
+        EXPECT_EQ(fault.WasTold(), s.told);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultSequence,
     ::testing::Values(
-        // The server is down at the first use: its "could not open" is the engine's message;
-        // the next attempts wait 0.5, 1, 2, 4 and then 4 s, each failure told already.
+        // The server is down at the first use: the attempts after it wait 0.5, 1, 2, 4 and
+        // then 4 s; the first message shown tells.
         FaultCase{"DownAtTheFirstUse",
-                  {{Step::OpenFailed, 1000, false, 500, true},
-                   {Step::OpenFailed, 1500, true, 1000, true},
-                   {Step::OpenFailed, 2500, true, 2000, true},
-                   {Step::OpenFailed, 4500, true, 4000, true},
-                   {Step::OpenFailed, 8500, true, 4000, true},
-                   {Step::Opened, 12500, true, 0, false}}},
-        // A session lost: its failure is the message shown; the next use tries at once, and
-        // its "could not open" is already told.
+                  {{Step::OpenFailed, 1000, 500, true, false},
+                   {Step::Shown, 1000, 500, true, true},
+                   {Step::OpenFailed, 1500, 1000, true, true},
+                   {Step::OpenFailed, 2500, 2000, true, true},
+                   {Step::OpenFailed, 4500, 4000, true, true},
+                   {Step::OpenFailed, 8500, 4000, true, true},
+                   {Step::Opened, 12500, 0, false, false}}},
+        // A session lost: the next use tries at once, the one after waits.
         FaultCase{"LostMidSession",
-                  {{Step::Lost, 1000, false, 0, true},
-                   {Step::OpenFailed, 1001, true, 500, true},
-                   {Step::OpenFailed, 1501, true, 1000, true},
-                   {Step::Opened, 2501, true, 0, false}}},
-        // A second session lost in the same fault (the report's) is told already and keeps
-        // the wait that runs.
+                  {{Step::Lost, 1000, 0, true, false},
+                   {Step::Shown, 1000, 0, true, true},
+                   {Step::OpenFailed, 1001, 500, true, true},
+                   {Step::OpenFailed, 1501, 1000, true, true},
+                   {Step::Opened, 2501, 0, false, false}}},
+        // A failure that nobody was shown tells nobody: the fault goes on untold.
+        FaultCase{"KeptToItself",
+                  {{Step::Lost, 1000, 0, true, false},
+                   {Step::OpenFailed, 1001, 500, true, false},
+                   {Step::Shown, 1200, 301, true, true}}},
+        // A second session lost in the same fault (the report's) keeps the wait that runs.
         FaultCase{"TwoSessionsLostInOneFault",
-                  {{Step::Lost, 1000, false, 0, true},
-                   {Step::OpenFailed, 1010, true, 500, true},
-                   {Step::Lost, 1100, true, 410, true}}},
-        // After the fault ends, the next is a fault of its own: told anew, from the first wait.
+                  {{Step::Lost, 1000, 0, true, false},
+                   {Step::OpenFailed, 1010, 500, true, false},
+                   {Step::Lost, 1100, 410, true, false}}},
+        // After the fault ends, the next is a fault of its own: untold, from the first wait.
         FaultCase{"AFaultAfterAnother",
-                  {{Step::OpenFailed, 0, false, 500, true},
-                   {Step::OpenFailed, 500, true, 1000, true},
-                   {Step::Opened, 1500, true, 0, false},
-                   {Step::OpenFailed, 9000, false, 500, true}}},
-        // A connection that opens outside a fault ends none.
-        FaultCase{"NoFault", {{Step::Opened, 0, false, 0, false}}}),
+                  {{Step::OpenFailed, 0, 500, true, false},
+                   {Step::Shown, 0, 500, true, true},
+                   {Step::OpenFailed, 500, 1000, true, true},
+                   {Step::Opened, 1500, 0, false, false},
+                   {Step::OpenFailed, 9000, 500, true, false}}},
+        // Outside a fault nothing is told and nothing waits.
+        FaultCase{"NoFault", {{Step::Shown, 0, 0, false, false}, {Step::Opened, 0, 0, false, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Clients that lost their sessions together do not all try again at one moment: every wait

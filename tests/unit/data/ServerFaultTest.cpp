@@ -14,6 +14,7 @@
 #include "data/DataModule.h"
 #include "toolkit/Forms.h"
 #include "ScreenModule.h"
+#include "toolkit/Exceptions.h"
 #include "toolkit/StdCtrls.h"
 
 #include <QTest>
@@ -57,14 +58,17 @@ private:
 };
 
 // When the server goes away: before the client ever connected, after it connected and before
-// the first check, or after a check read through the session.
+// the first check, or after a check read through the session; and whether a failure that its
+// caller keeps to itself (the report connection asked for and its failure dropped) comes
+// before the first check, which must then still show the engine's message.
 struct FaultCase {
     const char* name;
     bool connectFirst;
     bool checkFirst;
-    // What the first failed use shows: a connection that could not open, or the lost
-    // session's own failure.
-    bool firstIsCouldNotOpen;
+    bool failureKeptFirst;
+    // What the first failed use shows: a connection that could not open, the lost session's
+    // own failure, or either (whichever the driver noticed first).
+    enum { CouldNotOpen, LostSession, Either } first;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -123,14 +127,22 @@ TEST_P(ServerFault, TheEngineSpeaksOnceTheModuleAfterAndTheFirstUseAfterTheRetur
     }
     if (c.connectFirst)
         ASSERT_TRUE(server.Stop(&output)) << output.toStdString();
+    if (c.failureKeptFirst) {
+        try {
+            dataModule.ReportDatabase();
+        } catch (const EDatabaseError&) {
+        }
+    }
 
     // The first use in the fault: the database's own message, once.
     QTest::keyClick(company->FocusWidget(), Qt::Key_Tab);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(messages[0].trimmed().isEmpty());
     EXPECT_FALSE(messages[0].contains(kStillUnavailable)) << messages[0].toStdString();
-    EXPECT_EQ(messages[0].startsWith(kCouldNotOpen), c.firstIsCouldNotOpen) << messages[0].toStdString();
-    if (c.firstIsCouldNotOpen)
+    if (c.first != FaultCase::Either)
+        EXPECT_EQ(messages[0].startsWith(kCouldNotOpen), c.first == FaultCase::CouldNotOpen)
+            << messages[0].toStdString();
+    if (messages[0].startsWith(kCouldNotOpen))
         EXPECT_TRUE(messages[0].contains(db.reader.Describe())) << messages[0].toStdString();
     EXPECT_FALSE(messages[0].contains(db.reader.password)) << "the password is in the message";
     EXPECT_EQ(form->ActiveControl()->Name(), "medCdEmpresa");
@@ -171,9 +183,11 @@ TEST_P(ServerFault, TheEngineSpeaksOnceTheModuleAfterAndTheFirstUseAfterTheRetur
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerFault,
-                         ::testing::Values(FaultCase{"DownBeforeTheFirstConnection", false, false, true},
-                                           FaultCase{"DownAtTheFirstUse", true, false, false},
-                                           FaultCase{"LostMidSession", true, true, false}),
+                         ::testing::Values(
+                             FaultCase{"DownBeforeTheFirstConnection", false, false, false, FaultCase::CouldNotOpen},
+                             FaultCase{"DownAtTheFirstUse", true, false, false, FaultCase::LostSession},
+                             FaultCase{"LostMidSession", true, true, false, FaultCase::LostSession},
+                             FaultCase{"AFailureKeptToItselfTellsNobody", true, true, true, FaultCase::Either}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
