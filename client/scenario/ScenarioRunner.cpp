@@ -407,6 +407,19 @@ void ScenarioRunner::Settle()
     settlingModal_ = wasModal;
 }
 
+namespace {
+// A step whose action throws stands for what the client shows in a message box (every action
+// of its windows runs through Application->HandleException); the runner shows it in its own
+// output instead, and tells whoever follows the messages shown, as the box would (the data
+// module learns there that a server's message reached the user).
+QString ShownFailure(const QString& text)
+{
+    if (Application && Application->OnErrorShown)
+        Application->OnErrorShown(Application->Scrub(text));
+    return text;
+}
+}  // namespace
+
 void ScenarioRunner::RunStep(const ScenarioStep& step)
 {
     StepResult result;
@@ -421,9 +434,9 @@ void ScenarioRunner::RunStep(const ScenarioStep& step)
         else
             result = RunAction(step);
     } catch (const Exception& e) {
-        result = StepResult::CannotRun(e.Message().ToQString());
+        result = StepResult::CannotRun(ShownFailure(e.Message().ToQString()));
     } catch (const std::exception& e) {
-        result = StepResult::CannotRun(QString::fromUtf8(e.what()));
+        result = StepResult::CannotRun(ShownFailure(QString::fromUtf8(e.what())));
     }
     switch (result.status) {
     case StepResult::Status::Done: break;
