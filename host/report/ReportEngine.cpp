@@ -200,9 +200,7 @@ void ReportPass::ThrowServerTextError()
     const QSqlError error = serverText_->Error();
     serverText_.reset();
     readOnly_.reset();
-    if (dtmDBGeral)
-        dtmDBGeral->NoteFailure(error);
-    throw EDatabaseError(AnsiString::FromQString(error.text()));
+    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral ? dtmDBGeral->NoteFailure(error) : error.text()));
 }
 
 void ReportPass::ThrowCursorError()
@@ -210,9 +208,7 @@ void ReportPass::ThrowCursorError()
     const QSqlError error = cursor_->Error();
     cursor_.reset();
     readOnly_.reset();
-    if (dtmDBGeral)
-        dtmDBGeral->NoteFailure(error);
-    throw EDatabaseError(AnsiString::FromQString(error.text()));
+    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral ? dtmDBGeral->NoteFailure(error) : error.text()));
 }
 
 ReportPass::~ReportPass()
