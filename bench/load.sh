@@ -448,7 +448,12 @@ if [ "$engine" = postgresql ]; then
   stats_port=$primary_port
   [ "$replica" = 1 ] && stats_port=$standby_port
   psql_admin "$primary_port" -d kwz_load -c "CREATE EXTENSION IF NOT EXISTS pg_stat_statements" >/dev/null
-  psql_admin "$stats_port" -d kwz_load -At -c "SELECT pg_stat_statements_reset()" >/dev/null
+  # A standby has the extension once it has replayed its creation: a moment after, not at once.
+  for i in $(seq 1 50); do
+    psql_admin "$stats_port" -d kwz_load -At -c "SELECT pg_stat_statements_reset()" >/dev/null 2>&1 && break
+    [ "$i" -lt 50 ] || psql_admin "$stats_port" -d kwz_load -At -c "SELECT pg_stat_statements_reset()" >/dev/null
+    sleep 0.1
+  done
 fi
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)
