@@ -254,7 +254,7 @@ setup_firebird_root() {
   # security database (two servers must not open one database file).
   [ -f "$dir/fb/security3.fdb" ] || install -m 600 -o firebird -g firebird /var/lib/firebird/3.0/system/security3.fdb "$dir/fb/security3.fdb"
   { cat "$fb_root/firebird.conf"; echo
-    printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nUdfAccess = None\nDefaultDbCachePages = 4096\nSecurityDatabase = %s\n' "$fb_port" "$dir/fb/security3.fdb"
+    printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nUdfAccess = None\nDefaultDbCachePages = 32768\nSecurityDatabase = %s\n' "$fb_port" "$dir/fb/security3.fdb"
   } > "$dir/fb/install/firebird.conf"
   echo "security.db = $dir/fb/security3.fdb" > "$dir/fb/install/databases.conf"
   chmod 644 "$dir/fb/install/firebird.conf" "$dir/fb/install/databases.conf"
