@@ -1,8 +1,12 @@
 #include "BenchCommon.h"
 
 #include "runtime/ProcessMemory.h"
+#include "toolkit/AnsiString.h"
+#include "toolkit/Exceptions.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,4 +104,29 @@ void RunTool(const QString& program, const QStringList& arguments, const QString
 double ToolPeakMiB()
 {
     return toolPeakMiB;
+}
+
+QSqlQuery BareQuery(const QSqlDatabase& db, const QString& sql, const std::vector<QVariant>& values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+    for (size_t i = 0; i < values.size(); ++i)
+        q.bindValue(static_cast<int>(i), values[i]);
+    if (!q.exec())
+        throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
+    return q;
+}
+
+qint64 ReadEveryValue(QSqlQuery& q)
+{
+    qint64 rows = 0;
+    const int columns = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            (void)q.value(c).toString();
+        ++rows;
+    }
+    return rows;
 }

@@ -9,11 +9,15 @@
 #include "toolkit/Forms.h"
 
 #include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class BenchProgram {
 public:
@@ -50,6 +54,12 @@ struct Timing {
 // step() returns the milliseconds of the part that counts, so that what it does before and
 // after (making a query, destroying it) is not timed.
 Timing Measure(int runs, const std::function<double()>& step);
+
+// Qt's driver alone, with no layer of ours: the statement prepared on `db`, its values bound
+// by position, run forward only. Throws EDatabaseError with the driver's text when it fails.
+QSqlQuery BareQuery(const QSqlDatabase& db, const QString& sql, const std::vector<QVariant>& values = {});
+// Reads every value of every row as text, as a list that shows them does; the rows read.
+qint64 ReadEveryValue(QSqlQuery& q);
 
 // The resident set of this process in KiB (VmRSS), -1 when it cannot be read; and in MiB.
 long RssKiB();

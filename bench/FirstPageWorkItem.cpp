@@ -70,21 +70,8 @@ std::function<double()> FirstPageWork(bool client, const DatabaseSettings& setti
     return [sql, values, rows] {
         QElapsedTimer clock;
         clock.start();
-        QSqlQuery q(dtmDBGeral->ReportDatabase());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
-        for (size_t i = 0; i < values.size(); ++i)
-            q.bindValue(static_cast<int>(i), values[i]);
-        if (!q.exec())
-            throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
-        const int columns = q.record().count();
-        int read = 0;
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                (void)q.value(c).toString();
-            ++read;
-        }
+        QSqlQuery q = BareQuery(dtmDBGeral->ReportDatabase(), sql, values);
+        const qint64 read = ReadEveryValue(q);
         const double ms = clock.nsecsElapsed() / 1e6;
         if (read != rows)
             throw Exception("the bare first page is short of rows");

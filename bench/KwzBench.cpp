@@ -81,30 +81,10 @@ std::unique_ptr<TADOIBQuery> MakeQuery(const std::vector<AnsiString>& sql, const
     return q;
 }
 
+// Qt's driver alone on the client's main connection.
 QSqlQuery Bare(const QString& sql, const std::vector<QVariant>& values)
 {
-    QSqlQuery q(dtmDBGeral->Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
-    for (size_t i = 0; i < values.size(); ++i)
-        q.bindValue(static_cast<int>(i), values[i]);
-    if (!q.exec())
-        throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
-    return q;
-}
-
-// Reads every value of every row, as a list that shows them does.
-qint64 Drain(QSqlQuery& q, qint64 limit = -1)
-{
-    qint64 rows = 0;
-    const int columns = q.record().count();
-    while ((limit < 0 || rows < limit) && q.next()) {
-        for (int c = 0; c < columns; ++c)
-            (void)q.value(c).toString();
-        ++rows;
-    }
-    return rows;
+    return BareQuery(dtmDBGeral->Database(), sql, values);
 }
 
 long long NowNs()
@@ -265,7 +245,7 @@ int main(int argc, char** argv)
                                                       " FROM CLIENTE WHERE %1 = ?")
                                            .arg(byNumber ? "NRINSJURCLIE" : "CDCLIENTE"),
                                        {byNumber ? lastNumber : lastCode});
-                    if (Drain(q) == 0)
+                    if (ReadEveryValue(q) == 0)
                         throw Exception("the last customer was not found");
                 };
         } else if (item == "list-end-libpq" && !client) {
@@ -317,7 +297,7 @@ int main(int argc, char** argv)
             else
                 work = [&] {
                     QSqlQuery q = Bare(toEnd ? kListSql : FirstRows(kListSql, 200), {});
-                    Drain(q);
+                    ReadEveryValue(q);
                 };
         } else if (item == "search-far" || item == "search-same") {
             const TListView far{"NMRAZSOCCLIE", QStringLiteral("n\u00e3o h\u00e1 ningu\u00e9m"), "", false};
@@ -331,7 +311,7 @@ int main(int argc, char** argv)
                     values.push_back(v ? QVariant(*v) : QVariant());
                 work = [page, values] {
                     QSqlQuery bare = Bare(page.sql, values);
-                    Drain(bare);
+                    ReadEveryValue(bare);
                 };
             } else if (client)
                 work = [&, far] {
@@ -345,7 +325,7 @@ int main(int argc, char** argv)
                     QSqlQuery q = Bare(
                         FirstRows(QStringLiteral("SELECT * FROM (%1) L WHERE NMRAZSOCCLIE LIKE ?").arg(kListSql), 200),
                         {QStringLiteral("%n\u00e3o h\u00e1 ningu\u00e9m%")});
-                    Drain(q);
+                    ReadEveryValue(q);
                 };
         } else {
             std::fprintf(stderr, "kwz_bench: unknown item %s\n", item.c_str());

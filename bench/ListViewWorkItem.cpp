@@ -36,14 +36,8 @@ QString FirstPage(const QString& sql, const QString& order)
 
 void BareRead(const QString& sql)
 {
-    QSqlQuery q(dtmDBGeral->Database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
-    const int columns = q.record().count();
-    while (q.next())
-        for (int c = 0; c < columns; ++c)
-            (void)q.value(c).toString();
+    QSqlQuery q = BareQuery(dtmDBGeral->Database(), sql);
+    ReadEveryValue(q);
 }
 
 struct ListQuery {

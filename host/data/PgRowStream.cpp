@@ -1,13 +1,11 @@
 #include "data/PgRowStream.h"
 #include "data/DriverHandle.h"
 #include "data/PgCursor.h"
+#include "data/PgTextValue.h"
 
-#include <QDate>
 #include <QSqlDriver>
 
-#include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include <libpq-fe.h>
 
@@ -25,17 +23,6 @@ enum : unsigned {
     kNumeric = 1700,
 };
 
-QMetaType DriverType(unsigned type)
-{
-    switch (type) {
-    case kInt8: return QMetaType(QMetaType::LongLong);
-    case kInt2:
-    case kInt4: return QMetaType(QMetaType::Int);
-    case kNumeric: return QMetaType(QMetaType::Double);
-    case kDate: return QMetaType(QMetaType::QDate);
-    default: return QMetaType(QMetaType::QString);
-    }
-}
 }  // namespace
 
 std::optional<PgTextKind> PgTextKindOf(unsigned type)
@@ -57,32 +44,8 @@ std::optional<PgTextKind> PgTextKindOf(unsigned type)
 QVariant PgDriverValue(unsigned type, std::string_view text, bool null)
 {
     if (null)
-        return QVariant(DriverType(type), nullptr);
-    const QByteArray bytes = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
-    switch (type) {
-    case kInt2:
-    case kInt4: return QVariant(bytes.toInt());
-    case kInt8: return !bytes.isEmpty() && bytes[0] == '-' ? QVariant(bytes.toLongLong()) : QVariant(bytes.toULongLong());
-    case kNumeric: {
-        // The driver's default policy gives a NUMERIC as a double; the server spells out the
-        // values that are not numbers.
-        bool ok = false;
-        double value = bytes.toDouble(&ok);
-        if (!ok) {
-            if (bytes.compare("NaN", Qt::CaseInsensitive) == 0)
-                value = std::numeric_limits<double>::quiet_NaN();
-            else if (bytes.compare("Infinity", Qt::CaseInsensitive) == 0)
-                value = std::numeric_limits<double>::infinity();
-            else if (bytes.compare("-Infinity", Qt::CaseInsensitive) == 0)
-                value = -std::numeric_limits<double>::infinity();
-            else
-                return QVariant();
-        }
-        return QVariant(value);
-    }
-    case kDate: return QVariant(QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate));
-    default: return QVariant(QString::fromUtf8(bytes));
-    }
+        return PgNullValue(type);
+    return PgTextValue(text.data(), static_cast<int>(text.size()), type);
 }
 
 PgRowStream::PgRowStream(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values)

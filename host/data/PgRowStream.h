@@ -78,6 +78,6 @@ enum class PgTextKind { Text, Integer, Decimal, Date };
 std::optional<PgTextKind> PgTextKindOf(unsigned type);
 
 // The value Qt's driver (QPSQL, default precision policy) makes of the server's text of a
-// value of a type PgTextKindOf knows: QString, int, qlonglong or qulonglong, double, QDate;
-// `null` gives the driver's typed null.
+// value (PgTextValue); `null` gives the driver's typed null. `text` is one of the stream's
+// values, which libpq ends with a NUL.
 QVariant PgDriverValue(unsigned type, std::string_view text, bool null = false);

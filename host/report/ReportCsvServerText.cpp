@@ -112,16 +112,3 @@ char* WriteCsvServerCell(char* out, const ReportColumn& column, PgTextKind kind,
     }
     return nullptr;
 }
-
-void AppendCsvServerCell(QByteArray& out, const ReportColumn& column, PgTextKind kind, unsigned type,
-                         std::string_view text)
-{
-    const qsizetype start = out.size();
-    out.resize(start + static_cast<qsizetype>(CsvServerCellRoom(text.size())));
-    if (char* end = WriteCsvServerCell(out.data() + start, column, kind, text)) {
-        out.resize(end - out.constData());
-        return;
-    }
-    out.resize(start);
-    AppendCsvCell(out, column, PgDriverValue(type, text));
-}

@@ -20,16 +20,13 @@
 #include <QByteArray>
 #include <string_view>
 
-// A cell that is not null; a null cell is written as nothing.
-void AppendCsvServerCell(QByteArray& out, const ReportColumn& column, PgTextKind kind, unsigned type,
-                         std::string_view text);
-
 // The most the cell of a text of `size` bytes takes, whatever its form.
 constexpr size_t CsvServerCellRoom(size_t size)
 {
     return CsvUtf8Room(size) + ReportDecimal::kMaxTextSize;
 }
-// The same cell written at `out`, which has CsvServerCellRoom(text.size()) bytes of room, for
-// a writer that makes room for a whole line at once; returns the end, or null, with nothing
-// written, for a value that takes the driver's way (AppendCsvServerCell writes it).
+// A cell that is not null written at `out`, which has CsvServerCellRoom(text.size()) bytes of
+// room, for a writer that makes room for a whole line at once; returns the end, or null, with
+// nothing written, for a value that takes the driver's way (its PgDriverValue through
+// AppendCsvCell).
 char* WriteCsvServerCell(char* out, const ReportColumn& column, PgTextKind kind, std::string_view text);

@@ -243,11 +243,29 @@ void ReportPass::Suspend()
     suspended_ = true;
 }
 
+namespace {
+
+[[noreturn]] void ThrowInterrupted()
+{
+    throw EDatabaseError(AnsiString::FromQString(
+        QStringLiteral("A leitura do relatório foi interrompida por outra leitura da mesma conexão.")));
+}
+
+// A row of the report's columns, in their order, from whichever reading the pass has.
+template <typename ValueOfField>
+void FillRow(ReportRow& row, const std::vector<int>& fieldOfColumn, ValueOfField valueOf)
+{
+    row.resize(fieldOfColumn.size());
+    for (size_t c = 0; c < fieldOfColumn.size(); ++c)
+        row[c] = valueOf(fieldOfColumn[c]);
+}
+
+}  // namespace
+
 bool ReportPass::Next(ReportRow& row)
 {
     if (suspended_)
-        throw EDatabaseError(AnsiString::FromQString(
-            QStringLiteral("A leitura do relatório foi interrompida por outra leitura da mesma conexão.")));
+        ThrowInterrupted();
     if (cursor_) {
         if (!cursor_->Next()) {
             if (cursor_->Error().isValid())
@@ -255,20 +273,16 @@ bool ReportPass::Next(ReportRow& row)
             Close();
             return false;
         }
-        row.resize(columns_.size());
-        for (size_t c = 0; c < columns_.size(); ++c)
-            row[c] = cursor_->Value(fieldOfColumn_[c]);
+        FillRow(row, fieldOfColumn_, [&](int field) { return cursor_->Value(field); });
         ++rowsRead_;
         return true;
     }
     if (serverText_) {
         if (!NextServerRow())
             return false;
-        row.resize(columns_.size());
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            const int field = fieldOfColumn_[c];
-            row[c] = PgDriverValue(serverText_->Type(field), serverText_->Text(field), serverText_->IsNull(field));
-        }
+        FillRow(row, fieldOfColumn_, [&](int field) {
+            return PgDriverValue(serverText_->Type(field), serverText_->Text(field), serverText_->IsNull(field));
+        });
         return true;
     }
     if (!query_)
@@ -284,9 +298,7 @@ bool ReportPass::Next(ReportRow& row)
         readOnly_.reset();
         return false;
     }
-    row.resize(columns_.size());
-    for (size_t c = 0; c < columns_.size(); ++c)
-        row[c] = query_->value(fieldOfColumn_[c]);
+    FillRow(row, fieldOfColumn_, [&](int field) { return query_->value(field); });
     ++rowsRead_;
     return true;
 }
@@ -294,8 +306,7 @@ bool ReportPass::Next(ReportRow& row)
 bool ReportPass::NextServerRow()
 {
     if (suspended_)
-        throw EDatabaseError(AnsiString::FromQString(
-            QStringLiteral("A leitura do relatório foi interrompida por outra leitura da mesma conexão.")));
+        ThrowInterrupted();
     if (!serverText_)
         return false;
     if (!serverText_->Next()) {
