@@ -1,4 +1,5 @@
 #include "SqlScript.h"
+#include "toolkit/BoundedFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,12 +103,18 @@ std::vector<SqlStatement> SplitSqlScript(const QString& script)
     return out;
 }
 
+namespace {
+constexpr qint64 kSqlScriptLimit = 64 * 1024 * 1024;
+}  // namespace
+
 SqlSource ReadSqlFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SqlScriptError(QStringLiteral("Não foi possível ler %1: %2").arg(path, file.errorString()));
-    return {path, QString::fromUtf8(file.readAll())};
+    // The demo's data script is some megabytes: scripts have a limit of their own, far above
+    // it, where other files read from outside have a megabyte.
+    const BoundedRead read = ReadBoundedFile(path, kSqlScriptLimit);
+    if (!read.ok)
+        throw SqlScriptError(QStringLiteral("Não foi possível ler %1: %2.").arg(path, read.reason));
+    return {path, QString::fromUtf8(read.bytes)};
 }
 
 void RunSqlScripts(QSqlDatabase& db, const std::vector<SqlSource>& sources)

@@ -9,6 +9,7 @@
 #include "scenario/UserInput.h"
 
 #include "data/DataModule.h"
+#include "toolkit/BoundedFile.h"
 #include "report/ReportDesigner.h"
 #include "reportscreen/DadosGerRel.h"
 #include "toolkit/Exceptions.h"
@@ -308,13 +309,13 @@ ScenarioRunner::~ScenarioRunner()
 
 bool ScenarioRunner::ReadFile(const QString& path, std::vector<ScenarioStep>* steps, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    const BoundedRead read = ReadBoundedFile(path);
+    if (!read.ok) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, read.reason);
         return false;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(file.readAll());
+    const QString text = utf8.decode(read.bytes);
     if (utf8.hasError()) {
         *error = QStringLiteral("%1 is not UTF-8 text").arg(path);
         return false;

@@ -1,5 +1,6 @@
 #include "report/ReportCatalog.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/BoundedFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,17 +78,14 @@ void ReportCatalog::SetFolder(const QString& folder)
 
 ReportDefinition ReportCatalog::Read(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        Fail(path, 0, QStringLiteral("não foi possível ler o arquivo: %1").arg(f.errorString()));
-    // A definition is a few kilobytes; a huge file is no definition, and is not read at all.
-    if (f.size() > kMaxDefinitionBytes)
-        Fail(path, 0,
-             QStringLiteral("o arquivo tem %1 bytes, mais que o limite de %2 bytes de uma definição")
-                 .arg(f.size())
-                 .arg(kMaxDefinitionBytes));
-    QTextStream in(&f);
-    in.setEncoding(QStringConverter::Utf8);
+    // A definition is a few kilobytes; a huge file, a device or a FIFO is no definition, and
+    // is not read at all.
+    const BoundedRead read = ReadBoundedFile(path, kMaxDefinitionBytes);
+    if (!read.ok)
+        Fail(path, 0, QStringLiteral("não foi possível ler o arquivo: %1").arg(read.reason));
+    QString content = QString::fromUtf8(read.bytes);
+    content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextStream in(&content, QIODevice::ReadOnly);
     ReportDefinition def;
     def.file = path;
     QString section;

@@ -1,5 +1,7 @@
 #include "reportscreen/FilterSet.h"
 
+#include "toolkit/BoundedFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -149,14 +151,10 @@ QString FormatFilterSet(const FilterSet& set)
 
 FilterSet ReadFilterSetFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        Refuse(path, 0, QStringLiteral("arquivo não encontrado."));
-    if (!file.open(QIODevice::ReadOnly))
-        Refuse(path, 0, QStringLiteral("não foi possível ler: %1").arg(file.errorString()));
-    if (file.size() > kMaxFile)
-        Refuse(path, 0, QStringLiteral("arquivo grande demais para um conjunto de filtros."));
-    const QByteArray bytes = file.readAll();
+    const BoundedRead read = ReadBoundedFile(path, kMaxFile);
+    if (!read.ok)
+        Refuse(path, 0, read.reason + QLatin1Char('.'));
+    const QByteArray& bytes = read.bytes;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
@@ -306,10 +304,10 @@ QString OptionsFile()
 
 bool RestoreAtOpening()
 {
-    QFile file(OptionsFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead read = ReadBoundedFile(OptionsFile(), kMaxFile);
+    if (!read.ok)
         return false;
-    for (const QByteArray& line : file.readAll().split('\n'))
+    for (const QByteArray& line : read.bytes.split('\n'))
         if (line.trimmed() == "restaurar-ao-abrir=True")
             return true;
     return false;

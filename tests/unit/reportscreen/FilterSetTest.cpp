@@ -11,6 +11,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString Message(const std::function<void()>& run)
@@ -64,6 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"password_in_header", "[conjunto]\nsenha=segredo\n[filtros]\n", 2, "chave desconhecida"},
         RefusedCase{"line_too_long", kLongLine.c_str(), 2, "linha longa demais"}),
     ::testing::PrintToStringParamName());
+
+// Whatever a path names, only a regular file is read.
+TEST(FilterSetFile, AnythingButARegularFileIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("zero.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo, link, dir.path()}) {
+        const QString message = Message([&] { ReadFilterSetFile(path); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Conjunto de filtros %1: ").arg(path))) << message.toStdString();
+    }
+}
 
 TEST(FilterSetFile, ReadsWhatAPersonWrites)
 {
