@@ -68,7 +68,7 @@ FilterSet ParseFilterSet(const QString& text, const QString& file)
             continue;
         if (trimmed.startsWith(QLatin1Char('['))) {
             if (!trimmed.endsWith(QLatin1Char(']')))
-                Refuse(file, number, QStringLiteral("seção mal formada: %1").arg(trimmed));
+                Refuse(file, number, QStringLiteral("seção mal formada."));
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
             if (name == QLatin1String("conjunto") && section == Section::None && !sawFilters) {
                 section = Section::Header;
@@ -76,13 +76,13 @@ FilterSet ParseFilterSet(const QString& text, const QString& file)
                 section = Section::Filters;
                 sawFilters = true;
             } else {
-                Refuse(file, number, QStringLiteral("seção inesperada: [%1]").arg(name));
+                Refuse(file, number, QStringLiteral("seção inesperada (só [conjunto] e [filtros], nesta ordem)."));
             }
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
-            Refuse(file, number, QStringLiteral("esperava NOME=VALOR: %1").arg(trimmed));
+            Refuse(file, number, QStringLiteral("esperava NOME=VALOR."));
         const QString key = line.left(eq).trimmed();
         // A value is taken as written, but for the blanks around the "="; a field's own
         // rules decide what a blank inside it means.
@@ -90,14 +90,14 @@ FilterSet ParseFilterSet(const QString& text, const QString& file)
         if (key.isEmpty())
             Refuse(file, number, QStringLiteral("falta o nome antes de \"=\"."));
         switch (section) {
-        case Section::None: Refuse(file, number, QStringLiteral("linha fora de uma seção: %1").arg(trimmed));
+        case Section::None: Refuse(file, number, QStringLiteral("linha fora de uma seção."));
         case Section::Header:
             if (!headerKeys.insert(key).second)
                 Refuse(file, number, QStringLiteral("\"%1\" repetido.").arg(key));
             if (key == QLatin1String("versao")) {
                 static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}$"));
                 if (!digits.match(value).hasMatch() || value.toInt() < 1)
-                    Refuse(file, number, QStringLiteral("versão inválida: %1").arg(value));
+                    Refuse(file, number, QStringLiteral("versão inválida."));
                 if (value.toInt() > kFilterSetVersion)
                     Refuse(file, number,
                            QStringLiteral("versão %1 é mais nova que a deste programa (%2).")
@@ -111,13 +111,13 @@ FilterSet ParseFilterSet(const QString& text, const QString& file)
             } else if (key == QLatin1String("base")) {
                 set.database = value;
             } else {
-                Refuse(file, number, QStringLiteral("chave desconhecida em [conjunto]: %1").arg(key));
+                Refuse(file, number, QStringLiteral("chave desconhecida em [conjunto]."));
             }
             break;
         case Section::Filters: {
             static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
             if (!identifier.match(key).hasMatch())
-                Refuse(file, number, QStringLiteral("nome de controle inválido: %1").arg(key));
+                Refuse(file, number, QStringLiteral("nome de controle inválido."));
             const std::string control = key.toStdString();
             if (!controls.insert(control).second)
                 Refuse(file, number, QStringLiteral("\"%1\" repetido.").arg(key));

@@ -67,7 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"line_too_long", kLongLine.c_str(), 2, "linha longa demais"}),
     ::testing::PrintToStringParamName());
 
-// Whatever a path names, only a regular file is read.
+// A file given by mistake (a password file, a .pgpass) is refused by its line and reason; the
+// line's text, which may be a secret, is never part of the message.
+class RefusedFilterSetLine : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedFilterSetLine, NeverShowsTheLinesText)
+{
+    const QString message =
+        Message([&] { ParseFilterSet(QString::fromUtf8(GetParam()), QStringLiteral("/x/diario.ini")); });
+    ASSERT_TRUE(message.startsWith(QStringLiteral("Conjunto de filtros /x/diario.ini, linha "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("segredo"))) << message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Secrets, RefusedFilterSetLine,
+                         ::testing::Values("root:x:0:0:segredo:/root:/bin/bash\n",
+                                           "[filtros]\nbase.exemplo:5432:kwz:leitor:segredo\n",
+                                           "[segredo]\n", "[segredo\n", "[conjunto]\nversao=segredo\n[filtros]\n",
+                                           "[conjunto]\nsegredo=1\n[filtros]\n", "[filtros]\nsegr.edo=1\n",
+                                           "segredo=1\n[filtros]\n"));
+
 TEST(FilterSetFile, AnythingButARegularFileIsRefusedUnread)
 {
     QTemporaryDir dir;
