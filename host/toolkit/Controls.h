@@ -140,6 +140,9 @@ public:
     // The focus arrived here by the keyboard or from code, not by a click; runs before
     // DoEnter. Edits select their whole text, so that typing replaces it.
     virtual void EnteredWithoutMouse() {}
+    // The focus stays here (or came back here) because leaving was refused: an edit selects
+    // its whole text, so that the value typed next replaces the one refused.
+    virtual void RefusedExit() {}
 
     void AlignControls();
     void ChildDeclared(TComponent* child) override;

@@ -145,6 +145,7 @@ void TForm::FocusControl(TWinControl* target)
             inExit_ = false;
             pendingFocus_ = nullptr;
             GiveQtFocus(current);
+            current->RefusedExit();
             throw;
         }
         inExit_ = false;
@@ -183,6 +184,7 @@ bool TForm::UserFocusMove(TWinControl* target, FocusBy by)
             TWinControl* stay = chosen && chosen->CanFocus() ? chosen : current;
             activeControl_ = stay;
             GiveQtFocus(stay);
+            stay->RefusedExit();
             return false;
         }
         if (chosen && chosen->CanFocus())

@@ -51,6 +51,7 @@ public:
     std::optional<AnsiString> PropertyText(const std::string& prop) const override;
     // Auto-select: an edit entered by the keyboard selects its whole text.
     void EnteredWithoutMouse() override;
+    void RefusedExit() override { EnteredWithoutMouse(); }
 
     // A short remark on the text, shown by the field without a message box and without
     // taking the focus: a warning mark at the field's end that shows the remark when pointed
