@@ -4,4 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
-exec build/bin/kwz-client --open KWZ36000 "$@"
+# The demo database on purpose, unless the arguments name a database.
+demo=(--demo)
+for arg in "$@"; do
+  case "$arg" in -database* | --database*) demo=() ;; esac
+done
+exec build/bin/kwz-client "${demo[@]}" --open KWZ36000 "$@"

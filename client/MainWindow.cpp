@@ -25,10 +25,15 @@ QLabel* StatusLabel(QStatusBar* bar, const QString& name, const QString& text, i
 }
 }  // namespace
 
-MainWindow::MainWindow(const StatusInfo& status, QWidget* parent) : QMainWindow(parent)
+QString MainWindow::DemoBanner()
+{
+    return QStringLiteral("Base de demonstração");
+}
+
+MainWindow::MainWindow(const StatusInfo& status, QWidget* parent) : QMainWindow(parent), demo_(status.demo)
 {
     setObjectName(QStringLiteral("kwzMainWindow"));
-    setWindowTitle(QStringLiteral("KWZ - Cliente"));
+    setWindowTitle(demo_ ? QStringLiteral("KWZ - Cliente - %1").arg(DemoBanner()) : QStringLiteral("KWZ - Cliente"));
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("kwzMdiArea"));
@@ -54,7 +59,8 @@ MainWindow::MainWindow(const StatusInfo& status, QWidget* parent) : QMainWindow(
     QStatusBar* bar = statusBar();
     StatusLabel(bar, QStringLiteral("kwzStatusBranch"), QStringLiteral("Filial %1").arg(status.branch), 0);
     StatusLabel(bar, QStringLiteral("kwzStatusDate"), status.processingDate.toString(QStringLiteral("dd/MM/yyyy")), 0);
-    databaseLabel_ = StatusLabel(bar, QStringLiteral("kwzStatusDatabase"), status.database, 1);
+    databaseLabel_ = StatusLabel(bar, QStringLiteral("kwzStatusDatabase"), QString(), 1);
+    ShowDatabasePosition(status.database, {});
     // Work in progress of the screens (reading report definitions) shows on the left; the
     // line is painted at once, as the work runs before the event loop gets back.
     if (Application)
@@ -120,7 +126,7 @@ void MainWindow::ShowAtStart()
 
 void MainWindow::ShowDatabasePosition(const QString& position, const QString& news)
 {
-    databaseLabel_->setText(position);
+    databaseLabel_->setText(demo_ ? QStringLiteral("%1: %2").arg(DemoBanner(), position) : position);
     if (!news.isEmpty()) {
         statusBar()->showMessage(news);
         statusBar()->repaint();

@@ -16,6 +16,7 @@ struct StatusInfo {
     QString branch;
     QDate processingDate;
     QString database;  // DatabaseSettings::Describe(), never with the password
+    bool demo = false;  // the embedded demo database: the title and the status line say so
 };
 
 // Where the main window opens on a screen whose free area (without panels) is `available`,
@@ -31,6 +32,10 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(const StatusInfo& status, QWidget* parent = nullptr);
+
+    // "Base de demonstração": the window's title and its database line carry it while the
+    // client reads the demo database, so that nobody takes its figures for real ones.
+    static QString DemoBanner();
 
     QMdiArea* MdiArea() const { return mdiArea_; }
     // Adds the package's entry to the Relatórios menu; the n-th package gets Ctrl+n.
@@ -53,4 +58,5 @@ private:
     QMenu* reportsMenu_ = nullptr;
     QLabel* databaseLabel_ = nullptr;
     int packageCount_ = 0;
+    bool demo_ = false;
 };

@@ -1,5 +1,6 @@
 #include "Settings.h"
 #include "Password.h"
+#include "CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -15,91 +16,17 @@
 
 namespace {
 
-// The options, in the order of the help text: one row each, its place in the row list named by
-// the enumeration.
-enum OptionId {
-    Database,
-    Branch,
-    ProcessingDate,
-    Reports,
-    Open,
-    Scenario,
-    StepTimes,
-    RepeatFor,
-    PauseMs,
-    SettingsFile,
-    Package,
-    Platform,
-    MakeDb,
-    Sql,
-    RunReport,
-    Filters,
-    Definition,
-    Pdf,
-    Csv,
-    Xlsx,
-    OptionCount
-};
-
-struct OptionRow {
-    OptionId id;
-    const char* name;
-    const char* help;
-    const char* value;
-};
-
-constexpr OptionRow kOptionRows[] = {
-    {Database, "database",
-     "Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
-     "postgresql://usuario@host:porta/base). Sem ela, a base de demonstração.",
-     "arquivo-ou-url"},
-    {Branch, "branch", "Filial corrente (padrão 01).", "codigo"},
-    {ProcessingDate, "processing-date", "Data de processamento, AAAA-MM-DD (padrão: hoje).", "data"},
-    {Reports, "reports", "Pasta das definições de relatório.", "pasta"},
-    {Open, "open", "Abre a tela deste código ao iniciar (KWZ36000).", "codigo"},
-    {Scenario, "scenario", "Executa o arquivo de cenário e termina.", "arquivo"},
-    {StepTimes, "step-times",
-     "Com --scenario: grava a duração de cada parte (mark) do cenário e de cada execução neste arquivo "
-     "(- para a saída padrão).",
-     "arquivo"},
-    {RepeatFor, "repeat-for", "Com --scenario: executa o cenário de novo até passarem estes segundos.", "segundos"},
-    {PauseMs, "pause-ms",
-     "Com --scenario: espera estes milissegundos antes de cada parte (mark), como um usuário entre uma tarefa e "
-     "outra.",
-     "ms"},
-    {SettingsFile, "settings", "Arquivo de configuração (padrão ~/.config/kwz-client/kwz-client.ini).", "arquivo"},
-    {Package, "package", "Módulo de pacote a carregar no lugar de kwz36000.so.", "arquivo"},
-    // Qt's own option; QApplication takes it, it is listed here so that it is not refused.
-    {Platform, "platform", "Plataforma Qt (offscreen, xcb...).", "nome"},
-    {MakeDb, "make-db", "Cria uma base SQLite a partir dos arquivos --sql e termina.", "arquivo"},
-    {Sql, "sql", "Arquivo SQL para --make-db (repetível).", "arquivo"},
-    {RunReport, "run-report",
-     "Gera o relatório deste código sem janela (KWZ360) e termina; pede --filters e um de --pdf, --csv, --xlsx.",
-     "codigo"},
-    {Filters, "filters", "Conjunto de filtros para --run-report: o nome de um conjunto salvo ou um arquivo .ini.",
-     "conjunto-ou-arquivo"},
-    {Definition, "definition", "Título da definição de relatório (padrão: a primeira).", "titulo"},
-    {Pdf, "pdf", "Grava o relatório neste arquivo PDF.", "arquivo"},
-    {Csv, "csv", "Grava o relatório neste arquivo CSV.", "arquivo"},
-    {Xlsx, "xlsx", "Grava o relatório nesta planilha XLSX.", "arquivo"},
-};
-static_assert(std::size(kOptionRows) == OptionCount);
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < std::size(kOptionRows); ++i)
-            if (kOptionRows[i].id != OptionId(i))
-                return false;
-        return true;
-    }(),
-    "the rows stand in the order of OptionId");
-
 class Options {
 public:
     Options()
     {
-        for (const OptionRow& row : kOptionRows)
-            options_.emplace_back(QString::fromUtf8(row.name), QString::fromUtf8(row.help),
-                                  QString::fromUtf8(row.value));
+        for (int id = 0; id < OptionCount; ++id) {
+            const OptionRow& row = OptionOf(OptionId(id));
+            QStringList names{QString::fromLatin1(row.name)};
+            if (*row.shortName)
+                names.prepend(QString::fromLatin1(row.shortName));
+            options_.emplace_back(names, QString::fromUtf8(row.help), QString::fromUtf8(row.value));
+        }
     }
     const QCommandLineOption& operator[](OptionId id) const { return options_[id]; }
     const std::vector<QCommandLineOption>& All() const { return options_; }
@@ -111,11 +38,6 @@ private:
 void Configure(QCommandLineParser& parser, const Options& o)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
-        QStringLiteral("KWZ - Cliente: carrega os pacotes de telas de relatório.\n"
-                       "A senha da base de dados vem da variável KWZ_DB_PASSWORD ou de [database] password\n"
-                       "no arquivo de configuração, legível só pelo dono (chmod 600); nunca da linha de comando."));
-    parser.addHelpOption();
     parser.addOptions(QList<QCommandLineOption>(o.All().begin(), o.All().end()));
 }
 
@@ -213,7 +135,10 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
         throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(file));
     }
 
-    s.database = Pick(parser, o[Database], ini.get(), QStringLiteral("database/url"));
+    s.demo = parser.isSet(o[Demo]);
+    if (s.demo && parser.isSet(o[Database]))
+        throw SettingsError(QStringLiteral("--demo e --database não se combinam: escolha uma base."));
+    s.database = s.demo ? QString() : Pick(parser, o[Database], ini.get(), QStringLiteral("database/url"));
     s.branch = Pick(parser, o[Branch], ini.get(), QStringLiteral("client/branch"), s.branch).trimmed();
     if (s.branch.isEmpty())
         throw SettingsError(QStringLiteral("A filial não pode ser vazia."));
@@ -291,12 +216,4 @@ QString DefaultReportsFolder(const QString& applicationDir)
     if (QFileInfo(source).isDir())
         return source;
     return QDir::cleanPath(installed);
-}
-
-QString UsageText()
-{
-    Options o;
-    QCommandLineParser parser;
-    Configure(parser, o);
-    return parser.helpText();
 }

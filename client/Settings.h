@@ -12,7 +12,8 @@
 #include <stdexcept>
 
 struct ClientSettings {
-    QString database;  // a file path or a URL; empty: the embedded demo database
+    QString database;  // a file path or a URL; empty: nothing names one
+    bool demo = false;  // --demo: the embedded demo database, asked for on purpose
     QString password;  // never printed, never part of a message
     QString branch = QStringLiteral("01");
     QDate processingDate;
@@ -63,5 +64,3 @@ QString DefaultSettingsFile();
 // The report definitions: `reports` beside the program's folder when installed, else the
 // source tree's folder for a program run from its build tree.
 QString DefaultReportsFolder(const QString& applicationDir);
-// The usage text of --help.
-QString UsageText();

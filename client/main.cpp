@@ -5,6 +5,7 @@
 // database, package in scenario mode) or --make-db failed. --run-report has its own
 // (HeadlessReport.h).
 
+#include "CommandLine.h"
 #include "DemoDatabase.h"
 #include "HeadlessReport.h"
 #include "MainWindow.h"
@@ -37,18 +38,20 @@ namespace {
 
 constexpr int kExitStartFailure = 2;
 
-bool HasOption(int argc, char** argv, const char* name)
+QStringList ArgumentsOf(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--"))
-            return false;
-        while (arg.startsWith('-'))
-            arg.remove(0, 1);
-        if (arg.section('=', 0, 0) == QLatin1String(name))
-            return true;
-    }
-    return false;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// A window needs a display server: without one Qt would abort the process. A platform named
+// on the command line or in QT_QPA_PLATFORM is taken as it is.
+bool HasNoDisplay(const QStringList& arguments)
+{
+    return !HasOption(arguments, QtPlatform) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+           qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // --make-db OUT --sql A --sql B: a fresh SQLite file from SQL files, for tests and CI,
@@ -108,6 +111,15 @@ DatabaseSettings ChooseDatabase(const ClientSettings& settings, QString* notice)
     return db;
 }
 
+// Why a start that is not interactive has no database: nothing named one, and the demo is
+// never taken for a database that went missing.
+QString NoDatabaseMessage(const ClientSettings& settings)
+{
+    return QStringLiteral("Nenhuma base de dados indicada. Indique-a com --database ARQUIVO-OU-URL ou com "
+                          "[database] url no arquivo de configuração (%1); --demo usa a base de demonstração.")
+        .arg(settings.settingsFile.isEmpty() ? DefaultSettingsFile() : settings.settingsFile);
+}
+
 QtMessageHandler g_defaultMessages = nullptr;
 
 void QuietPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -124,19 +136,38 @@ int main(int argc, char** argv)
 {
     // Before anything reads the password.
     RefuseCoreDumps();
-    if (HasOption(argc, argv, "make-db"))
-        return MakeDatabase(argc, argv);
-    if (HasOption(argc, argv, "help") || HasOption(argc, argv, "help-all") || HasOption(argc, argv, "h")) {
-        QCoreApplication app(argc, argv);
-        std::fputs(qPrintable(UsageText()), stdout);
+    // The command line is read before the Qt application exists, so that --help, --version
+    // and a refused option need no display.
+    const QStringList arguments = ArgumentsOf(argc, argv);
+    const CommandLineCheck check = CheckCommandLine(arguments);
+    switch (check.outcome) {
+    case CommandLineCheck::Refused:
+        std::fprintf(stderr, "kwz-client: %s\n", check.message.toLocal8Bit().constData());
+        return kExitStartFailure;
+    case CommandLineCheck::ShowHelp:
+    case CommandLineCheck::ShowHelpAll:
+        std::fputs(HelpText(check.outcome == CommandLineCheck::ShowHelpAll).toLocal8Bit().constData(), stdout);
         return 0;
+    case CommandLineCheck::ShowVersion:
+        std::printf("%s\n", VersionText().toLocal8Bit().constData());
+        return 0;
+    case CommandLineCheck::Run:
+        break;
     }
+    if (HasOption(arguments, MakeDb))
+        return MakeDatabase(argc, argv);
     const auto runtimeDir = EnsureRuntimeDir();
     // A report run from a script needs no display: it runs on the offscreen platform unless
     // a platform is asked for.
-    const bool headless = HasOption(argc, argv, "run-report");
-    if (headless && !HasOption(argc, argv, "platform"))
+    const bool headless = HasOption(arguments, RunReport);
+    if (headless && !HasOption(arguments, QtPlatform))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!headless && HasNoDisplay(arguments)) {
+        std::fputs("kwz-client: não há tela gráfica (DISPLAY e WAYLAND_DISPLAY vazias); sem janela, use "
+                   "--run-report (kwz-client --help).\n",
+                   stderr);
+        return kExitStartFailure;
+    }
     // Standard error of a run from a script holds its messages only, not the platform's
     // remarks on what a window without a screen cannot do.
     if (headless)
@@ -145,7 +176,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
     InstallQtTranslations(qapp);
     // Scenario runs are unattended: nobody would answer a message box.
-    const bool unattended = HasOption(argc, argv, "scenario") || headless;
+    const bool unattended = HasOption(arguments, Scenario) || headless;
 
     ClientSettings settings;
     try {
@@ -164,6 +195,13 @@ int main(int argc, char** argv)
     Varnika::Configure(AnsiString::FromQString(settings.branch), settings.processingDate);
     ReportCatalog::SetFolder(settings.reportsFolder);
 
+    // The demo database only on purpose, or for a window a person looks at, which then says so.
+    const bool demo = settings.demo || settings.database.isEmpty();
+    if (demo && !settings.demo && unattended) {
+        ReportStartupError(NoDatabaseMessage(settings), false);
+        return kExitStartFailure;
+    }
+
     std::unique_ptr<TDtmDBGeral> dataModule;
     QString demoNotice;
     try {
@@ -178,7 +216,7 @@ int main(int argc, char** argv)
         return kExitStartFailure;
     }
 
-    MainWindow window({settings.branch, settings.processingDate, dataModule->PositionText()});
+    MainWindow window({settings.branch, settings.processingDate, dataModule->PositionText(), demo});
     dataModule->OnPosition = [&window](const QString& position, const QString& news) {
         window.ShowDatabasePosition(position, news);
     };

@@ -130,6 +130,19 @@ TEST(MainWindow, ShowsItsMenusAndStatus)
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("kwzStatusDatabase"))->text(), "SQLite /tmp/demo.sqlite");
 }
 
+// The demo database's figures are nobody's: the title says so, and the database line keeps
+// saying so when the data module tells a new position.
+TEST(MainWindow, SaysWhenItReadsTheDemoDatabase)
+{
+    MainWindow window({QStringLiteral("01"), QDate(2026, 12, 18), QStringLiteral("SQLite /tmp/demo.sqlite"), true});
+    auto* database = window.findChild<QLabel*>(QStringLiteral("kwzStatusDatabase"));
+
+    EXPECT_EQ(window.windowTitle(), "KWZ - Cliente - Base de demonstração");
+    EXPECT_EQ(database->text(), "Base de demonstração: SQLite /tmp/demo.sqlite");
+    window.ShowDatabasePosition(QStringLiteral("SQLite /tmp/demo.sqlite (reaberta)"), {});
+    EXPECT_EQ(database->text(), "Base de demonstração: SQLite /tmp/demo.sqlite (reaberta)");
+}
+
 TEST(MainWindow, GivesEachPackageAnEntryWithItsShortcut)
 {
     static const char* const forms[] = {nullptr};

@@ -29,7 +29,8 @@ struct ClientRun {
 const QString kScenario = QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/company-check.scn");
 
 // The client in scenario mode, so that the failure goes to stderr, not to a message box. An
-// empty database is the demo database, in dataHome's kwz-client folder when one is given.
+// empty database is the demo database, asked for with --demo, in dataHome's kwz-client folder
+// when one is given.
 ClientRun StartClient(const QString& database, const QString& password, const QString& dataHome = {})
 {
     QTemporaryDir home;
@@ -46,6 +47,8 @@ ClientRun StartClient(const QString& database, const QString& password, const QS
                           kScenario};
     if (!database.isEmpty())
         arguments << QStringLiteral("--database") << database;
+    else
+        arguments << QStringLiteral("--demo");
     client.start(QStringLiteral(KWZ_CLIENT), arguments);
     ClientRun run;
     if (!client.waitForFinished(60000)) {
