@@ -1,4 +1,5 @@
 #include "inhouse/LookupDialog.h"
+#include "inhouse/LookupGrid.h"
 #include "data/BackgroundSearch.h"
 #include "data/DataModule.h"
 #include "toolkit/BusyCursor.h"
@@ -15,7 +16,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -90,7 +90,7 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
         }
     }
 
-    grid_ = new QTableView(this);
+    grid_ = new LookupGrid(this);
     grid_->setObjectName(QStringLiteral("kwzLookupGrid"));
     model_ = new LookupModel(query, mode == Mode::Multiple, this);
     model_->onFailure = [this](std::exception_ptr e) { ReportFailure(e); };
@@ -104,9 +104,6 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     grid_->setWordWrap(false);
     grid_->setAlternatingRowColors(true);
     grid_->setCornerButtonEnabled(false);
-    grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->horizontalHeader()->setSectionsClickable(true);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->horizontalHeader()->setStretchLastSection(true);
@@ -650,7 +647,7 @@ void LookupDialog::UpdateSearchHint()
 
 int LookupDialog::PageRows() const
 {
-    return std::max(1, grid_->viewport()->height() / std::max(1, grid_->verticalHeader()->defaultSectionSize()));
+    return grid_->PageRows();
 }
 
 void LookupDialog::SizeColumns()
@@ -675,7 +672,7 @@ void LookupDialog::SizeColumns()
     }
     const int chrome = grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 24;
     int width = std::max(total + chrome, 360);
-    int height = 18 * grid_->verticalHeader()->defaultSectionSize() + 140;
+    int height = 18 * grid_->RowHeight() + 140;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         width = std::min(width, area.width() * 9 / 10);

@@ -25,12 +25,12 @@
 #include <vector>
 
 class BackgroundSearch;
+class LookupGrid;
 
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 class QTimer;
 
 // The dialog of both kinds of list. In the selection list the first column carries the
@@ -119,7 +119,7 @@ private:
     AnsiString title_;
     Mode mode_;
     QLineEdit* search_ = nullptr;
-    QTableView* grid_ = nullptr;
+    LookupGrid* grid_ = nullptr;
     LookupModel* model_ = nullptr;
     QPushButton* ok_ = nullptr;
     int currentColumn_ = 0;

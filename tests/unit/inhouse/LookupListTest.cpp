@@ -22,6 +22,14 @@
 #include <functional>
 #include <optional>
 
+#include <dlfcn.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 inline void PrintTo(const AnsiString& text, std::ostream* os)
 {
     *os << '"' << text.ToUtf8() << '"';
@@ -360,6 +368,57 @@ TEST(LookupList, ReadToItsEndAListHoldsABoundedNumberOfRows)
     EXPECT_LE(q.query->CachedRows(), 40 * 256);
     EXPECT_EQ(last, AnsiString("099999"));
     EXPECT_EQ(first, AnsiString("000000"));
+}
+
+// Bytes the heap holds now beside SQLite's own (its page cache, bounded, fills as a list is
+// read). The sanitizer's allocator keeps its own account.
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t heap = __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    const size_t heap = info.uordblks + info.hblkhd;
+#endif
+    // SQLite is libhost's, loaded with it.
+    using MemoryUsed = long long (*)();
+    static const auto sqliteUsed = reinterpret_cast<MemoryUsed>(dlsym(RTLD_DEFAULT, "sqlite3_memory_used"));
+    return heap - (sqliteUsed ? static_cast<size_t>(sqliteUsed()) : 0);
+}
+
+// What End in a list of that many rows adds to the heap, the grid painted before and after.
+size_t HeapGrowthOfEnd(int rows)
+{
+    TestQuery q({AnsiString::FromQString(QStringLiteral("SELECT ID, CODE, NAME FROM BIG WHERE ID < %1 ORDER BY ID").arg(rows))});
+    q.Field("CODE", "Code", 6);
+    q.Field("NAME", "Name", 10);
+    q.query->Open();
+    size_t before = 0, after = 0;
+    int current = -1;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        DialogOf(list)->grab();
+        before = HeapInUse();
+        Press(grid, Qt::Key_End);
+        DialogOf(list)->grab();
+        after = HeapInUse();
+        current = CurrentRow(list);
+        list.Cancel();
+    });
+    ShowLookupList(&q.source, "Grande");
+    EXPECT_EQ(current, rows - 1);
+    return after > before ? after - before : 0;
+}
+
+TEST(LookupList, EndAllocatesNothingPerRowOfTheList)
+{
+    // Both lists end with the query's cache full (40 blocks of 256 rows): whatever else End
+    // adds for ten times the rows is the view's, or the model's, per row. Qt's own table view
+    // adds 8 bytes a row in its vertical header, 720 KiB here.
+    const size_t small = HeapGrowthOfEnd(kBigRows / 10);
+    const size_t large = HeapGrowthOfEnd(kBigRows);
+    EXPECT_LT(large, small + 128 * 1024) << "End over " << kBigRows / 10 << " rows added " << small
+                                         << " bytes, over " << kBigRows << " rows " << large;
 }
 
 struct SearchCase : NamedRow {
