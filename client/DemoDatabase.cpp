@@ -128,12 +128,28 @@ QString DemoDatabase::DamageOf(const QString& file, const QStringList& tables)
     return damage;
 }
 
-DemoDatabase::Ready DemoDatabase::Ensure(const QString& file, const QStringList& sqlFiles)
+QString DemoDatabase::MoveDocumentsTo(const QDate& day)
+{
+    // The shift is read once into a table of its own, before any date moves: the last date
+    // changes as the rows are updated. SQLite keeps ISO date texts, which date() moves.
+    return QStringLiteral("CREATE TEMP TABLE KWZ_DEMO_SHIFT AS SELECT CAST(julianday('%1') - julianday(MAX(DTEMISSAO)) "
+                          "AS INTEGER) AS DIAS FROM CONHECTRANSP;\n"
+                          "UPDATE CONHECTRANSP SET DTEMISSAO = date(DTEMISSAO, (SELECT DIAS FROM KWZ_DEMO_SHIFT) || ' days') "
+                          "WHERE (SELECT DIAS FROM KWZ_DEMO_SHIFT) <> 0;\n"
+                          "DROP TABLE KWZ_DEMO_SHIFT;\n")
+        .arg(day.toString(Qt::ISODate));
+}
+
+DemoDatabase::Ready DemoDatabase::Ensure(const QString& file, const QStringList& sqlFiles, const QDate& documentsUpTo)
 {
     std::vector<SqlSource> sources;
     for (const QString& path : sqlFiles)
         sources.push_back(ReadSqlFile(path));
-    const QString wanted = HashOf(sqlFiles);
+    QString wanted = HashOf(sqlFiles);
+    if (documentsUpTo.isValid()) {
+        sources.push_back({QStringLiteral("datas dos documentos"), MoveDocumentsTo(documentsUpTo)});
+        wanted += QLatin1Char(' ') + documentsUpTo.toString(Qt::ISODate);
+    }
     Ready ready{file, {}};
     if (QFileInfo::exists(file)) {
         const QString damage = DamageOf(file, TablesOf(sources));

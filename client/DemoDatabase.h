@@ -11,6 +11,7 @@
 // and made from nothing; a file the user names with --database is never touched, and one
 // that cannot be read is refused when it is opened (TDtmDBGeral).
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +28,15 @@ struct Ready {
 };
 
 // Makes the database file from the SQL files (resource or file paths, run in order) unless
-// it is there already, sound and made from the same SQL. Throws SqlScriptError.
-Ready Ensure(const QString& file, const QStringList& sqlFiles);
+// it is there already, sound and made from the same SQL for the same date. With a valid
+// `documentsUpTo` (the processing date), the issue dates of the CT-e documents are moved by
+// whole days so that the last of them falls on that date: the demo always holds the months
+// before the day it is opened on, whatever the date its SQL was written for, and the same
+// date always gives the same database. Throws SqlScriptError.
+Ready Ensure(const QString& file, const QStringList& sqlFiles, const QDate& documentsUpTo = {});
+
+// The statements that move the documents' issue dates so that the last falls on `day`.
+QString MoveDocumentsTo(const QDate& day);
 
 // What is wrong with the database file: SQLite's quick_check, or a table of `tables` that
 // it lacks. Empty when it is sound.

@@ -102,7 +102,8 @@ DatabaseSettings ChooseDatabase(const ClientSettings& settings, QString* notice)
     if (location.isEmpty()) {
         const DemoDatabase::Ready demo = DemoDatabase::Ensure(
             DemoDatabase::DefaultFile(),
-            {QStringLiteral(":/db/schema-sqlite.sql"), QStringLiteral(":/db/demo-sqlite.sql")});
+            {QStringLiteral(":/db/schema-sqlite.sql"), QStringLiteral(":/db/demo-sqlite.sql")},
+            settings.processingDate);
         location = demo.file;
         *notice = demo.notice;
     }

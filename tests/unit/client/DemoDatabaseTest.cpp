@@ -138,3 +138,61 @@ TEST_F(DamagedDemo, AJournalLeftBesideADamagedFileGoesAsideWithIt)
 }
 
 }  // namespace
+
+// The demo's documents end on the processing date it is made for, so that a screen opened on
+// its defaults (the month so far) finds some; the same date gives the same database, and a
+// new date makes it again.
+class DemoDates : public ::testing::Test {
+protected:
+    DemoDatabase::Ready Make(const QString& name, const QDate& day)
+    {
+        return DemoDatabase::Ensure(dir_.filePath(name), sql_, day);
+    }
+    QString Dates(const QString& name)
+    {
+        return SqliteValue(dir_.filePath(name), QStringLiteral("SELECT MIN(DTEMISSAO) || ' ' || MAX(DTEMISSAO) || ' ' || "
+                                                               "COUNT(*) FROM CONHECTRANSP"))
+            .toString();
+    }
+    QString Month(const QString& name, const QString& from, const QString& to)
+    {
+        return SqliteValue(dir_.filePath(name),
+                           QStringLiteral("SELECT COUNT(*) FROM CONHECTRANSP WHERE DTEMISSAO BETWEEN '%1' AND '%2'")
+                               .arg(from, to))
+            .toString();
+    }
+    QTemporaryDir dir_;
+    const QStringList sql_{QStringLiteral(KWZ_SOURCE_DIR "/db/schema-sqlite.sql"),
+                           QStringLiteral(KWZ_SOURCE_DIR "/db/demo-sqlite.sql")};
+};
+
+TEST_F(DemoDates, EndOnTheProcessingDateAndKeepTheirSpan)
+{
+    Make(QStringLiteral("a.sqlite"), QDate(2027, 1, 3));
+    // 2026-05-01 to 2026-12-31 as written: 244 days, moved 3 days on.
+    EXPECT_EQ(Dates(QStringLiteral("a.sqlite")), QStringLiteral("2026-05-04 2027-01-03 4005"));
+    EXPECT_NE(Month(QStringLiteral("a.sqlite"), QStringLiteral("2027-01-01"), QStringLiteral("2027-01-03")),
+              QStringLiteral("0"));
+
+    Make(QStringLiteral("b.sqlite"), QDate(2026, 12, 18));
+    EXPECT_EQ(Dates(QStringLiteral("b.sqlite")), QStringLiteral("2026-04-18 2026-12-18 4005"));
+}
+
+TEST_F(DemoDates, SameDateSameDatabaseNewDateMadeAgain)
+{
+    const QString file = dir_.filePath(QStringLiteral("demo.sqlite"));
+    Make(QStringLiteral("demo.sqlite"), QDate(2027, 3, 1));
+    const QByteArray first = Bytes(file);
+    Make(QStringLiteral("other.sqlite"), QDate(2027, 3, 1));
+    EXPECT_EQ(Bytes(dir_.filePath(QStringLiteral("other.sqlite"))), first);
+
+    // Opened again on the same day: left as it is.
+    Make(QStringLiteral("demo.sqlite"), QDate(2027, 3, 1));
+    EXPECT_EQ(Bytes(file), first);
+    EXPECT_EQ(Dates(QStringLiteral("demo.sqlite")), QStringLiteral("2026-06-30 2027-03-01 4005"));
+
+    // The next day: made again for it, with no notice (nothing was wrong with it).
+    const DemoDatabase::Ready next = Make(QStringLiteral("demo.sqlite"), QDate(2027, 3, 2));
+    EXPECT_TRUE(next.notice.isEmpty());
+    EXPECT_EQ(Dates(QStringLiteral("demo.sqlite")), QStringLiteral("2026-07-01 2027-03-02 4005"));
+}
