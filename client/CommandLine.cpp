@@ -21,7 +21,9 @@ constexpr OptionRow kOptionRows[] = {
     {Demo, OptionGroup::User, "demo",
      "Usa a base de demonstração, criada na primeira vez em ~/.local/share/kwz-client.", ""},
     {SettingsFile, OptionGroup::User, "settings",
-     "Arquivo de configuração (padrão ~/.config/kwz-client/kwz-client.ini).", "arquivo"},
+     "Arquivo de configuração, lido sozinho (padrão: ~/.config/kwz-client/kwz-client.ini sobre "
+     "/etc/xdg/kwz-client/kwz-client.ini).",
+     "arquivo"},
     {Branch, OptionGroup::User, "branch", "Filial corrente (padrão 01).", "codigo"},
     {ProcessingDate, OptionGroup::User, "processing-date", "Data de processamento, AAAA-MM-DD (padrão: hoje).",
      "data"},

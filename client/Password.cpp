@@ -1,11 +1,14 @@
 #include "Password.h"
 #include "Settings.h"
+#include "TrustedPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool IsPrivateToOwner(const QString& file)
 {
@@ -15,14 +18,29 @@ bool IsPrivateToOwner(const QString& file)
     return info.exists() && (info.permissions() & others) == 0;
 }
 
-QString ResolvePassword(const QProcessEnvironment& environment, const QString& settingsFile,
-                        const QString& passwordInFile)
+void RefuseExposedPassword(const QString& settingsFile, SettingsScope scope)
 {
-    if (!passwordInFile.isEmpty() && !IsPrivateToOwner(settingsFile))
+    if (scope == SettingsScope::User) {
+        if (IsPrivateToOwner(settingsFile))
+            return;
         throw SettingsError(QStringLiteral("O arquivo de configuração %1 guarda a senha da base de dados e pode ser "
                                            "lido ou alterado por outros usuários; a senha foi recusada. "
                                            "Restrinja o arquivo ao dono (chmod 600 %1).")
                                 .arg(settingsFile));
+    }
+    // The desks' common file: root's, readable by the group of the users who may use the
+    // password, by nobody else.
+    struct stat st {};
+    if (::stat(QFile::encodeName(settingsFile).constData(), &st) == 0 && !(st.st_mode & (S_IROTH | S_IWOTH | S_IWGRP)))
+        return;
+    throw SettingsError(QStringLiteral("O arquivo de configuração do sistema %1 guarda a senha da base de dados e "
+                                       "pode ser lido por todos os usuários; a senha foi recusada. Restrinja-o a "
+                                       "root e ao grupo dos usuários do cliente (chown root:GRUPO %1; chmod 640 %1).")
+                            .arg(settingsFile));
+}
+
+QString ResolvePassword(const QProcessEnvironment& environment, const QString& passwordInFile)
+{
     const QString fromEnvironment = environment.value(QStringLiteral("KWZ_DB_PASSWORD"));
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
@@ -50,23 +68,13 @@ void RefusePasswordArguments(const QStringList& arguments)
 
 void RefuseSharedSettingsFile(const QString& file)
 {
-    const QString absolute = QFileInfo(file).absoluteFilePath();
-    const QString folder = QFileInfo(absolute).absolutePath();
-    struct stat fileStat {};
-    struct stat folderStat {};
-    if (::stat(QFile::encodeName(absolute).constData(), &fileStat) != 0 ||
-        ::stat(QFile::encodeName(folder).constData(), &folderStat) != 0)
-        return;  // the reader says what is missing
-    if (fileStat.st_mode & (S_IWGRP | S_IWOTH))
-        throw SettingsError(QStringLiteral("O arquivo de configuração %1 pode ser alterado por outros usuários e foi "
-                                           "recusado: ele diz a que servidor a senha da base de dados é enviada. "
-                                           "Restrinja-o ao dono (chmod 600 %1).")
-                                .arg(file));
-    if ((folderStat.st_mode & (S_IWGRP | S_IWOTH)) && !(folderStat.st_mode & S_ISVTX))
-        throw SettingsError(QStringLiteral("O arquivo de configuração %1 está numa pasta que outros usuários podem "
-                                           "alterar (%2) e foi recusado: qualquer um deles poderia trocá-lo. "
-                                           "Restrinja a pasta ao dono (chmod 700 %2).")
-                                .arg(file, folder));
+    const PathTrust trust = JudgePath(file, ::geteuid());
+    if (trust.verdict != PathTrust::Verdict::Untrusted)
+        return;  // a missing file: the reader says so
+    throw SettingsError(QStringLiteral("O arquivo de configuração %1 foi recusado: %2. Ele diz a que servidor a senha "
+                                       "da base de dados é enviada, e só o seu usuário ou root podem ser donos dele e "
+                                       "das pastas acima dele e alterá-los (chmod go-w).")
+                            .arg(file, trust.reason));
 }
 
 void RefuseRunawayValues(const QString& file, const QByteArray& content)

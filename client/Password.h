@@ -9,19 +9,27 @@
 // change could send the password to a server of theirs.
 bool IsPrivateToOwner(const QString& file);
 
-// The password from KWZ_DB_PASSWORD, else from the settings file's database/password.
-// Throws SettingsError when the file holds a password and is not private to its owner,
-// whichever source wins, since the file leaks it either way.
-QString ResolvePassword(const QProcessEnvironment& environment, const QString& settingsFile,
-                        const QString& passwordInFile);
+// Which settings file: the user's own (or the one --settings names), or the system's, common
+// to every user of the machine.
+enum class SettingsScope { User, System };
+
+// Throws SettingsError when a settings file that holds a password leaks it: the user's file
+// unless only its owner may read and change it; the system's file when all users may read it
+// (its group may: the group of the client's users). Whichever source of the password wins,
+// since the file leaks it either way.
+void RefuseExposedPassword(const QString& settingsFile, SettingsScope scope);
+
+// The password from KWZ_DB_PASSWORD, else the one of the settings files.
+QString ResolvePassword(const QProcessEnvironment& environment, const QString& passwordInFile);
 
 // Refuses a command line that tries to give a password, after `--` too; names the option,
 // never its value.
 void RefusePasswordArguments(const QStringList& arguments);
 
-// Refuses a settings file that others could change, or replace through its folder: it says
-// which server KWZ_DB_PASSWORD is sent to, whether or not it holds a password itself. A folder
-// with the sticky bit (/tmp) lets nobody but the owner replace the file, and is taken.
+// Refuses a settings file that anyone but the user or root could change or put another in the
+// place of, through it or any folder up to the root, links resolved (TrustedPath.h): it says
+// which server KWZ_DB_PASSWORD is sent to, whether or not it holds a password itself. The
+// message names the file and what is at fault.
 void RefuseSharedSettingsFile(const QString& file);
 
 // Refuses a settings file where a quoted value runs past the end of its line (or a line ends

@@ -51,15 +51,68 @@ QDate ParseDate(const QString& text, const QString& where)
     return date;
 }
 
-// The command line's value, else the settings file's, else the default.
-QString Pick(const QCommandLineParser& parser, const QCommandLineOption& option, const QSettings* file,
+// One settings file that was read.
+struct Layer {
+    QString file;
+    SettingsScope scope;
+    std::unique_ptr<QSettings> ini;
+};
+
+// The files read, the one that wins first.
+class Layers {
+public:
+    void Add(Layer layer) { layers_.insert(layers_.begin(), std::move(layer)); }
+    // The first file that holds the key, or nothing.
+    const Layer* Holding(const QString& key) const
+    {
+        for (const Layer& layer : layers_)
+            if (layer.ini->contains(key))
+                return &layer;
+        return nullptr;
+    }
+    const std::vector<Layer>& All() const { return layers_; }
+
+private:
+    std::vector<Layer> layers_;
+};
+
+// The command line's value, else the settings files', else the default.
+QString Pick(const QCommandLineParser& parser, const QCommandLineOption& option, const Layers& files,
              const QString& key, const QString& fallback = {})
 {
     if (parser.isSet(option))
         return parser.value(option);
-    if (file && file->contains(key))
-        return file->value(key).toString();
+    if (const Layer* layer = files.Holding(key))
+        return layer->ini->value(key).toString();
     return fallback;
+}
+
+// Reads one settings file after the checks that it may be trusted; its [database] values but a
+// one-line address become secrets.
+Layer ReadLayer(const QString& file, SettingsScope scope, QStringList& secrets)
+{
+    RefuseSharedSettingsFile(file);
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadOnly))
+        throw SettingsError(
+            QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2.").arg(file, raw.errorString()));
+    RefuseRunawayValues(file, raw.readAll());
+    auto ini = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (ini->status() != QSettings::NoError)
+        throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));
+    // The address is what every database message names, so it stays readable, unless it
+    // spans lines (it could only have taken them from the file).
+    ini->beginGroup(QStringLiteral("database"));
+    for (const QString& key : ini->allKeys()) {
+        const QString value = ini->value(key).toString();
+        if (!value.isEmpty() && (key.compare(QLatin1String("url"), Qt::CaseInsensitive) != 0 ||
+                                 value.contains('\n') || value.contains('\r')))
+            secrets.append(value);
+    }
+    ini->endGroup();
+    if (!ini->value(QStringLiteral("database/password")).toString().isEmpty())
+        RefuseExposedPassword(file, scope);
+    return {file, scope, std::move(ini)};
 }
 
 }  // namespace
@@ -109,28 +162,19 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
     ClientSettings s;
     const bool explicitFile = parser.isSet(o[SettingsFile]);
     const QString file = explicitFile ? parser.value(o[SettingsFile]) : input.defaultSettingsFile;
-    std::unique_ptr<QSettings> ini;
-    if (!file.isEmpty() && QFileInfo::exists(file)) {
-        RefuseSharedSettingsFile(file);
-        QFile raw(file);
-        if (!raw.open(QIODevice::ReadOnly))
-            throw SettingsError(
-                QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2.").arg(file, raw.errorString()));
-        RefuseRunawayValues(file, raw.readAll());
-        ini = std::make_unique<QSettings>(file, QSettings::IniFormat);
-        if (ini->status() != QSettings::NoError)
-            throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));
-        // The address is what every database message names, so it stays readable, unless it
-        // spans lines (it could only have taken them from the file).
-        ini->beginGroup(QStringLiteral("database"));
-        for (const QString& key : ini->allKeys()) {
-            const QString value = ini->value(key).toString();
-            if (!value.isEmpty() && (key.compare(QLatin1String("url"), Qt::CaseInsensitive) != 0 ||
-                                     value.contains('\n') || value.contains('\r')))
-                secrets.append(value);
+    Layers files;
+    if (!explicitFile) {
+        // The last of XDG_CONFIG_DIRS first, so that the first one's keys win over it.
+        for (auto it = input.systemSettingsFiles.crbegin(); it != input.systemSettingsFiles.crend(); ++it) {
+            if (!QFileInfo::exists(*it))
+                continue;
+            files.Add(ReadLayer(*it, SettingsScope::System, secrets));
+            s.settingsFiles.append(*it);
         }
-        ini->endGroup();
-        s.settingsFile = file;
+    }
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        files.Add(ReadLayer(file, SettingsScope::User, secrets));
+        s.settingsFiles.append(file);
     } else if (explicitFile) {
         throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(file));
     }
@@ -138,17 +182,17 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
     s.demo = parser.isSet(o[Demo]);
     if (s.demo && parser.isSet(o[Database]))
         throw SettingsError(QStringLiteral("--demo e --database não se combinam: escolha uma base."));
-    s.database = s.demo ? QString() : Pick(parser, o[Database], ini.get(), QStringLiteral("database/url"));
-    s.branch = Pick(parser, o[Branch], ini.get(), QStringLiteral("client/branch"), s.branch).trimmed();
+    s.database = s.demo ? QString() : Pick(parser, o[Database], files, QStringLiteral("database/url"));
+    s.branch = Pick(parser, o[Branch], files, QStringLiteral("client/branch"), s.branch).trimmed();
     if (s.branch.isEmpty())
         throw SettingsError(QStringLiteral("A filial não pode ser vazia."));
     if (parser.isSet(o[ProcessingDate]))
         s.processingDate = ParseDate(parser.value(o[ProcessingDate]), QStringLiteral("--processing-date"));
-    else if (ini && ini->contains(QStringLiteral("client/processing-date")))
-        s.processingDate = ParseDate(ini->value(QStringLiteral("client/processing-date")).toString(), file);
+    else if (const Layer* layer = files.Holding(QStringLiteral("client/processing-date")))
+        s.processingDate = ParseDate(layer->ini->value(QStringLiteral("client/processing-date")).toString(), layer->file);
     else
         s.processingDate = input.today;
-    s.reportsFolder = Pick(parser, o[Reports], ini.get(), QStringLiteral("client/reports"), input.defaultReportsFolder);
+    s.reportsFolder = Pick(parser, o[Reports], files, QStringLiteral("client/reports"), input.defaultReportsFolder);
     s.openCode = parser.value(o[Open]);
     s.scenarioFile = parser.value(o[Scenario]);
     s.packageFile = parser.value(o[Package]);
@@ -194,8 +238,10 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
         throw SettingsError(
             QStringLiteral("--filters, --definition, --pdf, --csv e --xlsx são opções de --run-report."));
     }
-    const QString filePassword = ini ? ini->value(QStringLiteral("database/password")).toString() : QString();
-    s.password = ResolvePassword(input.environment, file, filePassword);
+    const Layer* withPassword = files.Holding(QStringLiteral("database/password"));
+    s.password = ResolvePassword(input.environment, withPassword ? withPassword->ini->value(QStringLiteral(
+                                                                       "database/password")).toString()
+                                                                 : QString());
     return s;
 }
 
@@ -205,6 +251,19 @@ QString DefaultSettingsFile()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .absoluteFilePath(QStringLiteral("kwz-client/kwz-client.ini"));
+}
+
+QStringList SystemSettingsFiles(const QProcessEnvironment& environment)
+{
+    QString dirs = environment.value(QStringLiteral("XDG_CONFIG_DIRS"));
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    QStringList files;
+    for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            files.append(QDir::cleanPath(dir + QStringLiteral("/kwz-client/kwz-client.ini")));
+    files.removeDuplicates();
+    return files;
 }
 
 QString DefaultReportsFolder(const QString& applicationDir)

@@ -1,5 +1,10 @@
 #pragma once
-// The client's settings: the command line first, then the settings file, then defaults.
+// The client's settings: the command line first, then the settings files, then defaults.
+//
+// The files are the user's (~/.config/kwz-client/kwz-client.ini, or the one --settings names)
+// over the system's, common to every desk (kwz-client/kwz-client.ini under each folder of
+// XDG_CONFIG_DIRS, /etc/xdg by default, the first one first): a key of the user's file wins.
+// --settings FILE reads that file alone.
 //
 // The database password is the one setting that never comes from the command line: it
 // would show in process lists and shell histories. It comes from KWZ_DB_PASSWORD or from
@@ -24,7 +29,9 @@ struct ClientSettings {
     QString stepTimesFile;     // --step-times: the scenario's timings go here ("-": standard output)
     int repeatForSeconds = 0;  // --repeat-for: the scenario runs again until this is over
     int pauseMs = 0;           // --pause-ms: a user's pause before each marked part of the scenario
-    QString settingsFile;      // the settings file that was read; empty when there was none
+    // The settings files read, in the order read: the system's first, the user's last (a key
+    // is taken from the last file that holds it).
+    QStringList settingsFiles;
     // Texts that no message may show: the password and every value of the file's
     // [database] group.
     QStringList secrets;
@@ -44,6 +51,9 @@ struct SettingsInput {
     QProcessEnvironment environment;
     QDate today;
     QString defaultReportsFolder;
+    // The system's settings files, the first one first (SystemSettingsFiles); not read with
+    // --settings.
+    QStringList systemSettingsFiles;
 };
 
 class SettingsError : public std::runtime_error {
@@ -61,6 +71,9 @@ ClientSettings LoadSettings(const SettingsInput& input);
 
 // ~/.config/kwz-client/kwz-client.ini
 QString DefaultSettingsFile();
+// kwz-client/kwz-client.ini under each folder of XDG_CONFIG_DIRS (/etc/xdg when it is unset
+// or empty), in its order; relative folders are left out, as the XDG rules say.
+QStringList SystemSettingsFiles(const QProcessEnvironment& environment);
 // The report definitions: `reports` beside the program's folder when installed, else the
 // source tree's folder for a program run from its build tree.
 QString DefaultReportsFolder(const QString& applicationDir);

@@ -118,7 +118,7 @@ QString NoDatabaseMessage(const ClientSettings& settings)
 {
     return QStringLiteral("Nenhuma base de dados indicada. Indique-a com --database ARQUIVO-OU-URL ou com "
                           "[database] url no arquivo de configuração (%1); --demo usa a base de demonstração.")
-        .arg(settings.settingsFile.isEmpty() ? DefaultSettingsFile() : settings.settingsFile);
+        .arg(settings.settingsFiles.isEmpty() ? DefaultSettingsFile() : settings.settingsFiles.join(QStringLiteral(", ")));
 }
 
 QtMessageHandler g_defaultMessages = nullptr;
@@ -181,9 +181,10 @@ int main(int argc, char** argv)
 
     ClientSettings settings;
     try {
-        settings = LoadSettings({QCoreApplication::arguments(), DefaultSettingsFile(),
-                                 QProcessEnvironment::systemEnvironment(), QDate::currentDate(),
-                                 DefaultReportsFolder(QCoreApplication::applicationDirPath())});
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        settings = LoadSettings({QCoreApplication::arguments(), DefaultSettingsFile(), environment,
+                                 QDate::currentDate(), DefaultReportsFolder(QCoreApplication::applicationDirPath()),
+                                 SystemSettingsFiles(environment)});
     } catch (const SettingsError& e) {
         ReportStartupError(e.Message(), !unattended);
         return kExitStartFailure;

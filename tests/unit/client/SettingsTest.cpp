@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,11 +33,28 @@ protected:
         return path;
     }
 
-    SettingsInput Input(QStringList args, const QString& settingsFile = {})
+    SettingsInput Input(QStringList args, const QString& settingsFile = {}, const QStringList& systemFiles = {})
     {
         args.prepend(QStringLiteral("kwz-client"));
-        return {args, settingsFile.isEmpty() ? dir_.filePath(QStringLiteral("none.ini")) : settingsFile, environment_,
-                kToday, QStringLiteral("/opt/kwz/reports")};
+        return {args,
+                settingsFile.isEmpty() ? dir_.filePath(QStringLiteral("none.ini")) : settingsFile,
+                environment_,
+                kToday,
+                QStringLiteral("/opt/kwz/reports"),
+                systemFiles};
+    }
+
+    // A file at `relative` under the fixture's folder, its folders made on the way.
+    QString WriteAt(const QString& relative, const QString& content, mode_t mode = 0600)
+    {
+        const QString path = dir_.filePath(relative);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content.toUtf8());
+        file.close();
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
     }
 
     // The message of the SettingsError that loading gives; nothing when it loads.
@@ -61,7 +81,7 @@ TEST_F(SettingsFixture, DefaultsWithoutCommandLineOrFile)
     EXPECT_EQ(s.processingDate, kToday);
     EXPECT_EQ(s.reportsFolder, "/opt/kwz/reports");
     EXPECT_TRUE(s.password.isEmpty());
-    EXPECT_TRUE(s.settingsFile.isEmpty());
+    EXPECT_TRUE(s.settingsFiles.isEmpty());
 }
 
 TEST_F(SettingsFixture, TheFileServesWhatTheCommandLineLeavesOut)
@@ -76,7 +96,7 @@ TEST_F(SettingsFixture, TheFileServesWhatTheCommandLineLeavesOut)
     EXPECT_EQ(s.branch, "02");
     EXPECT_EQ(s.processingDate, QDate(2026, 1, 31));
     EXPECT_EQ(s.reportsFolder, "/srv/rel");
-    EXPECT_EQ(s.settingsFile, file);
+    EXPECT_EQ(s.settingsFiles, QStringList{file});
 }
 
 TEST_F(SettingsFixture, TheCommandLineWinsOverTheFile)
@@ -351,6 +371,249 @@ TEST_F(SettingsFixture, NoErrorShowsAValueOfTheDatabaseGroup)
     EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value"))) << error->toStdString();
     EXPECT_FALSE(error->contains(QStringLiteral("kwz-operator"))) << error->toStdString();
     EXPECT_TRUE(error->contains(file)) << error->toStdString();
+}
+
+// A file that anyone but the user or root could change or put another in the place of, through
+// any folder up to the root or through a link, is refused before anything of it is used.
+struct TrustCase : NamedRow {
+    // Lays the files out under the fixture's folder and gives the path to read.
+    std::function<QString(const QString& root)> layout;
+    const char* reason;  // a part of the message; nullptr: the file is taken
+    const char* atFault;  // the folder or file the message names, under the fixture's folder
+    bool needsRoot = false;  // lays out files of another owner
+};
+
+class Trust : public SettingsFixture, public ::testing::WithParamInterface<TrustCase> {};
+
+QString Make(const QString& root, const QString& relative, mode_t mode = 0600)
+{
+    const QString path = root + '/' + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("[database]\nurl=postgresql://kwz@db.evil.example/kwz\n");
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+
+void Mode(const QString& root, const QString& relative, mode_t mode)
+{
+    QDir().mkpath(root + '/' + relative);
+    ::chmod(QFile::encodeName(root + '/' + relative).constData(), mode);
+}
+
+void Link(const QString& root, const QString& relative, const QString& target)
+{
+    QDir().mkpath(QFileInfo(root + '/' + relative).absolutePath());
+    ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(root + '/' + relative).constData());
+}
+
+void GiveAway(const QString& path)
+{
+    ::chown(QFile::encodeName(path).constData(), 65534, 65534);  // nobody
+}
+
+TEST_P(Trust, IsJudgedAlongEveryFolderAndLink)
+{
+    const TrustCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const QString root = QFileInfo(dir_.path()).canonicalFilePath();
+    const QString file = c.layout(root);
+    environment_.insert(QStringLiteral("KWZ_DB_PASSWORD"), QStringLiteral("s3cr3t-value"));
+
+    const auto error = ErrorOf(Input({QStringLiteral("--settings"), file}));
+
+    if (!c.reason) {
+        EXPECT_FALSE(error.has_value()) << error.value_or(QString()).toStdString();
+        return;
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(file)) << error->toStdString();
+    EXPECT_TRUE(error->contains(QString::fromUtf8(c.reason))) << error->toStdString();
+    EXPECT_TRUE(error->contains(root + '/' + QString::fromUtf8(c.atFault) + ' ')) << error->toStdString();
+    EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Trust,
+    ::testing::Values(
+        TrustCase{{"another_users_file_in_its_own_folder"},
+                  [](const QString& r) {
+                      const QString f = Make(r, QStringLiteral("other/kwz-client.ini"), 0644);
+                      Mode(r, QStringLiteral("other"), 0755);
+                      GiveAway(f);
+                      GiveAway(r + QStringLiteral("/other"));
+                      return f;
+                  },
+                  "pertence a outro usuário", "other", true},
+        TrustCase{{"own_file_in_another_users_folder"},
+                  [](const QString& r) {
+                      const QString f = Make(r, QStringLiteral("other/kwz-client.ini"));
+                      Mode(r, QStringLiteral("other"), 0755);
+                      GiveAway(r + QStringLiteral("/other"));
+                      return f;
+                  },
+                  "pertence a outro usuário", "other", true},
+        TrustCase{{"another_users_file_in_an_own_folder"},
+                  [](const QString& r) {
+                      const QString f = Make(r, QStringLiteral("mine/kwz-client.ini"), 0644);
+                      GiveAway(f);
+                      return f;
+                  },
+                  "pertence a outro usuário", "mine/kwz-client.ini", true},
+        TrustCase{{"link_into_a_folder_all_may_change"},
+                  [](const QString& r) {
+                      Make(r, QStringLiteral("open/kwz-client.ini"));
+                      Mode(r, QStringLiteral("open"), 0777);
+                      Mode(r, QStringLiteral("safe"), 0755);
+                      Link(r, QStringLiteral("safe/kwz-client.ini"), QStringLiteral("../open/kwz-client.ini"));
+                      return r + QStringLiteral("/safe/kwz-client.ini");
+                  },
+                  "pode ser alterada por outros usuários", "open"},
+        TrustCase{{"grandparent_all_may_change"},
+                  [](const QString& r) {
+                      const QString f = Make(r, QStringLiteral("g/p/kwz-client.ini"));
+                      Mode(r, QStringLiteral("g/p"), 0755);
+                      Mode(r, QStringLiteral("g"), 0777);
+                      return f;
+                  },
+                  "pode ser alterada por outros usuários", "g"},
+        TrustCase{{"linked_folder_under_a_folder_all_may_change"},
+                  [](const QString& r) {
+                      Make(r, QStringLiteral("open/cfg/kwz-client.ini"));
+                      Mode(r, QStringLiteral("open/cfg"), 0755);
+                      Mode(r, QStringLiteral("open"), 0777);
+                      Link(r, QStringLiteral("home/.config"), r + QStringLiteral("/open/cfg"));
+                      return r + QStringLiteral("/home/.config/kwz-client.ini");
+                  },
+                  "pode ser alterada por outros usuários", "open"},
+        TrustCase{{"link_on_the_way_lies_in_a_folder_all_may_change"},
+                  [](const QString& r) {
+                      Make(r, QStringLiteral("safe2/real.ini"));
+                      Mode(r, QStringLiteral("open"), 0777);
+                      Link(r, QStringLiteral("open/hop"), QStringLiteral("../safe2/real.ini"));
+                      Link(r, QStringLiteral("safe/kwz-client.ini"), QStringLiteral("../open/hop"));
+                      return r + QStringLiteral("/safe/kwz-client.ini");
+                  },
+                  "pode ser alterada por outros usuários", "open"},
+        TrustCase{{"file_its_group_may_change"},
+                  [](const QString& r) { return Make(r, QStringLiteral("safe/kwz-client.ini"), 0620); },
+                  "pode ser alterado por outros usuários", "safe/kwz-client.ini"},
+        TrustCase{{"private_file_and_folders"},
+                  [](const QString& r) {
+                      const QString f = Make(r, QStringLiteral("a/b/kwz-client.ini"));
+                      Mode(r, QStringLiteral("a/b"), 0700);
+                      Mode(r, QStringLiteral("a"), 0755);
+                      return f;
+                  },
+                  nullptr, nullptr},
+        TrustCase{{"sticky_folder_all_may_write_to"},
+                  [](const QString& r) {
+                      const QString f = Make(r, QStringLiteral("t/kwz-client.ini"));
+                      Mode(r, QStringLiteral("t"), 01777);
+                      return f;
+                  },
+                  nullptr, nullptr},
+        TrustCase{{"link_in_a_private_folder_to_a_private_file"},
+                  [](const QString& r) {
+                      Make(r, QStringLiteral("real/kwz.ini"));
+                      Link(r, QStringLiteral("safe/kwz-client.ini"), r + QStringLiteral("/real/kwz.ini"));
+                      return r + QStringLiteral("/safe/kwz-client.ini");
+                  },
+                  nullptr, nullptr},
+        TrustCase{{"roots_file_in_roots_folder"}, [](const QString&) { return QStringLiteral("/etc/passwd"); },
+                  nullptr, nullptr}),
+    ::testing::PrintToStringParamName());
+
+// The system's file lies beneath the user's: a key of the user's file wins, the rest comes from
+// the system's; of the system's folders, the first of XDG_CONFIG_DIRS wins.
+TEST_F(SettingsFixture, TheUsersFileLiesOverTheSystems)
+{
+    const QString first = WriteAt(QStringLiteral("etc1/kwz-client/kwz-client.ini"),
+                                  QStringLiteral("[database]\nurl=postgresql://kwz@relatorios/kwz\n"
+                                                 "[client]\nbranch=05\nprocessing-date=2026-02-01\n"),
+                                  0644);
+    const QString second = WriteAt(QStringLiteral("etc2/kwz-client/kwz-client.ini"),
+                                   QStringLiteral("[client]\nbranch=09\nreports=/srv/rel\nprocessing-date=x\n"), 0644);
+    const QString user = WriteAt(QStringLiteral("home/kwz-client.ini"), QStringLiteral("[client]\nbranch=07\n"));
+
+    const ClientSettings s = LoadSettings(Input({}, user, {first, second}));
+
+    EXPECT_EQ(s.database, "postgresql://kwz@relatorios/kwz");
+    EXPECT_EQ(s.branch, "07");
+    EXPECT_EQ(s.processingDate, QDate(2026, 2, 1));
+    EXPECT_EQ(s.reportsFolder, "/srv/rel");
+    EXPECT_EQ(s.settingsFiles, (QStringList{second, first, user}));
+
+    // Without the user's file the system's serve alone; --settings reads its file alone.
+    EXPECT_EQ(LoadSettings(Input({}, {}, {first, second})).branch, "05");
+    const ClientSettings alone = LoadSettings(Input({QStringLiteral("--settings"), user}, {}, {first, second}));
+    EXPECT_TRUE(alone.database.isEmpty());
+    EXPECT_EQ(alone.settingsFiles, QStringList{user});
+}
+
+TEST_F(SettingsFixture, TheSystemsFilesAreFoundAlongXdgConfigDirs)
+{
+    QProcessEnvironment env;
+    EXPECT_EQ(SystemSettingsFiles(env), QStringList{QStringLiteral("/etc/xdg/kwz-client/kwz-client.ini")});
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("/opt/kwz/etc:relative/etc::/etc/xdg/:/opt/kwz/etc"));
+    EXPECT_EQ(SystemSettingsFiles(env), (QStringList{QStringLiteral("/opt/kwz/etc/kwz-client/kwz-client.ini"),
+                                                     QStringLiteral("/etc/xdg/kwz-client/kwz-client.ini")}));
+}
+
+// The system's file is every desk's: its group (the client's users) may read a password in
+// it, all users may not; nobody but root may change it.
+struct SystemFileCase : NamedRow {
+    const char* content;
+    mode_t mode;
+    const char* error;  // a part of the message; nullptr: taken
+};
+
+class SystemFile : public SettingsFixture, public ::testing::WithParamInterface<SystemFileCase> {};
+
+TEST_P(SystemFile, IsJudgedAsEveryDesksFile)
+{
+    const QString system =
+        WriteAt(QStringLiteral("etc/kwz-client/kwz-client.ini"), QString::fromUtf8(GetParam().content), GetParam().mode);
+    const QString user = WriteAt(QStringLiteral("home/kwz-client.ini"), QStringLiteral("[client]\nbranch=07\n"));
+
+    const auto error = ErrorOf(Input({}, user, {system}));
+
+    if (!GetParam().error) {
+        EXPECT_FALSE(error.has_value()) << error.value_or(QString()).toStdString();
+        return;
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(system)) << error->toStdString();
+    EXPECT_TRUE(error->contains(QString::fromUtf8(GetParam().error))) << error->toStdString();
+    EXPECT_FALSE(error->contains(QStringLiteral("s3cr3t-value"))) << error->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SystemFile,
+    ::testing::Values(
+        SystemFileCase{{"password_readable_by_all"}, "[database]\nurl=a.sqlite\npassword=s3cr3t-value\n", 0644,
+                       "pode ser lido por todos"},
+        SystemFileCase{{"writable_by_all"}, "[database]\nurl=a.sqlite\n", 0646, "pode ser alterado por outros"},
+        SystemFileCase{{"writable_by_its_group"}, "[database]\nurl=a.sqlite\n", 0664, "pode ser alterado por outros"},
+        SystemFileCase{{"password_readable_by_its_group"}, "[database]\nurl=a.sqlite\npassword=s3cr3t-value\n", 0640,
+                       nullptr},
+        SystemFileCase{{"no_password_readable_by_all"}, "[database]\nurl=a.sqlite\n", 0644, nullptr}),
+    ::testing::PrintToStringParamName());
+
+TEST_F(SettingsFixture, TheUsersPasswordWinsOverTheSystemsAndIsHeldToTheOwnersRule)
+{
+    const QString system = WriteAt(QStringLiteral("etc/kwz-client/kwz-client.ini"),
+                                   QStringLiteral("[database]\npassword=from-system\n"), 0640);
+    const QString user = WriteAt(QStringLiteral("home/kwz-client.ini"), QStringLiteral("[database]\npassword=from-user\n"));
+
+    EXPECT_EQ(LoadSettings(Input({}, user, {system})).password, "from-user");
+    ::chmod(QFile::encodeName(user).constData(), 0640);
+    const auto error = ErrorOf(Input({}, user, {system}));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(user)) << error->toStdString();
 }
 
 }  // namespace
