@@ -1,5 +1,6 @@
 #include "Settings.h"
 #include "Password.h"
+#include "toolkit/BoundedFile.h"
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
@@ -51,6 +52,9 @@ QDate ParseDate(const QString& text, const QString& where)
     return date;
 }
 
+// A settings file holds a few lines.
+constexpr qint64 kSettingsFileLimit = 64 * 1024;
+
 // One settings file that was read.
 struct Layer {
     QString file;
@@ -92,11 +96,12 @@ QString Pick(const QCommandLineParser& parser, const QCommandLineOption& option,
 Layer ReadLayer(const QString& file, SettingsScope scope, QStringList& secrets)
 {
     RefuseSharedSettingsFile(file);
-    QFile raw(file);
-    if (!raw.open(QIODevice::ReadOnly))
-        throw SettingsError(
-            QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2.").arg(file, raw.errorString()));
-    RefuseRunawayValues(file, raw.readAll());
+    // Only the user or root can change the file or its folders (above), so the reader below
+    // reads what this one did.
+    const BoundedRead raw = ReadBoundedFile(file, kSettingsFileLimit);
+    if (!raw.ok)
+        throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2.").arg(file, raw.reason));
+    RefuseRunawayValues(file, raw.bytes);
     auto ini = std::make_unique<QSettings>(file, QSettings::IniFormat);
     if (ini->status() != QSettings::NoError)
         throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));

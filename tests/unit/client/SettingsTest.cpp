@@ -617,3 +617,19 @@ TEST_F(SettingsFixture, TheUsersPasswordWinsOverTheSystemsAndIsHeldToTheOwnersRu
 }
 
 }  // namespace
+
+namespace {
+
+// Neither a device nor a FIFO is read: one would grow without end, the other wait for a writer.
+TEST_F(SettingsFixture, OnlyARegularFileIsRead)
+{
+    const QString fifo = dir_.filePath(QStringLiteral("kwz-client.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& file : {fifo, QStringLiteral("/dev/zero")}) {
+        const auto error = ErrorOf(Input({QStringLiteral("--settings"), file}));
+        ASSERT_TRUE(error.has_value()) << file.toStdString();
+        EXPECT_TRUE(error->contains(file)) << error->toStdString();
+    }
+}
+
+}  // namespace
