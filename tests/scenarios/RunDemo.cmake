@@ -1,4 +1,4 @@
-# The demo database on the day the test runs (cmake -P): the client, with no database named
+# The demo database on the day the test runs (cmake -P): the client, with --demo
 # and no processing date given, makes its demo in a data folder of its own and runs the report
 # on the opening dates (the month so far), which must find documents of this month. A second
 # run on the same day must write the same file from the same database.
@@ -16,7 +16,7 @@ string(TIMESTAMP month "/%m/%Y;")
 foreach(run first second)
   execute_process(
     COMMAND "${CLIENT}" --run-report KWZ360 --filters "${SET}" --csv "${WORK_DIR}/out/${run}.csv"
-            --branch 01 --reports "${REPORTS}"
+            --demo --branch 01 --reports "${REPORTS}"
     WORKING_DIRECTORY "${WORK_DIR}"
     RESULT_VARIABLE result
     OUTPUT_VARIABLE output
