@@ -14,6 +14,14 @@
 #include "report/ReportPreview.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QScreen>
+#include <QSet>
+#include <QShortcut>
+#include <QToolBar>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -292,6 +300,218 @@ StepResult CheckPreviewCell(const ScenarioStep& step)
     return shown == step.text ? StepResult::Passed() : StepResult::Failed(Quoted(step.text), Quoted(shown));
 }
 
+QString ZoomText(const ReportPreview& preview)
+{
+    switch (preview.Zoom()) {
+    case ReportPreview::ZoomMode::FitPage: return QStringLiteral("page");
+    case ReportPreview::ZoomMode::FitWidth: return QStringLiteral("width");
+    case ReportPreview::ZoomMode::Factor: break;
+    }
+    const auto* label = preview.findChild<QLabel*>(QStringLiteral("lblZoom"));
+    return label ? label->text().trimmed() : QString();
+}
+
+// Whether the widget is shown and wholly inside the window that holds it, where a user sees it.
+bool WhollyShown(const QWidget* widget, const QWidget* window)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return window->rect().contains(inWindow);
+}
+
+// The tool bar's actions that a user cannot see or reach (no button, a button out of sight).
+QString HiddenActions(const ReportPreview& preview)
+{
+    const QWidget* window = preview.parentWidget() ? preview.parentWidget() : &preview;
+    QStringList hidden;
+    for (const QToolBar* bar : preview.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            if (!WhollyShown(bar->widgetForAction(action), window))
+                hidden << (action->text().isEmpty() ? action->objectName() : action->text());
+        }
+    return hidden.join(QStringLiteral(", "));
+}
+
+// The status line as shown: "(hidden)" before it when it is out of sight, "(cut)" when the
+// label is narrower than its text.
+QString ShownStatus(const ReportPreview& preview)
+{
+    const QString text = preview.StatusText();
+    const auto* label = preview.findChild<QLabel*>(QStringLiteral("lblStatus"));
+    const QWidget* window = preview.parentWidget() ? preview.parentWidget() : &preview;
+    if (!WhollyShown(label, window))
+        return QStringLiteral("(hidden) ") + text;
+    if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
+        return QStringLiteral("(cut) ") + text;
+    return text;
+}
+
+QString PreviewWindowState(const ReportPreview& preview)
+{
+    const QWidget* frame = preview.parentWidget() ? preview.parentWidget() : &preview;
+    if (frame->isMaximized())
+        return QStringLiteral("maximized");
+    if (auto* area = qobject_cast<QMdiArea*>(frame->parentWidget() ? frame->parentWidget()->parentWidget() : nullptr))
+        if (frame->geometry() == area->viewport()->rect())
+            return QStringLiteral("fills");
+    return QStringLiteral("%1x%2").arg(frame->width()).arg(frame->height());
+}
+
+StepResult CheckPreviewState(const ScenarioStep& step)
+{
+    ReportPreview* preview = ReportPreview::Latest();
+    if (!preview)
+        return NoPreview();
+    QString got;
+    if (step.name == QLatin1String("page"))
+        got = QString::number(preview->CurrentPage() + 1);
+    else if (step.name == QLatin1String("zoom"))
+        got = ZoomText(*preview);
+    else if (step.name == QLatin1String("status"))
+        got = ShownStatus(*preview);
+    else if (step.name == QLatin1String("hidden"))
+        got = HiddenActions(*preview);
+    else
+        got = PreviewWindowState(*preview);
+    const bool holds = step.match == Match::Contains ? got.contains(step.text) : got == step.text;
+    return holds ? StepResult::Passed() : StepResult::Failed(Quoted(step.text), Quoted(got));
+}
+
+// The widget whose place decides whether a shortcut of `object` is live: the object's own,
+// and for an action in a menu the menu bar (or the widget) that the menu hangs from.
+QList<QWidget*> ShortcutOwners(QObject* object)
+{
+    QList<QWidget*> owners;
+    QList<QObject*> pending;
+    if (auto* action = qobject_cast<QAction*>(object))
+        pending = action->associatedObjects();
+    else if (auto* shortcut = qobject_cast<QShortcut*>(object))
+        pending = {shortcut->parent()};
+    for (int guard = 0; !pending.isEmpty() && guard < 64; ++guard) {
+        QObject* next = pending.takeFirst();
+        if (auto* menu = qobject_cast<QMenu*>(next)) {
+            for (QObject* up : menu->menuAction()->associatedObjects())
+                if (up != menu)
+                    pending << up;
+        } else if (auto* widget = qobject_cast<QWidget*>(next)) {
+            owners << widget;
+        }
+    }
+    return owners;
+}
+
+// Whether a shortcut owned by `owner` in `context` answers a key pressed in `focus`, by Qt's
+// rules: a window's shortcut inside an MDI child only while the focus is in that child.
+bool Reaches(const QWidget* owner, Qt::ShortcutContext context, const QWidget* focus)
+{
+    switch (context) {
+    case Qt::ApplicationShortcut: return true;
+    case Qt::WidgetShortcut: return owner == focus;
+    case Qt::WidgetWithChildrenShortcut:
+        for (const QWidget* w = focus; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (w == owner)
+                return true;
+        return false;
+    case Qt::WindowShortcut: {
+        const QWidget* sub = owner;
+        while (sub && !sub->isWindow() && sub->windowType() != Qt::SubWindow)
+            sub = sub->parentWidget();
+        if (sub && sub->windowType() == Qt::SubWindow) {
+            for (const QWidget* w = focus; w; w = w->parentWidget())
+                if (w == sub)
+                    return true;
+            return false;
+        }
+        return owner->window() == focus->window();
+    }
+    }
+    return false;
+}
+
+QString ShortcutName(QObject* object)
+{
+    QString text;
+    if (auto* action = qobject_cast<QAction*>(object))
+        text = action->text().remove(QLatin1Char('&'));
+    if (text.isEmpty())
+        text = object->objectName();
+    if (text.isEmpty())
+        if (auto* shortcut = qobject_cast<QShortcut*>(object); shortcut && shortcut->parent())
+            text = QStringLiteral("a shortcut of %1").arg(shortcut->parent()->objectName());
+    return text;
+}
+
+// Every action and shortcut of the program's windows that a key pressed in the focused control
+// reaches; two alike are a key that Qt refuses as ambiguous (or gives the wrong one).
+StepResult CheckShortcuts()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return StepResult::CannotRun(QStringLiteral("nothing has the focus"));
+    QList<QObject*> objects;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QAction* a : top->findChildren<QAction*>())
+            objects << a;
+        for (QShortcut* s : top->findChildren<QShortcut*>())
+            objects << s;
+    }
+    std::map<QString, QStringList> byKey;
+    QSet<QObject*> seen;
+    for (QObject* object : objects) {
+        if (seen.contains(object))
+            continue;
+        seen.insert(object);
+        QList<QKeySequence> keys;
+        Qt::ShortcutContext context = Qt::WindowShortcut;
+        if (auto* action = qobject_cast<QAction*>(object)) {
+            keys = action->shortcuts();
+            context = action->shortcutContext();
+        } else if (auto* shortcut = qobject_cast<QShortcut*>(object)) {
+            keys = shortcut->keys();
+            context = shortcut->context();
+        }
+        if (keys.isEmpty())
+            continue;
+        bool reached = false;
+        for (const QWidget* owner : ShortcutOwners(object))
+            reached = reached || Reaches(owner, context, focus);
+        if (!reached)
+            continue;
+        for (const QKeySequence& key : keys)
+            if (!key.isEmpty())
+                byKey[key.toString(QKeySequence::PortableText)] << ShortcutName(object);
+    }
+    QStringList alike;
+    for (const auto& [key, names] : byKey)
+        if (names.size() > 1)
+            alike << QStringLiteral("%1: %2").arg(key, names.join(QStringLiteral(" / ")));
+    if (alike.isEmpty())
+        return StepResult::Passed();
+    return StepResult::Failed(QStringLiteral("distinct"), alike.join(QStringLiteral("; ")));
+}
+
+StepResult CheckFrame()
+{
+    const QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("kwzMainWindow") && top->isVisible())
+            window = top;
+    if (!window)
+        return StepResult::CannotRun(QStringLiteral("no main window shown"));
+    const QRect frame = window->frameGeometry();
+    const QRect area = window->screen()->availableGeometry();
+    if (area.contains(frame))
+        return StepResult::Passed();
+    const auto describe = [](const QRect& r) {
+        return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    return StepResult::Failed(QStringLiteral("inside"),
+                              QStringLiteral("a frame of %1 on a free area of %2").arg(describe(frame), describe(area)));
+}
+
 }  // namespace
 
 StepResult RunCheck(const ScenarioStep& step, const PackageLoader& loader)
@@ -308,6 +528,9 @@ StepResult RunCheck(const ScenarioStep& step, const PackageLoader& loader)
     case StepKind::ExpectReport: return CheckReport(step, loader);
     case StepKind::ExpectPreviewRows: return CheckPreviewRows(step);
     case StepKind::ExpectPreviewCell: return CheckPreviewCell(step);
+    case StepKind::ExpectPreviewState: return CheckPreviewState(step);
+    case StepKind::ExpectShortcuts: return CheckShortcuts();
+    case StepKind::ExpectFrame: return CheckFrame();
     case StepKind::ExpectVar: return CheckVar(step, loader);
     case StepKind::ExpectWindow: return CheckWindow(step, loader);
     case StepKind::ExpectScreens:

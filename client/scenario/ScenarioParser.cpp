@@ -1,6 +1,7 @@
 #include "scenario/ScenarioParser.h"
 
 #include <QRegularExpression>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -145,7 +146,11 @@ ScenarioStep ParseAction(const Words& w, int line)
         // The report preview opened last, as its tool bar's buttons: `preview last`,
         // `preview csv FILE.csv` (the CSV button with FILE as the answer to its dialog),
         // `preview close`.
-        if (argc == 1 && (w[1].text == QLatin1String("last") || w[1].text == QLatin1String("close"))) {
+        // `preview pdf|xlsx|save-csv` press the tool bar's button, which asks for the file in
+        // its dialog (answered by the next steps).
+        static const QStringList buttons = {QStringLiteral("last"), QStringLiteral("close"), QStringLiteral("pdf"),
+                                            QStringLiteral("xlsx"), QStringLiteral("save-csv")};
+        if (argc == 1 && buttons.contains(w[1].text)) {
             s.kind = StepKind::Preview;
             s.name = w[1].text;
             return s;
@@ -156,7 +161,7 @@ ScenarioStep ParseAction(const Words& w, int line)
             s.text = w[2].text;
             return s;
         }
-        return Invalid(line, Usage("preview last|close, preview csv FILE"));
+        return Invalid(line, Usage("preview last|close|pdf|xlsx|save-csv, preview csv FILE"));
     }
     if (verb == QLatin1String("filters")) {
         // Filter sets, by the screen's own actions: the name comes from the step, not from
@@ -225,6 +230,10 @@ ScenarioStep ParseCheck(const Words& w, int line)
          {StepKind::ExpectWindow, "expect window = normal|minimized|closed", {"normal", "minimized", "closed"}}},
         {QStringLiteral("cursor"),
          {StepKind::ExpectCursor, "expect cursor = default|hourglass", {"default", "hourglass"}}},
+        // No two shortcuts that reach the focused control are alike.
+        {QStringLiteral("shortcuts"), {StepKind::ExpectShortcuts, "expect shortcuts = distinct", {"distinct"}}},
+        // The client's window with its frame (title bar, borders) lies on the screen's free area.
+        {QStringLiteral("frame"), {StepKind::ExpectFrame, "expect frame = inside", {"inside"}}},
     };
     if (!what.quoted) {
         if (auto it = simple.find(what.text); it != simple.end()) {
@@ -279,7 +288,18 @@ ScenarioStep ParseCheck(const Words& w, int line)
             s.text = w[6].text;
             return s;
         }
-        return Invalid(line, Usage("expect preview rows = N` or `expect preview cell N HEADING = TEXT"));
+        // expect preview page|zoom|status|hidden|window = TEXT: what the preview's window shows.
+        static const QStringList states = {QStringLiteral("page"), QStringLiteral("zoom"), QStringLiteral("status"),
+                                           QStringLiteral("hidden"), QStringLiteral("window")};
+        if (n == 5 && !w[2].quoted && states.contains(w[2].text) && (IsEquals(w[3]) || Is(w[3], "~"))) {
+            s.kind = StepKind::ExpectPreviewState;
+            s.name = w[2].text;
+            s.match = IsEquals(w[3]) ? ScenarioStep::Match::Equals : ScenarioStep::Match::Contains;
+            s.text = w[4].text;
+            return s;
+        }
+        return Invalid(line, Usage("expect preview rows = N`, `expect preview cell N HEADING = TEXT` or "
+                                   "`expect preview page|zoom|status|hidden|window = TEXT"));
     }
     if (Is(what, "param")) {
         if (n == 4 && Is(w[3], "absent")) {
@@ -424,15 +444,38 @@ bool ScenarioKey(const QString& name, int* key, int* modifiers)
             {QStringLiteral("Up"), {Qt::Key_Up, Qt::NoModifier}},
             {QStringLiteral("Down"), {Qt::Key_Down, Qt::NoModifier}},
             {QStringLiteral("Space"), {Qt::Key_Space, Qt::NoModifier}},
+            {QStringLiteral("PageUp"), {Qt::Key_PageUp, Qt::NoModifier}},
+            {QStringLiteral("PageDown"), {Qt::Key_PageDown, Qt::NoModifier}},
+            {QStringLiteral("Plus"), {Qt::Key_Plus, Qt::NoModifier}},
+            {QStringLiteral("Minus"), {Qt::Key_Minus, Qt::NoModifier}},
         };
         for (int f = 1; f <= 12; ++f)
             m[QStringLiteral("F%1").arg(f)] = {Qt::Key_F1 + f - 1, Qt::NoModifier};
+        for (char c = '0'; c <= '9'; ++c)
+            m[QString(QLatin1Char(c))] = {Qt::Key_0 + (c - '0'), Qt::NoModifier};
+        for (char c = 'A'; c <= 'Z'; ++c)
+            m[QString(QLatin1Char(c))] = {Qt::Key_A + (c - 'A'), Qt::NoModifier};
         return m;
     }();
-    auto it = keys.find(name);
-    if (it == keys.end())
+    // Ctrl+, Alt+ and Shift+ before a key hold those keys down with it: Ctrl+1, Alt+Down.
+    static const std::pair<const char*, int> held[] = {
+        {"Ctrl+", Qt::ControlModifier}, {"Alt+", Qt::AltModifier}, {"Shift+", Qt::ShiftModifier}};
+    QString rest = name;
+    int with = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [prefix, modifier] : held)
+            if (rest.size() > qsizetype(strlen(prefix)) && rest.startsWith(QLatin1String(prefix))) {
+                rest.remove(0, qsizetype(strlen(prefix)));
+                with |= modifier;
+                more = true;
+            }
+    }
+    auto it = keys.find(rest);
+    // A letter or digit alone is typed, not pressed: `type` sends it.
+    if (it == keys.end() || (with == 0 && rest.size() == 1))
         return false;
     *key = it->second.first;
-    *modifiers = it->second.second;
+    *modifiers = it->second.second | with;
     return true;
 }

@@ -27,6 +27,8 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QToolBar>
+#include <QAction>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressDialog>
@@ -213,6 +215,19 @@ StepResult PreviewAction(const ScenarioStep& step)
             return StepResult::CannotRun(preview->StatusText());
     } else if (step.name == QLatin1String("csv")) {
         SaveCsv(preview->Session(), QFileInfo(step.text).absoluteFilePath());
+    } else if (step.name != QLatin1String("close")) {
+        // The tool bar's button itself, clicked: its dialog asks for the file.
+        const QString name = step.name == QLatin1String("pdf")    ? QStringLiteral("actSavePdf")
+                             : step.name == QLatin1String("xlsx") ? QStringLiteral("actSaveXlsx")
+                                                                  : QStringLiteral("actSaveCsv");
+        auto* action = preview->findChild<QAction*>(name);
+        QWidget* button = nullptr;
+        for (QToolBar* bar : preview->findChildren<QToolBar*>())
+            if (action && bar->actions().contains(action))
+                button = bar->widgetForAction(action);
+        if (!button || !button->isVisible())
+            return StepResult::CannotRun(QStringLiteral("the preview's %1 button is not shown").arg(step.name));
+        UserInput::ClickCentre(button);
     } else {
         preview->CloseWindow();
     }

@@ -161,6 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{.line = "preview csv /tmp/r.csv", .kind = K::Preview, .name = "csv", .text = "/tmp/r.csv"},
         StepCase{.line = "preview csv", .kind = K::Invalid, .error = "preview csv FILE"},
         StepCase{.line = "preview first", .kind = K::Invalid, .error = "preview last|close"},
+        StepCase{.line = "preview pdf", .kind = K::Preview, .name = "pdf"},
+        StepCase{.line = "expect preview page = 2", .kind = K::ExpectPreviewState, .name = "page", .text = "2"},
+        StepCase{.line = "expect preview status ~ \"— Abrir\"", .kind = K::ExpectPreviewState, .name = "status",
+                 .text = "— Abrir", .match = ScenarioStep::Match::Contains},
+        StepCase{.line = "expect preview colour = red", .kind = K::Invalid, .error = "expect preview page|zoom"},
+        StepCase{.line = "expect shortcuts = distinct", .kind = K::ExpectShortcuts, .text = "distinct"},
+        StepCase{.line = "expect shortcuts = some", .kind = K::Invalid},
+        StepCase{.line = "expect frame = inside", .kind = K::ExpectFrame, .text = "inside"},
         StepCase{.line = "mark relatorio", .kind = K::Mark, .name = "relatorio"},
         StepCase{.line = "mark", .kind = K::Invalid, .error = "mark NAME"},
         StepCase{.line = "frobnicate", .kind = K::Invalid, .error = "unknown step \"frobnicate\""},
@@ -271,12 +279,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyNames,
                                            KeyCase{"Space", Qt::Key_Space, Qt::NoModifier},
                                            KeyCase{"F1", Qt::Key_F1, Qt::NoModifier},
                                            KeyCase{"F2", Qt::Key_F2, Qt::NoModifier},
-                                           KeyCase{"F12", Qt::Key_F12, Qt::NoModifier}));
+                                           KeyCase{"F12", Qt::Key_F12, Qt::NoModifier},
+                                           KeyCase{"PageDown", Qt::Key_PageDown, Qt::NoModifier},
+                                           KeyCase{"Ctrl+1", Qt::Key_1, Qt::ControlModifier},
+                                           KeyCase{"Ctrl+Plus", Qt::Key_Plus, Qt::ControlModifier},
+                                           KeyCase{"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+                                           KeyCase{"Alt+Down", Qt::Key_Down, Qt::AltModifier},
+                                           KeyCase{"Ctrl+Shift+P", Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier}));
 
 TEST(KeyNames, OutsideTheFormatAreRefused)
 {
     int key = 0, modifiers = 0;
-    for (const char* name : {"F0", "F13", "tab", "Return", "Ctrl+A", ""})
+    // A letter or digit alone is typed with `type`; a held key needs a key after it.
+    for (const char* name : {"F0", "F13", "tab", "Return", "A", "1", "Ctrl+", "Ctrl+tab", "Hyper+1", ""})
         EXPECT_FALSE(ScenarioKey(QString::fromLatin1(name), &key, &modifiers)) << name;
 }
 
