@@ -81,8 +81,10 @@ void MainWindow::AddPackage(const LoadedPackage& package)
         caption = package.ScreenCode();
     QAction* action = reportsMenu_->addAction(caption);
     action->setObjectName(QStringLiteral("kwzOpen%1").arg(package.ScreenCode()));
+    // Alt and the entry's number: Ctrl and a digit belong to the windows inside (the preview's
+    // zoom is Ctrl+1 and Ctrl+2), and a window's shortcut reaches into every one of them.
     if (packageCount_ <= 9)
-        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + packageCount_)));
+        action->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + packageCount_)));
     const LoadedPackage* target = &package;
     connect(action, &QAction::triggered, this, [this, target] { OpenPackage(*target); });
 }
@@ -93,35 +95,72 @@ void MainWindow::OpenPackage(const LoadedPackage& package)
     Activate();
 }
 
-StartPlacement PlaceAtStart(const QRect& available)
+StartPlacement PlaceAtStart(const QRect& available, const QMargins& frame)
 {
     const QSize start(1024, 768);
     StartPlacement place;
-    place.maximized = available.width() > start.width() && available.height() > start.height();
-    const QSize size = start.boundedTo(available.size());
-    place.geometry = QRect(QPoint(0, 0), size);
-    place.geometry.moveCenter(available.center());
+    const QSize whole = start.grownBy(frame);
+    place.maximized = available.width() > whole.width() && available.height() > whole.height();
+    const QRect room = available.marginsRemoved(frame);
+    place.geometry = QRect(QPoint(0, 0), start.boundedTo(room.size()));
+    place.geometry.moveCenter(room.center());
     place.geometry.moveTopLeft(
-        QPoint(std::max(available.left(), place.geometry.left()), std::max(available.top(), place.geometry.top())));
+        QPoint(std::max(room.left(), place.geometry.left()), std::max(room.top(), place.geometry.top())));
     return place;
 }
+
+namespace {
+// The frame a window manager puts around a window is known only once it has framed it; until
+// then the window leaves room for a usual one.
+QMargins ExpectedFrame()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? QMargins(4, 30, 4, 4) : QMargins();
+}
+}  // namespace
 
 void MainWindow::ShowAtStart()
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const StartPlacement place = PlaceAtStart(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
-    // The frame (title bar, borders) comes on top of the geometry: leave it room.
-    QRect inner = place.geometry;
-    if (!place.maximized && screen && inner.size() == screen->availableGeometry().size())
-        inner.adjust(0, 30, 0, 0);
-    setGeometry(inner);
+    const StartPlacement place =
+        PlaceAtStart(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768), ExpectedFrame());
+    setGeometry(place.geometry);
+    // The window manager's frame arrives with the first moves: a frame larger than expected is
+    // brought back inside the screen then.
+    framingMoves_ = place.maximized ? 0 : 4;
     if (place.maximized)
         showMaximized();
     else
         show();
     Activate();
+}
+
+void MainWindow::KeepFrameOnScreen()
+{
+    if (framingMoves_ <= 0 || isMaximized() || isFullScreen() || !screen())
+        return;
+    --framingMoves_;
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.contains(frame))
+        return;
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    setGeometry(PlaceAtStart(area, margins).geometry);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    KeepFrameOnScreen();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    KeepFrameOnScreen();
 }
 
 void MainWindow::ShowDatabasePosition(const QString& position, const QString& news)

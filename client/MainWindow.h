@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -20,13 +21,14 @@ struct StatusInfo {
 };
 
 // Where the main window opens on a screen whose free area (without panels) is `available`,
-// in the screen's logical pixels: maximised when 1024×768 fits with room to spare, else
-// as large as the area allows up to 1024×768, centred in it, never past its edges.
+// in the screen's logical pixels, for a window manager's frame of `frame` around it:
+// maximised when 1024×768 and its frame fit with room to spare, else as large as the area
+// allows up to 1024×768, centred in it, its frame never past the area's edges.
 struct StartPlacement {
     QRect geometry;
     bool maximized = false;
 };
-StartPlacement PlaceAtStart(const QRect& available);
+StartPlacement PlaceAtStart(const QRect& available, const QMargins& frame = {});
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -38,7 +40,7 @@ public:
     static QString DemoBanner();
 
     QMdiArea* MdiArea() const { return mdiArea_; }
-    // Adds the package's entry to the Relatórios menu; the n-th package gets Ctrl+n.
+    // Adds the package's entry to the Relatórios menu; the n-th package gets Alt+n.
     void AddPackage(const LoadedPackage& package);
     // Opens the package's screen as its menu entry does.
     void OpenPackage(const LoadedPackage& package);
@@ -53,8 +55,15 @@ public:
     // from changed, the server cannot be reached, the connection is back).
     void ShowDatabasePosition(const QString& position, const QString& news);
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void KeepFrameOnScreen();
+
     QMdiArea* mdiArea_ = nullptr;
+    int framingMoves_ = 0;  // moves after the start in which the frame is brought on screen
     QMenu* reportsMenu_ = nullptr;
     QLabel* databaseLabel_ = nullptr;
     int packageCount_ = 0;

@@ -162,24 +162,25 @@ TEST(MainWindow, GivesEachPackageAnEntryWithItsShortcut)
     ASSERT_NE(entryB, nullptr);
     EXPECT_EQ(entryA->text(), QStringLiteral("Relatório de CT-e"));
     EXPECT_EQ(entryB->text(), QStringLiteral("Relatório em 1252"));
-    EXPECT_EQ(entryA->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
-    EXPECT_EQ(entryB->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
+    EXPECT_EQ(entryA->shortcut(), QKeySequence(QStringLiteral("Alt+1")));
+    EXPECT_EQ(entryB->shortcut(), QKeySequence(QStringLiteral("Alt+2")));
 }
 
 struct PlacementCase : NamedRow {
     QRect available;
     QRect geometry;
     bool maximized;
+    QMargins frame = {};
 };
 
 class MainWindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(MainWindowPlacement, FitsTheScreenItOpensOn)
 {
-    const StartPlacement place = PlaceAtStart(GetParam().available);
+    const StartPlacement place = PlaceAtStart(GetParam().available, GetParam().frame);
     EXPECT_EQ(place.geometry, GetParam().geometry);
     EXPECT_EQ(place.maximized, GetParam().maximized);
-    EXPECT_TRUE(GetParam().available.contains(place.geometry));
+    EXPECT_TRUE(GetParam().available.contains(place.geometry.marginsAdded(GetParam().frame)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,7 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"Small", QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), false},
                       PlacementCase{"ExactlyTheStartSize", QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768), false},
                       PlacementCase{"SecondScreenOnTheRight", QRect(1920, 24, 1366, 744), QRect(2091, 24, 1024, 744),
-                                    false}),
+                                    false},
+                      // 1366×768 with a window manager's title bar: the frame's top at the
+                      // screen's edge, not above it.
+                      PlacementCase{"WxgaWithItsFrame", QRect(0, 0, 1366, 768), QRect(171, 22, 1024, 745), false,
+                                    QMargins(1, 22, 1, 1)},
+                      // Room for 1024×768 but not for its frame as well: not maximised, and
+                      // the frame inside.
+                      PlacementCase{"RoomForTheWindowButNotItsFrame", QRect(0, 0, 1030, 780),
+                                    QRect(3, 24, 1024, 752), false, QMargins(3, 24, 3, 4)}),
     ::testing::PrintToStringParamName());
 
 TEST(MainWindow, OpensInsideTheScreen)
