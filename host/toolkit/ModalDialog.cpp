@@ -1,7 +1,10 @@
 #include "toolkit/ModalDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QInputDialog>
 #include <QPointer>
 
@@ -34,11 +37,24 @@ std::optional<QString> AskText(QWidget* parent, const QString& title, const QStr
     return dialog.textValue();
 }
 
+QString UserDocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
     // A folder and a name given as the dialog's start: it opens in the folder with the name
-    // in its file name box.
-    QFileDialog dialog(parent, caption, suggested, filter);
+    // in its file name box. A folder that is not there (no documents folder) or a bare name
+    // would open it in the program's working folder: the user's documents, else home, then.
+    QString start = suggested;
+    const QFileInfo info(suggested);
+    if (suggested.isEmpty() || info.isRelative() || !info.absoluteDir().exists())
+        start = QDir(UserDocumentsFolder()).filePath(info.fileName());
+    QFileDialog dialog(parent, caption, start, filter);
     dialog.setObjectName(QStringLiteral("kwzSaveFile"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -24,6 +24,11 @@ int ExecModal(QDialog& dialog);
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                const QString& initial = {});
 
+// The user's documents folder when there is one (XDG's, ~/Documents by default), else the
+// home folder: where a save dialog starts, never the program's working folder.
+QString UserDocumentsFolder();
+
 // The file to save to, offered as `suggested` (a folder and a name) with the file name
-// filter `filter` ("Documentos PDF (*.pdf)"); the empty text when cancelled.
+// filter `filter` ("Documentos PDF (*.pdf)"); the empty text when cancelled. A suggested
+// folder that is not there gives way to UserDocumentsFolder().
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);

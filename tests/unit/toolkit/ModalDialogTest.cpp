@@ -142,4 +142,53 @@ INSTANTIATE_TEST_SUITE_P(
                    [](QWidget* m, const QString&) { QTest::keyClick(m, Qt::Key_Return); }, "QMessageBox", "KWZ", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where a save dialog starts when the folder it is offered is not there, or no folder at
+// all: the user's documents folder when it exists, else home; never the working folder.
+struct StartCase {
+    const char* name;
+    bool documentsExist;
+    const char* suggested;  // {home} for the home folder
+    const char* expected;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SaveDialogStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(SaveDialogStart, IsTheDocumentsFolderElseHome)
+{
+    const StartCase& c = GetParam();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
+    if (c.documentsExist)
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    QWidget window;
+    window.show();
+
+    Seen seen;
+    AnswerNextDialog([](QWidget* m) { QTest::keyClick(m->focusWidget(), Qt::Key_Return); }, &seen);
+    const QString result = AskSaveFileName(&window, QStringLiteral("Salvar PDF"),
+                                           QString::fromUtf8(c.suggested).replace(QStringLiteral("{home}"), home.path()),
+                                           QStringLiteral("Documentos PDF (*.pdf)"));
+
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(result, QString::fromUtf8(c.expected).replace(QStringLiteral("{home}"), home.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SaveDialogStart,
+    ::testing::Values(StartCase{"documents", true, "{home}/Documents/r.pdf", "{home}/Documents/r.pdf"},
+                      StartCase{"no_documents_folder", false, "{home}/Documents/r.pdf", "{home}/r.pdf"},
+                      StartCase{"a_bare_name", true, "r.pdf", "{home}/Documents/r.pdf"},
+                      StartCase{"a_bare_name_without_documents", false, "r.pdf", "{home}/r.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
