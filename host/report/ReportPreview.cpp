@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include "report/ReportExport.h"
+#include "report/PreviewWindow.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -18,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -65,9 +68,21 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     setObjectName(QStringLiteral("kwzReportPreview"));
     setWindowTitle(session_->Run().title);
 
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbrReportPreview"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The tool bar in groups that keep together and wrap to a second row when the window is
+    // narrow: at 1024 px every action stays in sight, none goes behind an extension button.
+    auto* bars = new QWidget(this);
+    bars->setObjectName(QStringLiteral("tbrReportPreview"));
+    auto* rows = new WrappingRowLayout(bars);
+    const auto group = [&](const char* name) {
+        auto* bar = new QToolBar(bars);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        rows->addWidget(bar);
+        return bar;
+    };
+    QToolBar* bar = group("tbrPages");
     first_ = AddAction("actFirstPage", QStringLiteral("Primeira"), QKeySequence(Qt::CTRL | Qt::Key_Home),
                        &ReportPreview::FirstPage);
     previous_ = AddAction("actPreviousPage", QStringLiteral("Anterior"), QKeySequence(Qt::Key_PageUp),
@@ -89,13 +104,13 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     bar->addWidget(pageCount_);
     bar->addAction(next_);
     bar->addAction(last_);
-    bar->addSeparator();
+    bar = group("tbrOutput");
     bar->addAction(
         AddAction("actPrint", QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::Print));
     bar->addAction(AddAction("actSavePdf", QStringLiteral("Salvar PDF"), QKeySequence(), &ReportPreview::SavePdf));
     bar->addAction(AddAction("actSaveCsv", QStringLiteral("Salvar CSV"), QKeySequence(), &ReportPreview::SaveCsv));
     bar->addAction(AddAction("actSaveXlsx", QStringLiteral("Salvar Excel"), QKeySequence(), &ReportPreview::SaveXlsx));
-    bar->addSeparator();
+    bar = group("tbrZoom");
     bar->addAction(AddAction("actZoomOut", QStringLiteral("Reduzir"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
                              &ReportPreview::ZoomOut));
     zoomLabel_ = new QLabel(bar);
@@ -110,15 +125,25 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
                              &ReportPreview::FitWidth));
     bar->addAction(AddAction("actFitPage", QStringLiteral("Página inteira"), QKeySequence(Qt::CTRL | Qt::Key_1),
                              &ReportPreview::FitPage));
-    bar->addSeparator();
+    bar = group("tbrClose");
     bar->addAction(
         AddAction("actClose", QStringLiteral("Fechar"), QKeySequence(Qt::Key_Escape), &ReportPreview::CloseWindow));
-    status_ = new QLabel(bar);
+
+    // The status bar of the preview's own: where a file went (with its link), why a move did
+    // not happen, and the page shown of how many.
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("stbReportPreview"));
+    statusBar_->setSizeGripEnabled(false);
+    status_ = new QLabel(statusBar_);
     status_->setObjectName(QStringLiteral("lblStatus"));
     status_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(status_, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
-    bar->addSeparator();
-    bar->addWidget(status_);
+    // The line never widens the window: a long path is shortened in its middle instead.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar_->addWidget(status_, 1);
+    pageStatus_ = new QLabel(statusBar_);
+    pageStatus_->setObjectName(QStringLiteral("lblPageStatus"));
+    statusBar_->addPermanentWidget(pageStatus_);
 
     view_ = new ReportPageView(this);
     scroll_ = new QScrollArea(this);
@@ -132,8 +157,9 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
+    layout->addWidget(bars);
     layout->addWidget(scroll_, 1);
+    layout->addWidget(statusBar_);
 
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int value) {
         if (!updating_)
@@ -204,20 +230,46 @@ ReportPreview* ReportPreview::Open(std::unique_ptr<ReportSession> session)
 {
     auto* preview = new ReportPreview(std::move(session));
     preview->setAttribute(Qt::WA_DeleteOnClose);
+    // The page wants all the room there is: the preview opens over the whole MDI area (the
+    // client's window), or over the free area of the client's screen, and maximised when the
+    // user left the last one so.
+    const bool maximized = PreviewHabit::OpensMaximized();
     if (QMdiArea* area = Application ? Application->MdiArea() : nullptr) {
         QMdiSubWindow* window = area->addSubWindow(preview);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(preview->windowTitle());
-        window->resize(std::min(area->width(), 1000), std::min(area->height(), 760));
-        window->show();
+        window->setGeometry(PreviewRoom(*area));
+        if (maximized)
+            window->showMaximized();
+        else
+            window->show();
         area->setActiveSubWindow(window);
     } else {
-        preview->resize(1000, 760);
-        preview->show();
+        preview->setGeometry(PreviewRoomOnScreen());
+        if (maximized)
+            preview->showMaximized();
+        else
+            preview->show();
         preview->activateWindow();
     }
     preview->view_->setFocus();
     return preview;
+}
+
+void ReportPreview::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    RememberWindowState();
+}
+
+void ReportPreview::RememberWindowState() const
+{
+    const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame)
+        frame = this;
+    if (!frame->isVisible() || frame->isMinimized())
+        return;
+    PreviewHabit::Remember(frame->isMaximized());
 }
 
 QAction* ReportPreview::AddAction(const char* name, const QString& text, const QKeySequence& key,
@@ -227,6 +279,7 @@ QAction* ReportPreview::AddAction(const char* name, const QString& text, const Q
     action->setObjectName(QString::fromLatin1(name));
     if (!key.isEmpty()) {
         action->setShortcut(key);
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
         // Two previews side by side in the MDI area each answer their own keys.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
@@ -251,11 +304,31 @@ void ReportPreview::ShowSaved(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QString shown = QDir::toNativeSeparators(path).toHtmlEscaped();
+    savedPath_ = path;
+    status_->setToolTip(QDir::toNativeSeparators(path));
+    ShowSavedLine();
+}
+
+void ReportPreview::ShowSavedLine()
+{
+    // A path too long for the line loses its middle, never "Abrir": the tool tip has it whole.
+    const QString native = QDir::toNativeSeparators(savedPath_);
+    const QFontMetrics metrics(status_->font());
+    const int room = status_->width() - metrics.horizontalAdvance(QStringLiteral("Salvo em  — Abrir")) - 8;
+    const QString shown = status_->isVisible() && metrics.horizontalAdvance(native) > room
+                              ? metrics.elidedText(native, Qt::ElideMiddle, std::max(room, 40))
+                              : native;
     status_->setTextFormat(Qt::RichText);
     status_->setText(QStringLiteral("Salvo em %1 — <a href=\"%2\">Abrir</a>")
-                         .arg(shown, QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toHtmlEscaped()));
-    status_->setToolTip(QDir::toNativeSeparators(path));
+                         .arg(shown.toHtmlEscaped(),
+                              QUrl::fromLocalFile(savedPath_).toString(QUrl::FullyEncoded).toHtmlEscaped()));
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!savedPath_.isEmpty())
+        ShowSavedLine();
 }
 
 void ReportPreview::Navigate(const std::function<void()>& move)
@@ -263,7 +336,9 @@ void ReportPreview::Navigate(const std::function<void()>& move)
     // Paging is not being left alone: the count waits on.
     if (counting_ && countTimer_)
         countTimer_->start(kCountIdleMs);
+    savedPath_.clear();
     status_->clear();
+    status_->setToolTip(QString());
     status_->setTextFormat(Qt::PlainText);
     ReportProgressDialog progress(this, QStringLiteral("Lendo o relatório"), std::nullopt);
     session_->Cache().SetProgress(progress.Sink());
@@ -321,6 +396,8 @@ void ReportPreview::UpdateControls()
     pageBox_->setValue(page_ + 1);
     updating_ = false;
     pageCount_->setText(pages ? QStringLiteral(" de %1 ").arg(*pages) : QStringLiteral(" de ? "));
+    pageStatus_->setText(pages ? QStringLiteral("Página %1 de %2").arg(page_ + 1).arg(*pages)
+                               : QStringLiteral("Página %1").arg(page_ + 1));
     first_->setEnabled(page_ > 0);
     previous_->setEnabled(page_ > 0);
     next_->setEnabled(!pages || page_ + 1 < *pages);

@@ -25,6 +25,7 @@ class QAction;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
+class QStatusBar;
 class QTimer;
 class ReportPageView;
 
@@ -76,6 +77,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Show(int page);
@@ -83,6 +86,8 @@ private:
     void ApplyZoom();
     void Navigate(const std::function<void()>& move);
     void UpdateControls();
+    void ShowSavedLine();
+    void RememberWindowState() const;
     QAction* AddAction(const char* name, const QString& text, const QKeySequence& key, void (ReportPreview::*slot)());
 
     std::unique_ptr<ReportSession> session_;
@@ -94,6 +99,9 @@ private:
     QSpinBox* pageBox_ = nullptr;
     QLabel* pageCount_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* pageStatus_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QString savedPath_;  // the file that the status line names, while it does
     QAction* first_ = nullptr;
     QAction* previous_ = nullptr;
     QAction* next_ = nullptr;

@@ -1,13 +1,19 @@
 # Included by the test scripts that run the client on a fresh database (RunScenario.cmake,
-# RunHeadless.cmake): empties WORK_DIR, gives the client private settings and data folders,
+# RunHeadless.cmake): empties WORK_DIR, gives the client private settings, data and home folders,
 # makes the database of the engine under test (KWZ_TEST_ENGINE) from the schema and FIXTURES,
 # and leaves its --database value in `database`, with the reader's password in
 # KWZ_DB_PASSWORD for a server engine.
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}/config" "${WORK_DIR}/data")
+file(MAKE_DIRECTORY "${WORK_DIR}/config" "${WORK_DIR}/data" "${WORK_DIR}/home")
 set(ENV{XDG_CONFIG_HOME} "${WORK_DIR}/config")
 set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
+# A home folder of its own too (without a documents folder: the save dialogs start in it),
+# with the user's font cache kept where it was, so that nothing is built again per test.
+if(NOT DEFINED ENV{XDG_CACHE_HOME} AND DEFINED ENV{HOME})
+  set(ENV{XDG_CACHE_HOME} "$ENV{HOME}/.cache")
+endif()
+set(ENV{HOME} "${WORK_DIR}/home")
 unset(ENV{KWZ_DB_PASSWORD})
 
 set(engine "$ENV{KWZ_TEST_ENGINE}")
