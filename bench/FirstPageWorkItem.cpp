@@ -4,6 +4,7 @@
 
 #include "data/Db.h"
 #include "data/ReadOnlyGuard.h"
+#include "data/StatementLexer.h"
 #include "data/SqlStatement.h"
 #include "report/ReportLayout.h"
 #include "report/ReportPreview.h"
@@ -54,7 +55,7 @@ std::function<double()> FirstPageWork(bool client, const DatabaseSettings& setti
         ReportSession session(run);
         rows = ReportLayout(session.Run(), session.Columns()).RowsOnPage(0) + 1;
     }
-    const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql));
+    const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql, SqlDialectOf(dtmDBGeral->ReportDatabase())));
     const QString sql =
         dtmDBGeral->ReportDatabase().driverName() == QLatin1String("QIBASE")
             ? QStringLiteral("SELECT * FROM (\n%1\n) B FETCH FIRST %2 ROWS ONLY").arg(parsed.positionalSql).arg(rows)

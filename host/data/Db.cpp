@@ -307,7 +307,7 @@ const TADOIBQuery::Statement& TADOIBQuery::Build(const TListView& view)
 
 TADOIBQuery::Statement TADOIBQuery::Plan(SqlDialect dialect, const TListView& view) const
 {
-    QString text = SingleStatement(SQLText().ToQString());
+    QString text = SingleStatement(SQLText().ToQString(), dialect);
     if (PlanWithValues)
         text = PlannedText(text, [this](const std::string& name) {
             const TParam* p = params_.FindParam(name);

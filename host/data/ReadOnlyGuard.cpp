@@ -1,6 +1,7 @@
 #include "data/ReadOnlyGuard.h"
 #include "data/DataModule.h"
 #include "data/DriverHandle.h"
+#include "data/StatementLexer.h"
 #include "toolkit/Exceptions.h"
 
 #include <QHash>
@@ -138,49 +139,11 @@ ReadOnlyTransaction::~ReadOnlyTransaction()
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
 }
 
-QString SingleStatement(const QString& sql)
+QString SingleStatement(const QString& sql, SqlDialect dialect)
 {
-    const qsizetype n = sql.size();
-    bool ended = false;
-    qsizetype end = n;
-    const auto several = [] {
-        throw EDatabaseError(
-            AnsiString::FromQString(QStringLiteral("A consulta tem mais de um comando; só um é aceito.")));
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == '\'' || c == '"') {
-            if (ended)
-                several();
-            for (++i; i < n; ++i)
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            continue;
-        }
-        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n')
-                ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = close < 0 ? n : close + 1;
-            continue;
-        }
-        if (c == ';') {
-            if (ended)
-                several();
-            ended = true;
-            end = i;
-            continue;
-        }
-        if (ended && !c.isSpace())
-            several();
-    }
-    return sql.left(end);
+    const QueryCheck check = CheckSingleQuery(sql, dialect);
+    if (!check.ok)
+        throw EDatabaseError(AnsiString::FromQString(
+            QStringLiteral("A consulta não é aceita (linha %1): %2.").arg(check.line).arg(check.reason)));
+    return check.statement;
 }

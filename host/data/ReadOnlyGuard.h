@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "data/SearchText.h"
+
 // Installs the SQLite authorizer and defensive mode on an open connection; throws
 // EDatabaseError when the driver's handle cannot be had. Nothing on other engines.
 void GuardConnection(QSqlDatabase& db);
@@ -57,7 +59,8 @@ private:
 // it closes one.
 void ForgetReadOnlyTransactions(const QString& connection);
 
-// The one statement of an SQL text, without the `;` that may end it and what follows that
-// (blanks and comments). Throws EDatabaseError when the text holds more than one statement:
-// a `;` outside quoted texts and comments with more than blanks and comments after it.
-QString SingleStatement(const QString& sql);
+// The one query of an SQL text (data/StatementLexer.h: SELECT, or WITH ... SELECT, read with
+// the engine's own quotes and comments), without the `;` that may end it and what follows
+// that (blanks and comments). Throws EDatabaseError naming the line of the text otherwise:
+// nothing else is sent to the engine.
+QString SingleStatement(const QString& sql, SqlDialect dialect);

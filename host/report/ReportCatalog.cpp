@@ -64,6 +64,12 @@ QString ReportDefinition::SqlFor(const QString& engine) const
     return it != sqlByEngine.end() ? it->second : sql;
 }
 
+int ReportDefinition::FileLineOf(const QString& engine, int line) const
+{
+    auto it = sqlLines.find(sqlByEngine.count(engine) ? engine : QString());
+    return it != sqlLines.end() ? it->second + line - 1 : 0;
+}
+
 QString ReportCatalog::Folder()
 {
     if (!g_folder.isEmpty())
@@ -90,6 +96,7 @@ ReportDefinition ReportCatalog::Read(const QString& path)
     def.file = path;
     QString section;
     QString* sqlTarget = nullptr;
+    QString sqlKey;
     int lineNo = 0;
     while (!in.atEnd()) {
         const QString raw = in.readLine();
@@ -98,15 +105,21 @@ ReportDefinition ReportCatalog::Read(const QString& path)
         if (line.startsWith('[') && line.endsWith(']')) {
             section = line.mid(1, line.size() - 2).trimmed();
             sqlTarget = nullptr;
-            if (section == "sql")
+            if (section == "sql") {
                 sqlTarget = &def.sql;
-            else if (section.startsWith("sql."))
-                sqlTarget = &def.sqlByEngine[section.mid(4)];
+                sqlKey.clear();
+            } else if (section.startsWith("sql.")) {
+                sqlKey = section.mid(4);
+                sqlTarget = &def.sqlByEngine[sqlKey];
+            }
             else if (section != "report" && section != "columns")
                 Fail(path, lineNo, QStringLiteral("seção desconhecida [%1]").arg(section));
             continue;
         }
         if (sqlTarget) {
+            // Blank lines before the text are not kept: the text begins at its first line.
+            if (sqlTarget->isEmpty() && !raw.isEmpty())
+                def.sqlLines[sqlKey] = lineNo;
             if (!sqlTarget->isEmpty())
                 sqlTarget->append('\n');
             sqlTarget->append(raw);

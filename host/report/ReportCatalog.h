@@ -24,8 +24,12 @@ struct ReportDefinition {
     std::map<QString, QString> sqlByEngine;  // "sqlite", "postgresql", "firebird"
     std::vector<ReportColumn> columns;
     QString orientation = QStringLiteral("landscape");
+    // The line of the file where each SQL text begins: "" for [sql], else the engine's name.
+    std::map<QString, int> sqlLines;
 
     QString SqlFor(const QString& engine) const;
+    // The line of the file that holds line `line` (1 the first) of SqlFor(engine).
+    int FileLineOf(const QString& engine, int line) const;
 };
 
 class ReportCatalog {

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/PgCursor.h"
 #include "data/ReadOnlyGuard.h"
+#include "data/StatementLexer.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Exceptions.h"
 
@@ -56,6 +57,33 @@ bool ReportRun::Landscape() const
 }
 
 namespace {
+QString EngineNameOf(SqlDialect dialect)
+{
+    switch (dialect) {
+    case SqlDialect::PostgreSql: return QStringLiteral("postgresql");
+    case SqlDialect::Firebird: return QStringLiteral("firebird");
+    default: return QStringLiteral("sqlite");
+    }
+}
+}  // namespace
+
+QString DefinitionStatement(const ReportRun& run, const QSqlDatabase& db)
+{
+    const SqlDialect dialect = SqlDialectOf(db);
+    const QueryCheck check = CheckSingleQuery(run.sql, dialect);
+    if (check.ok)
+        return check.statement;
+    const QString engine = EngineNameOf(dialect);
+    if (run.definition && run.definition->SqlFor(engine) == run.sql) {
+        if (const int line = run.definition->FileLineOf(engine, check.line); line > 0)
+            throw EDatabaseError(AnsiString::FromQString(
+                QStringLiteral("%1:%2: %3.").arg(run.definition->file).arg(line).arg(check.reason)));
+    }
+    throw EDatabaseError(AnsiString::FromQString(
+        QStringLiteral("A consulta do relatório não é aceita (linha %1): %2.").arg(check.line).arg(check.reason)));
+}
+
+namespace {
 // The passes alive on the report connection, oldest first.
 std::vector<ReportPass*>& LivePasses()
 {
@@ -68,7 +96,7 @@ ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassVa
 {
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
-    const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql));
+    const ParsedStatement parsed = ParseStatement(DefinitionStatement(run, dtmDBGeral->ReportDatabase()));
     // The statement's own text inside the count keeps its placeholders in their order; the
     // line breaks keep a comment at its end from taking the closing parenthesis.
     const QString sql =

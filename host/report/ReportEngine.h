@@ -69,6 +69,12 @@ struct ReportRun {
     bool Landscape() const;
 };
 
+// The run's statement as it is sent: one query (data/StatementLexer.h), without its ";".
+// Throws EDatabaseError otherwise, before anything is sent, naming the definition's file and
+// line ("reports/x.kwzrpt:14: ...") when the text is the definition's, the line of the text
+// when not.
+QString DefinitionStatement(const ReportRun& run, const QSqlDatabase& db);
+
 using ReportRow = std::vector<QVariant>;  // values in the order of the report's columns
 
 // What a pass reads: the report's rows to their end (an export), the report's rows a page at

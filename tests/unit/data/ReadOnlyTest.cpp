@@ -7,10 +7,12 @@
 
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "report/ReportCatalog.h"
 #include "report/ReportEngine.h"
 #include "toolkit/Exceptions.h"
 #include "NamedRow.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QSqlError>
@@ -252,6 +254,69 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"two_statements_comment",
                                   "SELECT CDEMPRESA FROM EMPRESA /* ; */ ; -- x\nDELETE FROM EMPRESA", false},
                       HostileCase{"delete", "DELETE FROM EMPRESA", false}),
+    ::testing::PrintToStringParamName());
+
+// A report definition that is not one query is refused before anything reaches the engine,
+// with its file and line: on Firebird neither the reader's password nor an EXECUTE BLOCK
+// hidden behind a q'{...}' text gets through.
+struct DefinitionCase : NamedRow {
+    const char* sql;     // from line 6 of the file
+    const char* reason;  // a part of the refusal
+    int line;            // the file's line it names
+};
+
+class RefusedDefinition : public ::testing::TestWithParam<DefinitionCase> {};
+
+TEST_P(RefusedDefinition, IsRefusedBeforeItIsSentNamingItsFileAndLine)
+{
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    TDtmDBGeral module(db.reader);
+    module.Connect();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("hostil.kwzrpt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[report]\ncode = T\ntitle = Hostil\n\n[sql]\n") + GetParam().sql + "\n");
+    }
+    const ReportDefinition definition = ReportCatalog::Read(file);
+    QString message;
+    try {
+        ReportPass pass(ReportRun::From(definition.title, definition.sql, TParams(), definition));
+        ReportRow row;
+        while (pass.Next(row)) {
+        }
+    } catch (const EDatabaseError& e) {
+        message = e.Message().ToQString();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("%1:%2: ").arg(file).arg(GetParam().line))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().reason))) << message.toStdString();
+
+    // The reader still signs in with its password, and its query still runs.
+    TDtmDBGeral again(db.reader);
+    again.Connect();
+    ReportPass pass(ReportRun::From(QStringLiteral("t"), QStringLiteral("SELECT CDEMPRESA FROM EMPRESA"), TParams(),
+                                    std::nullopt));
+    ReportRow row;
+    int rows = 0;
+    while (pass.Next(row))
+        ++rows;
+    EXPECT_EQ(rows, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, RefusedDefinition,
+    ::testing::Values(
+        DefinitionCase{"alter_current_user", "ALTER CURRENT USER SET PASSWORD 'trocada'", "não ALTER", 6},
+        DefinitionCase{"execute_block_behind_q_text",
+                       "EXECUTE BLOCK RETURNS (X VARCHAR(10)) AS\nDECLARE S VARCHAR(10) = q'{'}';\nBEGIN\n"
+                       "  X = S;\n  SUSPEND;\nEND",
+                       "não EXECUTE", 6},
+        DefinitionCase{"second_statement_after_q_text",
+                       "SELECT CDEMPRESA FROM EMPRESA\n-- q'{'}'\n;\nALTER CURRENT USER SET PASSWORD 'trocada'",
+                       "mais de um comando", 9},
+        DefinitionCase{"set", "SET statement_timeout = 0", "não SET", 6},
+        DefinitionCase{"execute_procedure", "\n\nEXECUTE PROCEDURE P", "não EXECUTE", 8}),
     ::testing::PrintToStringParamName());
 
 TEST(ReadOnly, OneStatementWithItsSemicolonAndCommentsStillRuns)
