@@ -5,7 +5,7 @@
 #include "data/Db.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportEngine.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
 #include "toolkit/Exceptions.h"
 
 #include <QProcessEnvironment>

@@ -9,7 +9,8 @@
 #include "data/DataModule.h"
 #include "toolkit/Forms.h"
 #include "report/ReportCatalog.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
+#include "report/ReportExportPdf.h"
 #include "report/ReportPreview.h"
 
 #include <QApplication>

@@ -1,7 +1,8 @@
 #include "HeadlessReport.h"
 #include "PackageLoader.h"
 
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
+#include "report/ReportExportPdf.h"
 #include "report/ReportLayout.h"
 #include "report/ReportXlsx.h"
 #include "reportscreen/DadosGerRel.h"

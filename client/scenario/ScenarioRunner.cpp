@@ -1,5 +1,5 @@
 #include "scenario/ScenarioRunner.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
 #include "report/ReportPreview.h"
 #include "MainWindow.h"
 #include "PackageLoader.h"

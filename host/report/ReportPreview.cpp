@@ -1,7 +1,11 @@
 #include "report/ReportPreview.h"
 
 #include <algorithm>
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
+#include "report/ReportExportPdf.h"
+#include "report/ReportExportPrint.h"
+#include "report/ReportProgressDialog.h"
+#include "report/ReportXlsx.h"
 #include "report/PreviewWindow.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"

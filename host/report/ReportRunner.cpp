@@ -1,6 +1,6 @@
 #include "report/ReportRunner.h"
 #include "toolkit/BusyCursor.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportPrint.h"
 #include "report/ReportPreview.h"
 #include "toolkit/Forms.h"
 

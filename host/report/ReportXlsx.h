@@ -26,3 +26,8 @@ qint64 WriteXlsx(ReportPass& pass, const QString& path, const QString& sheetName
 
 // The session's report, in a pass of its own; the sheet is named after the report code.
 qint64 SaveXlsx(const ReportSession& session, const QString& path, const ReportProgress& progress = {});
+
+class QWidget;
+
+// The interactive save (ReportExport.h): the file written, or the empty text.
+QString SaveXlsxInteractive(const ReportSession& session, QWidget* parent);

@@ -1,7 +1,8 @@
 // Printing a report, in the report devices' module: Qt Print Support is loaded with it.
 
 #include "report/ReportDevices.h"
-#include "report/ReportExport.h"
+#include "report/ReportPages.h"
+#include "report/ReportProgressDialog.h"
 #include "toolkit/ModalDialog.h"
 
 #include <QPainter>

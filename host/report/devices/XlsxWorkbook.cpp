@@ -164,12 +164,6 @@ QString ColumnLetters(int col)
         letters.prepend(QChar('A' + (col - 1) % 26));
     return letters;
 }
-
-void Report(const ReportProgress& progress, qint64 rows)
-{
-    if (progress && !progress(rows))
-        throw EReportCancelled();
-}
 }  // namespace
 
 qint64 WriteXlsxWorkbook(ReportPass& pass, const QString& path, const QString& sheetName, const ReportProgress& progress)
@@ -210,9 +204,9 @@ qint64 WriteXlsxWorkbook(ReportPass& pass, const QString& path, const QString& s
                 }
             }
             if (rows % kReportProgressStep == 0)
-                Report(progress, rows);
+                ReportProgressAt(progress, rows);
         }
-        Report(progress, rows);
+        ReportProgressAt(progress, rows);
         // The filter covers the rows, not the totals; in constant-memory mode it must be set
         // before anything is written below them.
         if (!columns.empty()) {

@@ -7,7 +7,7 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "report/ReportEngine.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
 #include "report/ReportPreview.h"
 #include "toolkit/Exceptions.h"
 

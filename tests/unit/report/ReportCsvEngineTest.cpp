@@ -7,7 +7,7 @@
 #include "EngineTestDb.h"
 #include "ExportFiles.h"
 #include "ReportRuns.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
 #include "toolkit/Exceptions.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 // The golden files are the exporter's output as released: any change of a byte fails here.
 
 #include "ReportTestDb.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,7 +3,11 @@
 
 #include "ExportFiles.h"
 #include "ReportTestDb.h"
-#include "report/ReportExport.h"
+#include "report/ReportExportCsv.h"
+#include "report/ReportExportPdf.h"
+#include "report/ReportExportPrint.h"
+#include "report/ReportFileName.h"
+#include "report/ReportPages.h"
 #include "NamedRow.h"
 
 #include <QBuffer>

@@ -1,0 +1,44 @@
+#include "report/ReportExportPdf.h"
+#include "report/ReportExport.h"
+#include "report/ReportPages.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+int SavePdf(const ReportSession& session, const ReportLayout& layout, const QString& path,
+            const ReportProgress& progress)
+{
+    QSaveFile file(path);
+    OpenReportFile(file, path);
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setPageLayout(ReportPageLayout(layout));
+        writer.setTitle(session.Run().title);
+        writer.setCreator(QStringLiteral("KWZ"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gerar o PDF %1.").arg(path)));
+        try {
+            pages = PaintReport(session, layout, writer, painter, progress);
+        } catch (...) {
+            // The unfinished document goes with the temporary file, which is not committed.
+            painter.end();
+            throw;
+        }
+        painter.end();
+    }
+    CommitReportFile(file, path);
+    return pages;
+}
+
+QString SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
+{
+    return SaveReportInteractive(
+        session, parent,
+        {QStringLiteral("Salvar PDF"), QStringLiteral("pdf"), QStringLiteral("Documentos PDF (*.pdf)"),
+         QStringLiteral("Gerando o PDF"), QStringLiteral("Geração do PDF cancelada: nenhum arquivo foi gravado.")},
+        [&](const QString& path, const ReportProgress& progress) { SavePdf(session, layout, path, progress); });
+}
