@@ -10,6 +10,7 @@
 #include "toolkit/Forms.h"
 #include "inhouse/LookupList.h"
 #include "report/ReportDesigner.h"
+#include "report/ReportFileName.h"
 #include "report/ReportFormat.h"
 #include "report/ReportPreview.h"
 
@@ -23,6 +24,7 @@
 #include <QShortcut>
 #include <QToolBar>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -374,6 +376,9 @@ StepResult CheckPreviewState(const ScenarioStep& step)
         got = ShownStatus(*preview);
     else if (step.name == QLatin1String("hidden"))
         got = HiddenActions(*preview);
+    else if (step.name == QLatin1String("file"))
+        // The name a save offers in its file dialog; the expected name's suffix is the format.
+        got = SuggestedFileName(preview->Session().Run(), QFileInfo(step.text).suffix());
     else
         got = PreviewWindowState(*preview);
     const bool holds = step.match == Match::Contains ? got.contains(step.text) : got == step.text;

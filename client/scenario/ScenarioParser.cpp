@@ -288,9 +288,10 @@ ScenarioStep ParseCheck(const Words& w, int line)
             s.text = w[6].text;
             return s;
         }
-        // expect preview page|zoom|status|hidden|window = TEXT: what the preview's window shows.
-        static const QStringList states = {QStringLiteral("page"), QStringLiteral("zoom"), QStringLiteral("status"),
-                                           QStringLiteral("hidden"), QStringLiteral("window")};
+        // expect preview page|zoom|status|hidden|window = TEXT: what the preview's window shows;
+        // expect preview file = NAME: the name its save offers.
+        static const QStringList states = {QStringLiteral("page"),   QStringLiteral("zoom"),   QStringLiteral("status"),
+                                           QStringLiteral("hidden"), QStringLiteral("window"), QStringLiteral("file")};
         if (n == 5 && !w[2].quoted && states.contains(w[2].text) && (IsEquals(w[3]) || Is(w[3], "~"))) {
             s.kind = StepKind::ExpectPreviewState;
             s.name = w[2].text;
@@ -299,7 +300,7 @@ ScenarioStep ParseCheck(const Words& w, int line)
             return s;
         }
         return Invalid(line, Usage("expect preview rows = N`, `expect preview cell N HEADING = TEXT` or "
-                                   "`expect preview page|zoom|status|hidden|window = TEXT"));
+                                   "`expect preview page|zoom|status|hidden|window|file = TEXT"));
     }
     if (Is(what, "param")) {
         if (n == 4 && Is(w[3], "absent")) {
