@@ -122,7 +122,9 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
             return;  // the screen already refused a value: nothing is written
         const QString title = dialog.Definition ? dialog.Definition->title : screen->Caption().ToQString();
         try {
-            const ReportSession session(ReportRun::From(title, sql.ToQString(), params, dialog.Definition));
+            ReportRun run = ReportRun::From(title, sql.ToQString(), params, dialog.Definition);
+            run.fileNameParts = dialog.FileNameParts;
+            const ReportSession session(std::move(run));
             written = Export(session, request.format, output);
         } catch (const Exception& e) {
             runError = Application->Scrub(e.Message().ToQString());

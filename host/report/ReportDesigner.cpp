@@ -38,6 +38,7 @@ TReportDesignerDialog::Outcome TReportDesignerDialog::Run(const AnsiString& chos
             Definition.reset();
         }
     }
+    FileNameParts.clear();
     TParams params;
     for (const std::string& name : ParseStatement(sql.ToQString()).names)
         params.Add(name).DataType = TFieldType::ftString;

@@ -10,6 +10,7 @@
 #include "toolkit/Events.h"
 #include "report/ReportCatalog.h"
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ public:
     // The definition chosen on the screen, set by the screen before Run; none for a query of
     // its own (the run then shows the query's columns). A copy, so a preview outlives the list.
     std::optional<ReportDefinition> Definition;
+    // The parts a saved report's name takes after the report's code (ReportRun::fileNameParts):
+    // the before-query handler sets them for the run it fills. Emptied when a run starts, so a
+    // run never carries the parts of an earlier one.
+    QStringList FileNameParts;
 
     // What happens once the parameters are in. The report engine (RunReportEngine: preview,
     // or print) unless replaced; an empty one runs nothing.

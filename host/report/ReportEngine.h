@@ -63,6 +63,9 @@ struct ReportRun {
     // The filters in force as the header lists them, with the names of their codes; read
     // when the session starts (ReportFilters.h).
     std::optional<std::vector<ReportFilterText>> filters;
+    // What the screen names the run by in the name a save offers, after the report's code
+    // ("empresa-01", the period): ReportFileName.h.
+    QStringList fileNameParts;
 
     static ReportRun From(const QString& title, const QString& sql, const TParams& params,
                           const std::optional<ReportDefinition>& definition);

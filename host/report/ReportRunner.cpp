@@ -31,6 +31,7 @@ void RunReportEngine(TReportDesignerDialog& dialog, const AnsiString& sql, TPara
                      TReportDesignerDialog::Action action)
 {
     ReportRun run = ReportRun::From(TitleOf(dialog), sql.ToQString(), params, dialog.Definition);
+    run.fileNameParts = dialog.FileNameParts;
     std::unique_ptr<ReportSession> session;
     {
         BusyCursor busy;

@@ -4,7 +4,9 @@
 
 #include "Cli_kwz36000.h"
 #include "inhouse/Consiste.h"
+#include "report/ReportFileName.h"
 
+#include <QDate>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,41 @@ AnsiString PartyCode(const PartyRole& role, int kind, const PartyField& party)
 AnsiString KindText(const PartyRole& role)
 {
     return AnsiString(std::to_string(role.kind->ItemIndex()));
+}
+
+using ParameterValues = std::vector<std::pair<std::string, AnsiString>>;
+
+// A value written into the query's list, blanks trimmed; empty when the query has no such
+// parameter.
+QString Written(const ParameterValues& written, const std::string& name)
+{
+    for (const auto& [n, value] : written)
+        if (n == name)
+            return value.ToQString().trimmed();
+    return {};
+}
+
+QString FileNameDay(const QString& text)
+{
+    const QDate day = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : ReportFileNamePart(text);
+}
+
+// What a saved report is named by after its code: the company and the issue period that the
+// query was given ("empresa-01", "2026-12-01_a_2026-12-18"), so that the files of different
+// companies and months stand apart in a folder.
+QStringList FileNameParts(const ParameterValues& written)
+{
+    QStringList parts;
+    if (const QString company = Written(written, "P_CDEMPRESA"); !company.isEmpty())
+        parts << QStringLiteral("empresa-") + ReportFileNamePart(company);
+    const QString from = Written(written, "P_DTEMISSAOINI");
+    const QString to = Written(written, "P_DTEMISSAOFIM");
+    if (!from.isEmpty() && !to.isEmpty())
+        parts << FileNameDay(from) + QStringLiteral("_a_") + FileNameDay(to);
+    else if (!from.isEmpty() || !to.isEmpty())
+        parts << FileNameDay(from.isEmpty() ? to : from);
+    return parts;
 }
 }  // namespace
 
@@ -68,7 +105,7 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
             statuses += letter;
     statuses += "_";
 
-    std::vector<std::pair<std::string, AnsiString>> values = {
+    ParameterValues values = {
         {"P_CDEMPRESA", medCdEmpresa->Text()},     {"P_CDINSCESTA", medInscrEstad->Text()},
         {"P_DTEMISSAOINI", depEmissaoIni->Text()}, {"P_DTEMISSAOFIM", depEmissaoFim->Text()},
         {"P_CDTIPOOPER", operationType},           {"P_IDSTATUSCTE", statuses},
@@ -85,7 +122,11 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
         values.emplace_back("P_SGESTADO" + stem + "SERV", place->state->Text());
         values.emplace_back("P_CDMUNIC" + stem + "SERV", place->municipality->Text());
     }
+    ParameterValues written;
     for (const auto& [name, value] : values)
-        if (ExistParam(params, name))
+        if (ExistParam(params, name)) {
             params->ParamByName(name)->SetAsVariant(value);
+            written.emplace_back(name, value);
+        }
+    rpddPadrao->FileNameParts = FileNameParts(written);
 }

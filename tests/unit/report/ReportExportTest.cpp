@@ -308,46 +308,41 @@ TEST(CountReportRows, CountsByAPassOrTakesTheCacheCount)
     session.Cache().ReadToEnd();
     EXPECT_EQ(CountReportRows(session), 400);
 }
+// The name a save offers: the code (else the title), then the parts the screen named the run
+// by, each kept to what a file name takes. The parameters are the screen's business: the name
+// never reads them.
 struct NameCase : NamedRow {
-    std::vector<std::pair<std::string, QString>> parameters;
+    QStringList parts;
     bool withDefinition;
     const char* expected;
+    const char* title = "Conhecimentos emitidos / São Paulo";
 };
 
 class SuggestedName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(SuggestedName, ComesFromTheCodeTheCompanyAndThePeriod)
+TEST_P(SuggestedName, ComesFromTheCodeAndTheScreensParts)
 {
     ReportDefinition def = MakeDefinition({Column("N")}, QStringLiteral("Conhecimentos emitidos / São Paulo"));
     def.code = QStringLiteral("KWZ360");
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), GetParam().parameters,
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {{"P_CDEMPRESA", "01"}},
                             GetParam().withDefinition ? std::optional(def) : std::nullopt);
     if (!GetParam().withDefinition)
-        run.title = QStringLiteral("Conhecimentos emitidos / São Paulo");
+        run.title = QString::fromUtf8(GetParam().title);
+    run.fileNameParts = GetParam().parts;
     EXPECT_EQ(SuggestedFileName(run, QStringLiteral("pdf")).toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SuggestedName,
     ::testing::Values(
-        NameCase{"Whole",
-                 {{"P_CDEMPRESA", "01"}, {"P_DTEMISSAOINI", "01/12/2026"}, {"P_DTEMISSAOFIM", "18/12/2026"}},
-                 true,
-                 "KWZ360_empresa-01_2026-12-01_a_2026-12-18.pdf"},
-        NameCase{"NoCompany",
-                 {{"P_DTEMISSAOINI", "01/12/2026"}, {"P_DTEMISSAOFIM", "18/12/2026"}},
-                 true,
-                 "KWZ360_2026-12-01_a_2026-12-18.pdf"},
-        NameCase{"BlankCompanyAndOneDate",
-                 {{"P_CDEMPRESA", ""}, {"P_DTEMISSAOINI", "01/12/2026"}},
-                 true,
-                 "KWZ360_2026-12-01.pdf"},
-        // A value that would reach another folder or is not a date loses what a name cannot hold.
-        NameCase{"OddValues",
-                 {{"P_CDEMPRESA", "../x"}, {"P_DTEMISSAOINI", "a/b"}, {"P_DTEMISSAOFIM", "18/12/2026"}},
-                 true,
-                 "KWZ360_empresa-x_ab_a_2026-12-18.pdf"},
-        NameCase{"NoDefinitionTakesTheTitle", {}, false, "Conhecimentos_emitidos_Sao_Paulo.pdf"}),
+        NameCase{
+            "Whole", {"empresa-01", "2026-12-01_a_2026-12-18"}, true, "KWZ360_empresa-01_2026-12-01_a_2026-12-18.pdf"},
+        NameCase{"NoParts", {}, true, "KWZ360.pdf"},
+        NameCase{"EmptyPartsLeftOut", {"", "2026-12-01", "///"}, true, "KWZ360_2026-12-01.pdf"},
+        // A part that would reach another folder loses what a name cannot hold.
+        NameCase{"OddPart", {"empresa-../x", "São Paulo / SP"}, true, "KWZ360_empresa-x_Sao_Paulo_SP.pdf"},
+        NameCase{"NoDefinitionTakesTheTitle", {}, false, "Conhecimentos_emitidos_Sao_Paulo.pdf"},
+        NameCase{"NothingLeft", {"/"}, false, "relatorio.pdf", "//"}),
     ::testing::PrintToStringParamName());
 
 // Long names in narrowed text columns wrap onto a second line instead of being cut.
