@@ -7,6 +7,7 @@
 #include "report/ReportXlsx.h"
 #include "reportscreen/DadosGerRel.h"
 #include "toolkit/Forms.h"
+#include "toolkit/StdCtrls.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -56,6 +57,24 @@ Written Export(const ReportSession& session, const QString& format, const QStrin
         w.pages = layout.PageCount(w.rows);
     }
     return w;
+}
+
+// Where a refusal happened, for a message read without the screen: a field on a page of a
+// notebook in a group box (a party's number) is named by the group's caption, the page's
+// caption and the text as typed ("Remetente, cliente 123.456.789-01: "). The screen, which
+// shows the field itself, keeps the message as it is.
+QString PlaceOf(const TForm& screen)
+{
+    auto* edit = dynamic_cast<TCustomEdit*>(screen.ActiveControl());
+    if (!edit)
+        return {};
+    auto* page = dynamic_cast<TPage*>(edit->Parent());
+    TWinControl* book = page ? page->Parent() : nullptr;
+    auto* group = book && dynamic_cast<TNotebook*>(book) ? dynamic_cast<TGroupBox*>(book->Parent()) : nullptr;
+    if (!group)
+        return {};
+    return QStringLiteral("%1, %2 %3: ")
+        .arg(group->Caption().ToQString().trimmed(), page->Caption().ToQString().toLower(), edit->Text().ToQString());
 }
 
 }  // namespace
@@ -137,14 +156,17 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
         // A value the screen refused while the set was applied: the report step checks it
         // again and would say the same, unless the set left the field out of its reach.
         screen->RunReport(TReportDesignerDialog::Action::Preview);
-        Print(stderr, screen->rpddPadrao->LastOutcome() == TReportDesignerDialog::Outcome::Stopped ? firstMessage(seen)
-                                                                                                   : applyMessage);
+        Print(stderr, PlaceOf(*screen) + (screen->rpddPadrao->LastOutcome() == TReportDesignerDialog::Outcome::Stopped
+                                              ? firstMessage(seen)
+                                              : applyMessage));
         return kHeadlessFiltersFailed;
     }
     screen->RunReport(TReportDesignerDialog::Action::Preview);
     switch (screen->rpddPadrao->LastOutcome()) {
     case TReportDesignerDialog::Outcome::Ran: break;
-    case TReportDesignerDialog::Outcome::Stopped: Print(stderr, firstMessage(seen)); return kHeadlessFiltersFailed;
+    case TReportDesignerDialog::Outcome::Stopped:
+        Print(stderr, PlaceOf(*screen) + firstMessage(seen));
+        return kHeadlessFiltersFailed;
     default: Print(stderr, QStringLiteral("kwz-client: %1").arg(firstMessage(seen))); return kHeadlessRefused;
     }
     if (!written) {
