@@ -353,7 +353,7 @@ TfrmDadosGerRel::LoadResult TfrmDadosGerRel::RestoreLastFilters()
 {
     const QString file = FilterSetStore::LastFile(ScreenCode(), DatabaseIdentity());
     if (!QFileInfo::exists(file)) {
-        Application->ShowErrorMessage(
+        Application->ShowInformation(
             AnsiString::FromQString(QStringLiteral("Não há últimos filtros guardados desta tela nesta base.")));
         return LoadResult::Refused;
     }

@@ -332,7 +332,22 @@ void TApplication::ShowErrorMessage(const AnsiString& text)
         MessageHook(AnsiString::FromQString(shown));
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title_.ToQString(), shown, QMessageBox::Ok,
+    ShowMessageBox(QMessageBox::Critical, shown);
+}
+
+void TApplication::ShowInformation(const AnsiString& text)
+{
+    const QString shown = Scrub(text.ToQString());
+    if (MessageHook) {
+        MessageHook(AnsiString::FromQString(shown));
+        return;
+    }
+    ShowMessageBox(QMessageBox::Information, shown);
+}
+
+void TApplication::ShowMessageBox(int icon, const QString& text)
+{
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), title_.ToQString(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("kwzMessage"));
     ExecModal(box);

@@ -155,6 +155,9 @@ public:
     // Shows a failure once and swallows it; EAbort passes silently.
     void HandleException(std::exception_ptr error);
     void ShowErrorMessage(const AnsiString& text);
+    // A notice that is not a failure (nothing to restore): the same box with the
+    // information icon, and no follower of error messages is told of it.
+    void ShowInformation(const AnsiString& text);
     // Tests may take the messages instead of a modal box.
     std::function<void(const AnsiString&)> MessageHook;
     // Told of every error message as it is shown (its secrets masked): the data module
@@ -178,6 +181,8 @@ public:
     void SetTitle(const AnsiString& t) { title_ = t; }
 
 private:
+    // A message box of our own (its icon a QMessageBox::Icon), run as every modal dialog is.
+    void ShowMessageBox(int icon, const QString& text);
     QMdiArea* mdiArea_ = nullptr;
     ScopedChild<QObject> focusMarker_;
     ScopedChild<QObject> focusFilter_;

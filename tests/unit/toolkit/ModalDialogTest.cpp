@@ -191,4 +191,40 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"a_bare_name_without_documents", false, "r.pdf", "{home}/r.pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An error shows the error icon and tells the followers of errors; a notice shows the
+// information icon and tells them nothing.
+TEST(ApplicationMessages, ShowTheIconOfTheirKind)
+{
+    struct Case {
+        std::function<void(const AnsiString&)> show;
+        QMessageBox::Icon icon;
+        int errorsTold;
+    };
+    const Case cases[] = {
+        {[](const AnsiString& t) { Application->ShowErrorMessage(t); }, QMessageBox::Critical, 1},
+        {[](const AnsiString& t) { Application->ShowInformation(t); }, QMessageBox::Information, 0},
+    };
+    for (const Case& c : cases) {
+        int told = 0;
+        Application->OnErrorShown = [&told](const QString&) { ++told; };
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        Seen seen;
+        AnswerNextDialog(
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr);
+                icon = box->icon();
+                text = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            &seen);
+        c.show(AnsiString::FromQString(QStringLiteral("Não há últimos filtros guardados desta tela nesta base.")));
+        Application->OnErrorShown = nullptr;
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(text, QStringLiteral("Não há últimos filtros guardados desta tela nesta base."));
+        EXPECT_EQ(told, c.errorsTold);
+    }
+}
+
 }  // namespace
