@@ -1,4 +1,5 @@
 #include "PackageLoader.h"
+#include "InstallLayout.h"
 #include "toolkit/Forms.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ PackageLoader::~PackageLoader()
 
 QString PackageLoader::DefaultModuleFile()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("kwz36000.so"));
+    return QDir(InstallLayout::ModuleFolder()).absoluteFilePath(QStringLiteral("kwz36000.so"));
 }
 
 LoadedPackage* PackageLoader::Load(const QString& file, QString* error)

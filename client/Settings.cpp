@@ -270,14 +270,3 @@ QStringList SystemSettingsFiles(const QProcessEnvironment& environment)
     files.removeDuplicates();
     return files;
 }
-
-QString DefaultReportsFolder(const QString& applicationDir)
-{
-    const QString installed = QDir(applicationDir).absoluteFilePath(QStringLiteral("../reports"));
-    if (QFileInfo(installed).isDir())
-        return QDir::cleanPath(installed);
-    const QString source = QStringLiteral(KWZ_SOURCE_REPORTS_DIR);
-    if (QFileInfo(source).isDir())
-        return source;
-    return QDir::cleanPath(installed);
-}

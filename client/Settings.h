@@ -22,7 +22,7 @@ struct ClientSettings {
     QString password;  // never printed, never part of a message
     QString branch = QStringLiteral("01");
     QDate processingDate;
-    QString reportsFolder;
+    QString reportsFolder;     // --reports or [client] reports: this folder alone; empty: the search path
     QString openCode;          // --open: the screen to open at start
     QString scenarioFile;      // --scenario: run this file and quit
     QString packageFile;       // --package: load this module instead of the default one
@@ -74,6 +74,3 @@ QString DefaultSettingsFile();
 // kwz-client/kwz-client.ini under each folder of XDG_CONFIG_DIRS (/etc/xdg when it is unset
 // or empty), in its order; relative folders are left out, as the XDG rules say.
 QStringList SystemSettingsFiles(const QProcessEnvironment& environment);
-// The report definitions: `reports` beside the program's folder when installed, else the
-// source tree's folder for a program run from its build tree.
-QString DefaultReportsFolder(const QString& applicationDir);

@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "DemoDatabase.h"
 #include "HeadlessReport.h"
+#include "InstallLayout.h"
 #include "MainWindow.h"
 #include "Translations.h"
 #include "PackageLoader.h"
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
     try {
         const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         settings = LoadSettings({QCoreApplication::arguments(), DefaultSettingsFile(), environment,
-                                 QDate::currentDate(), DefaultReportsFolder(QCoreApplication::applicationDirPath()),
+                                 QDate::currentDate(), QString(),
                                  SystemSettingsFiles(environment)});
     } catch (const SettingsError& e) {
         ReportStartupError(e.Message(), !unattended);
@@ -195,7 +196,10 @@ int main(int argc, char** argv)
     for (const QString& secret : settings.secrets)
         Application->AddSecret(secret);
     Varnika::Configure(AnsiString::FromQString(settings.branch), settings.processingDate);
-    ReportCatalog::SetFolder(settings.reportsFolder);
+    if (!settings.reportsFolder.isEmpty())
+        ReportCatalog::SetFolder(settings.reportsFolder);
+    else
+        ReportCatalog::SetSearchPath(InstallLayout::ReportSearchPath(), InstallLayout::UserReportsFolder());
 
     // The demo database only on purpose, or for a window a person looks at, which then says so.
     const bool demo = settings.demo || settings.database.isEmpty();

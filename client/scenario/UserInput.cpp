@@ -1,5 +1,6 @@
 #include "scenario/UserInput.h"
 #include "scenario/UserInputModule.h"
+#include "InstallLayout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,7 +13,7 @@
 
 namespace {
 
-// The events' module, next to the program, loaded the first time a step needs the user's
+// The events' module, beside libhost.so, loaded the first time a step needs the user's
 // hands and kept until the end. A module that cannot be loaded makes that step one that
 // cannot run, with the loader's reason.
 const UserInputFunctions& Hands()
@@ -21,7 +22,7 @@ const UserInputFunctions& Hands()
     if (functions)
         return *functions;
     const QString file =
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("kwz-user-input.so"));
+        QDir(InstallLayout::ModuleFolder()).absoluteFilePath(QStringLiteral("kwz-user-input.so"));
     dlerror();
     void* module = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
     void* entry = module ? dlsym(module, KWZ_USER_INPUT_ENTRY) : nullptr;

@@ -5,13 +5,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 
 namespace {
-QString g_folder;
+QStringList g_folders;
+QString g_writable;
 constexpr qint64 kMaxDefinitionBytes = 1024 * 1024;
 
 // The part of a file name that a text gives: letters without accents, digits, "_" and "-".
@@ -70,16 +73,27 @@ int ReportDefinition::FileLineOf(const QString& engine, int line) const
     return it != sqlLines.end() ? it->second + line - 1 : 0;
 }
 
+QStringList ReportCatalog::SearchPath()
+{
+    if (!g_folders.isEmpty())
+        return g_folders;
+    return {QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("reports"))};
+}
+
 QString ReportCatalog::Folder()
 {
-    if (!g_folder.isEmpty())
-        return g_folder;
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("reports"));
+    return g_writable.isEmpty() ? SearchPath().constFirst() : g_writable;
+}
+
+void ReportCatalog::SetSearchPath(const QStringList& folders, const QString& writableFolder)
+{
+    g_folders = folders;
+    g_writable = writableFolder;
 }
 
 void ReportCatalog::SetFolder(const QString& folder)
 {
-    g_folder = folder;
+    SetSearchPath({folder}, folder);
 }
 
 ReportDefinition ReportCatalog::Read(const QString& path)
@@ -179,15 +193,22 @@ ReportDefinition ReportCatalog::Read(const QString& path)
 std::vector<ReportDefinition> ReportCatalog::Find(const QString& code, QStringList* errors)
 {
     std::vector<ReportDefinition> out;
-    QDir dir(Folder());
-    for (const QString& name : dir.entryList({QStringLiteral("*.kwzrpt")}, QDir::Files, QDir::Name)) {
-        try {
-            ReportDefinition def = Read(dir.absoluteFilePath(name));
-            if (def.code.compare(code, Qt::CaseInsensitive) == 0)
-                out.push_back(std::move(def));
-        } catch (const Exception& e) {
-            if (errors)
-                errors->append(e.Message().ToQString());
+    QSet<QString> seen;
+    for (const QString& folder : SearchPath()) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.kwzrpt")}, QDir::Files, QDir::Name)) {
+            // An earlier folder's file of the same name stands in for this one, broken or not.
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            try {
+                ReportDefinition def = Read(dir.absoluteFilePath(name));
+                if (def.code.compare(code, Qt::CaseInsensitive) == 0)
+                    out.push_back(std::move(def));
+            } catch (const Exception& e) {
+                if (errors)
+                    errors->append(e.Message().ToQString());
+            }
         }
     }
     std::sort(out.begin(), out.end(), [](const ReportDefinition& a, const ReportDefinition& b) {
@@ -199,12 +220,21 @@ std::vector<ReportDefinition> ReportCatalog::Find(const QString& code, QStringLi
 QString ReportCatalog::SaveCopy(const ReportDefinition& source, const QString& title)
 {
     QDir dir(Folder());
+    if (!dir.mkpath(QStringLiteral(".")))
+        throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível criar a pasta %1.").arg(dir.path())));
+    const auto taken = [](const QString& name) {
+        for (const QString& folder : SearchPath())
+            if (QFileInfo::exists(QDir(folder).absoluteFilePath(name)))
+                return true;
+        return false;
+    };
     // The code comes from a file too: it names the new file only through its plain characters.
     const QString code = FileNamePart(source.code, QStringLiteral("relatorio"));
     const QString base = FileNamePart(title, QStringLiteral("relatorio"));
-    QString file = dir.absoluteFilePath(QStringLiteral("%1-%2.kwzrpt").arg(code, base));
-    for (int n = 2; QFile::exists(file); ++n)
-        file = dir.absoluteFilePath(QStringLiteral("%1-%2-%3.kwzrpt").arg(code, base).arg(n));
+    QString name = QStringLiteral("%1-%2.kwzrpt").arg(code, base);
+    for (int n = 2; QFile::exists(dir.absoluteFilePath(name)) || taken(name); ++n)
+        name = QStringLiteral("%1-%2-%3.kwzrpt").arg(code, base).arg(n);
+    const QString file = dir.absoluteFilePath(name);
     QString text;
     QTextStream out(&text);
     out << "[report]\ncode = " << source.code << "\ntitle = " << title.simplified()

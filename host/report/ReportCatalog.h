@@ -1,9 +1,13 @@
 #pragma once
-// Report definitions: the files of one report code in the reports folder.
+// Report definitions: the files of one report code along the search path, the user's folder
+// first, then the installed, read-only ones. A file name found in an earlier folder hides the
+// same name further on, so a user's own copy of an installed definition wins. A copy made on
+// the screen ("Novo") is written to the user's folder, never to an installed one.
 // The format is described in docs/report-definitions.md.
 
 #include "toolkit/AnsiString.h"
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <vector>
 
@@ -34,14 +38,20 @@ struct ReportDefinition {
 
 class ReportCatalog {
 public:
-    // The folder the client's settings name; "reports" beside the program by default.
+    // The folders searched, in order; "reports" beside the program unless they are set.
+    static QStringList SearchPath();
+    // The folder copies are written to (made when missing); the first of the search path
+    // unless set apart.
     static QString Folder();
+    static void SetSearchPath(const QStringList& folders, const QString& writableFolder);
+    // One folder, searched and written to.
     static void SetFolder(const QString& folder);
     // Every readable definition of that code, sorted by title; broken files are skipped
-    // and listed in errors.
+    // and listed in errors, each as "file:line: fault", whichever folder holds them.
     static std::vector<ReportDefinition> Find(const QString& code, QStringList* errors = nullptr);
     // Reads one file; throws Exception with the file and line of a fault.
     static ReportDefinition Read(const QString& file);
-    // Writes a copy of a definition under a new title; returns the new file.
+    // Writes a copy of a definition under a new title into Folder(), under a file name that no
+    // folder of the search path holds yet; returns the new file.
     static QString SaveCopy(const ReportDefinition& source, const QString& title);
 };

@@ -117,12 +117,12 @@ void TfrmDadosGerRel::RunReport(TReportDesignerDialog::Action action)
 {
     const int index = cbbReportNames->ItemIndex();
     if (definitions_.empty() || index < 0 || index >= static_cast<int>(definitions_.size())) {
-        // "%s" placeholders: the report code, then the folder searched.
+        // "%s" placeholders: the report code, then the folders searched.
         QString text = msgPadrao->Msg("Arq_Rel_Err").ToQString();
         text.replace(text.indexOf(QStringLiteral("%s")), 2, lblCodRel->Caption().ToQString());
         const qsizetype second = text.indexOf(QStringLiteral("%s"));
         if (second >= 0)
-            text.replace(second, 2, ReportCatalog::Folder());
+            text.replace(second, 2, ReportCatalog::SearchPath().join(QStringLiteral(", ")));
         Application->ShowErrorMessage(AnsiString::FromQString(text));
         return;
     }

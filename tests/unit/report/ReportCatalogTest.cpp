@@ -1,6 +1,7 @@
 // The report definitions on disk: a copy ("Novo") is written whole or not at all, with the
 // system's reason when it cannot be; a definition that does not read is named with its file
-// and line; a file far larger than any definition is refused without being read.
+// and line; a file far larger than any definition is refused without being read; along a
+// search path, the user's folder comes first and "Novo" writes there.
 
 #include "report/ReportCatalog.h"
 #include "toolkit/Exceptions.h"
@@ -85,6 +86,76 @@ TEST_F(Catalog, ACopyThatCannotBeWrittenWholeLeavesNothingAndSaysWhy)
     ASSERT_TRUE(error.has_value()) << "a cut copy was reported as saved";
     EXPECT_TRUE(error->contains(QStringLiteral("File too large"))) << error->toStdString();
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+// The user's folder and two installed ones (read-only on a real system): a file name the user
+// has wins over the installed one, an installed definition that does not read is named and
+// skipped, and a copy goes into the user's folder, made when missing, under a name that no
+// folder holds yet.
+class SearchPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"site", "package"})
+            ASSERT_TRUE(QDir(root_.path()).mkpath(QString::fromLatin1(name)));
+        ReportCatalog::SetSearchPath({User(), Folder("site"), Folder("package")}, User());
+    }
+    void TearDown() override { ReportCatalog::SetFolder(QString()); }
+
+    QString Folder(const char* name) const { return root_.filePath(QString::fromLatin1(name)); }
+    QString User() const { return root_.filePath(QStringLiteral("user/kwz-client/reports")); }
+    static QString Write(const QString& folder, const char* name, const QByteArray& content)
+    {
+        QDir().mkpath(folder);
+        QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    }
+    static QByteArray Titled(const char* title)
+    {
+        return QByteArray(kDefinition).replace("title = Conhecimentos", QByteArray("title = ") + title);
+    }
+    static QStringList Titles(const std::vector<ReportDefinition>& found)
+    {
+        QStringList titles;
+        for (const ReportDefinition& d : found)
+            titles << d.title;
+        return titles;
+    }
+
+    QTemporaryDir root_;
+};
+
+TEST_F(SearchPath, TheFirstFolderWithAFileNameWinsAndABrokenOneIsNamedAndSkipped)
+{
+    Write(Folder("package"), "KWZ360-a.kwzrpt", Titled("A do pacote"));
+    Write(Folder("package"), "KWZ360-b.kwzrpt", Titled("B do pacote"));
+    Write(Folder("package"), "KWZ360-c.kwzrpt", Titled("C do pacote"));
+    Write(Folder("site"), "KWZ360-b.kwzrpt", Titled("B do local"));
+    const QString broken = Write(Folder("site"), "KWZ360-d.kwzrpt", "[report]\ncode = KWZ360\n[outra]\n");
+    Write(Folder("package"), "KWZ360-d.kwzrpt", Titled("D do pacote"));
+    Write(User(), "KWZ360-a.kwzrpt", Titled("A do usuario"));
+    QStringList errors;
+
+    const std::vector<ReportDefinition> found = ReportCatalog::Find(QStringLiteral("KWZ360"), &errors);
+
+    EXPECT_EQ(Titles(found), (QStringList{"A do usuario", "B do local", "C do pacote"}));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(broken + QLatin1String(":3:"))) << errors[0].toStdString();
+}
+
+TEST_F(SearchPath, ACopyOfAnInstalledDefinitionGoesIntoTheUsersFolder)
+{
+    const ReportDefinition installed = ReportCatalog::Read(Write(Folder("package"), "KWZ360-a.kwzrpt", Titled("A")));
+    // The name the copy would take is an installed file's: the copy must not hide it.
+    Write(Folder("site"), "KWZ360-Frete.kwzrpt", Titled("Frete do local"));
+
+    const QString copy = ReportCatalog::SaveCopy(installed, QStringLiteral("Frete"));
+
+    EXPECT_EQ(copy, QDir(User()).filePath(QStringLiteral("KWZ360-Frete-2.kwzrpt")));
+    EXPECT_EQ(Titles(ReportCatalog::Find(QStringLiteral("KWZ360"))), (QStringList{"A", "Frete", "Frete do local"}));
+    EXPECT_EQ(QDir(Folder("package")).entryList(QDir::Files), QStringList{"KWZ360-a.kwzrpt"});
 }
 
 struct BrokenCase : NamedRow {

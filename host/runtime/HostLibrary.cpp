@@ -1,0 +1,15 @@
+#include "runtime/HostLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+QString HostLibraryFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&HostLibraryFolder), &info) == 0 || !info.dli_fname)
+        return QDir::currentPath();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+}
