@@ -21,7 +21,8 @@
 #               isql talks UTF8 and the server converts.
 #   The reader  KWZ_READER_USER (KWZ_LEITOR) and KWZ_READER_PASSWORD. PostgreSQL: a login
 #               role with SELECT on every table, whose sessions default to read-only
-#               transactions. Firebird: a user with SELECT on every table and no other
+#               transactions, with time limits and without the functions that reach other
+#               sessions (docs/servers.md). Firebird: a user with SELECT on every table and no other
 #               grant; this is what keeps the client's Firebird connection read only. With
 #               KWZ_READER_PASSWORD the user is created or given that password; without it,
 #               an existing user keeps its password (and a missing one is an error).
@@ -96,14 +97,45 @@ load_postgresql() {
   if [ "$exists" = 0 ] && [ -z "$reader_password" ]; then
     die "the role $role does not exist: set KWZ_READER_PASSWORD to create it"
   fi
+  # What every role may run by default and a reader must not (docs/servers.md): ending or
+  # cancelling the other sessions of its role, waiting on purpose, large objects, settings
+  # changed from inside a query (set_config would lift the role's statement_timeout), and
+  # the file functions that a grant could open. Function privileges belong to the database,
+  # so other databases of the cluster keep PostgreSQL's defaults; the loader must own the
+  # functions (a superuser).
+  local pg_revokes
+  pg_revokes="$(cat <<'SQL'
+DO $revoke$
+DECLARE f regprocedure;
+BEGIN
+  FOR f IN
+    SELECT p.oid::regprocedure FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+    WHERE n.nspname = 'pg_catalog'
+      AND (p.proname IN ('pg_terminate_backend', 'pg_cancel_backend', 'pg_sleep', 'pg_sleep_for',
+                         'pg_sleep_until', 'pg_advisory_lock', 'pg_advisory_lock_shared',
+                         'pg_advisory_xact_lock', 'pg_advisory_xact_lock_shared', 'set_config',
+                         'pg_read_file', 'pg_read_binary_file', 'pg_ls_dir', 'pg_stat_file',
+                         'pg_notify', 'pg_reload_conf', 'pg_rotate_logfile', 'pg_switch_wal',
+                         'loread', 'lowrite', 'dblink', 'dblink_exec')
+           OR p.proname LIKE 'lo\_%' OR p.proname LIKE 'pg\_ls\_%')
+  LOOP
+    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);
+  END LOOP;
+END
+$revoke$;
+SQL
+)"
   out="$(KWZ_LOAD_SECRET="$reader_password" psql -X -q -v ON_ERROR_STOP=1 -d "$db" 2>&1 >/dev/null <<EOF
 \\getenv secret KWZ_LOAD_SECRET
 $( [ "$exists" = 0 ] && echo "CREATE ROLE $role LOGIN;" )
 $( [ -n "$reader_password" ] && echo "ALTER ROLE $role LOGIN PASSWORD :'secret';" )
 $( [ -n "$reader_password" ] && echo "ALTER ROLE $role SET default_transaction_read_only = on;" )
+$( [ -n "$reader_password" ] && echo "ALTER ROLE $role SET statement_timeout = '5min';" )
+$( [ -n "$reader_password" ] && echo "ALTER ROLE $role SET idle_in_transaction_session_timeout = '30min';" )
 GRANT CONNECT ON DATABASE $db TO $role;
 GRANT USAGE ON SCHEMA public TO $role;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO $role;
+$pg_revokes
 EOF
   )" || die "the read-only role $role could not be set up: $(scrub "$out")"
 }

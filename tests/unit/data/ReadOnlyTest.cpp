@@ -134,6 +134,64 @@ TEST(ReadOnlyPostgreSql, TheReaderCannotWriteEvenInAReadWriteTransaction)
     EXPECT_EQ(Count(QStringLiteral("EMPRESA")), 2);
 }
 
+// A definition reads as the reader, in its read-only transaction; what it must not do writes
+// nothing, so only the role's grants stop it: ending another desk's session of the same role,
+// waiting on purpose, lifting the role's time limit from inside a query, large objects.
+struct ReaderCallCase : NamedRow {
+    const char* sql;
+};
+
+class ReaderCall : public ::testing::TestWithParam<ReaderCallCase> {};
+
+TEST_P(ReaderCall, IsRefusedByTheServerAndTheOtherDeskKeepsItsSession)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    // Another desk: a session of the same role, outside the data module.
+    QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other-desk"));
+    desk.setHostName(db.reader.host);
+    desk.setPort(db.reader.port);
+    desk.setDatabaseName(db.reader.database);
+    desk.setUserName(db.reader.user);
+    desk.setPassword(db.readerPassword);
+    ASSERT_TRUE(desk.open()) << desk.lastError().text().toStdString();
+    {
+        TDtmDBGeral module(db.reader);
+        module.Connect();
+        EXPECT_THROW(
+            {
+                ReportPass pass(ReportRun::From(QStringLiteral("hostil"), QString::fromUtf8(GetParam().sql), TParams(),
+                                                std::nullopt));
+                ReportRow row;
+                while (pass.Next(row)) {
+                }
+            },
+            EDatabaseError);
+        QSqlQuery limit(module.Database());
+        ASSERT_TRUE(limit.exec(QStringLiteral("SHOW statement_timeout")) && limit.next());
+        EXPECT_EQ(limit.value(0).toString(), QStringLiteral("5min"));
+    }
+    QSqlQuery alive(desk);
+    EXPECT_TRUE(alive.exec(QStringLiteral("SELECT 1"))) << alive.lastError().text().toStdString();
+    desk.close();
+    desk = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other-desk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReaderCall,
+    ::testing::Values(
+        ReaderCallCase{"terminate_other_desks", "SELECT pid, pg_terminate_backend(pid) AS X FROM pg_stat_activity "
+                                                "WHERE usename = current_user AND pid <> pg_backend_pid()"},
+        ReaderCallCase{"cancel_other_desks", "SELECT pg_cancel_backend(pid) AS X FROM pg_stat_activity "
+                                             "WHERE usename = current_user AND pid <> pg_backend_pid()"},
+        ReaderCallCase{"sleep", "SELECT pg_sleep(0.01) AS X"},
+        ReaderCallCase{"lift_the_time_limit", "SELECT set_config('statement_timeout', '0', false) AS X"},
+        ReaderCallCase{"large_object", "SELECT lo_from_bytea(0, 'x') AS X"},
+        ReaderCallCase{"advisory_lock", "SELECT pg_advisory_lock(1) AS X"}),
+    ::testing::PrintToStringParamName());
+
 // Connect must refuse, naming the database and not the password.
 void ExpectRefused(const DatabaseSettings& settings, const QString& reason)
 {
