@@ -5,6 +5,31 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstring>
+
+namespace {
+// Qt 6 asks for some texts under a context that its translations do not have yet: the file
+// dialog's kinds of entry ("Folder", "Drive", "File", "Unknown") moved from QFileDialog to
+// QAbstractFileIconProvider, and qtbase_pt_BR of Qt 6.4 has them under the old one only, so
+// the dialog's type column read "Folder". This translator gives the old context's texts.
+class MovedContexts final : public QTranslator {
+public:
+    MovedContexts(const QTranslator& catalogue, QObject* parent) : QTranslator(parent), catalogue_(catalogue) {}
+
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        if (context && std::strcmp(context, "QAbstractFileIconProvider") == 0)
+            return catalogue_.translate("QFileDialog", source, nullptr, n);
+        (void)disambiguation;
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator& catalogue_;
+};
+}  // namespace
+
 bool InstallQtTranslations(QCoreApplication& app)
 {
     auto* translator = new QTranslator(&app);
@@ -13,5 +38,7 @@ bool InstallQtTranslations(QCoreApplication& app)
         delete translator;
         return false;
     }
+    // Installed first, asked last: the catalogue's own text wins where it has one.
+    app.installTranslator(new MovedContexts(*translator, &app));
     return app.installTranslator(translator);
 }

@@ -5,6 +5,7 @@
 
 class QCoreApplication;
 
-// Loads qtbase_pt_BR from Qt's translations folder into the application; false, and the
-// English texts stay, when the file is not installed.
+// Loads qtbase_pt_BR from Qt's translations folder into the application, with the texts it
+// holds under the context that older Qt versions asked for them in (the file dialog's
+// "Pasta"); false, and the English texts stay, when the file is not installed.
 bool InstallQtTranslations(QCoreApplication& app);

@@ -393,32 +393,49 @@ void MaskLineEdit::mouseReleaseEvent(QMouseEvent *event)
 }
 
 #ifndef QT_NO_CONTEXTMENU
-void MaskLineEdit::contextMenuEvent(QContextMenuEvent *event)
+QMenu *MaskLineEdit::createEditMenu()
 {
-    if (!isMasked()) {
-        QLineEdit::contextMenuEvent(event);
-        return;
-    }
-    // QLineEdit's standard menu edits its text directly; a masked field offers the
-    // same commands through its own rule.
-    QMenu menu(this);
+    // QLineEdit's own menu, in the language of Qt's installed translations as every plain
+    // field's is; a masked field's commands go through its own rule, and Undo and Redo, which
+    // would put back a text past the rule, are left out.
+    QMenu *menu = createStandardContextMenu();
+    if (!isMasked())
+        return menu;
     const bool editable = !isReadOnly();
     const bool selected = hasSelectedText();
-    QAction *cut = menu.addAction(tr("Cu&t"));
-    cut->setEnabled(editable && selected);
-    connect(cut, &QAction::triggered, this, &MaskLineEdit::cutSelection);
-    QAction *copyAction = menu.addAction(tr("&Copy"));
-    copyAction->setEnabled(selected && echoMode() == QLineEdit::Normal);
-    connect(copyAction, &QAction::triggered, this, &QLineEdit::copy);
-    QAction *paste = menu.addAction(tr("&Paste"));
-    paste->setEnabled(editable && !QGuiApplication::clipboard()->text().isEmpty());
-    connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
-    QAction *remove = menu.addAction(tr("Delete"));
-    remove->setEnabled(editable && selected);
-    connect(remove, &QAction::triggered, this, &MaskLineEdit::deleteForward);
-    menu.addSeparator();
-    QAction *all = menu.addAction(tr("Select All"));
-    connect(all, &QAction::triggered, this, &QLineEdit::selectAll);
-    menu.exec(event->globalPos());
+    // The commands by their (translated) texts, as QLineEdit names them: Qt 6.4 gives its
+    // actions no object names.
+    const auto is = [](const QAction *action, const char *name, const char *source) {
+        return action->objectName() == QLatin1String(name) ||
+               action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(source);
+    };
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (is(action, "edit-undo", "&Undo") || is(action, "edit-redo", "&Redo")) {
+            menu->removeAction(action);
+            continue;
+        }
+        const auto take = [&](auto receiver, auto slot, bool enabled) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, receiver, slot);
+            action->setEnabled(enabled);
+        };
+        if (is(action, "edit-cut", "Cu&t"))
+            take(this, &MaskLineEdit::cutSelection, editable && selected);
+        else if (is(action, "edit-paste", "&Paste"))
+            take(this, [this] { pasteFrom(QClipboard::Clipboard); },
+                 editable && !QGuiApplication::clipboard()->text().isEmpty());
+        else if (is(action, "edit-delete", "Delete"))
+            take(this, &MaskLineEdit::deleteForward, editable && selected);
+    }
+    return menu;
+}
+
+void MaskLineEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createEditMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 #endif

@@ -36,6 +36,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 
+class QMenu;
+
 class MaskLineEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString editMask READ editMask WRITE setEditMask)
@@ -62,6 +64,12 @@ public:
 
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int maxLength);
+
+#ifndef QT_NO_CONTEXTMENU
+    // The field's context menu (the caller owns it): QLineEdit's standard one, with its
+    // translated texts, whose editing commands keep the mask's rule.
+    QMenu *createEditMenu();
+#endif
 
 signals:
     void maskedTextChanged();

@@ -20,6 +20,13 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include "mask/MaskLineEdit.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -238,6 +245,32 @@ TEST(QtTranslations, StandardButtonsSpeakPortuguese)
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Salvar"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Nome do arquivo:"));
+}
+
+// The file dialog's type column and a mask field's context menu: Qt's own texts too, as a
+// plain field's menu has them.
+TEST(QtTranslations, FileKindsAndTheMaskFieldsMenuSpeakPortuguese)
+{
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance())) << "qt6-translations-l10n is not installed";
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("Pasta"));
+
+    MaskLineEdit masked;
+    masked.setEditMask(QStringLiteral("!99/99/9999;1;_"));
+    QLineEdit plain;
+    const std::unique_ptr<QMenu> maskMenu(masked.createEditMenu());
+    const std::unique_ptr<QMenu> plainMenu(plain.createStandardContextMenu());
+    QStringList maskTexts, plainTexts;
+    for (QAction* a : maskMenu->actions())
+        if (!a->isSeparator())
+            maskTexts << a->text();
+    for (QAction* a : plainMenu->actions())
+        if (!a->isSeparator())
+            plainTexts << a->text();
+    // Undo and Redo, first in a plain field's menu, are left out of a masked one's.
+    plainTexts = plainTexts.mid(2);
+    EXPECT_EQ(maskTexts, plainTexts);
+    ASSERT_FALSE(maskTexts.isEmpty());
+    EXPECT_TRUE(maskTexts.first().startsWith(QStringLiteral("Recor&tar"))) << maskTexts.first().toStdString();
 }
 
 }  // namespace
