@@ -6,7 +6,19 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+// A title bar's buttons (close, maximise, minimise) and its margins, and a field's and a
+// dialog's margins around a text.
+constexpr int kTitleButtonsRoom = 140;
+constexpr int kTextMargins = 60;
+constexpr int kDialogMargins = 40;
+}  // namespace
 
 int ExecModal(QDialog& dialog)
 {
@@ -24,6 +36,26 @@ int ExecModal(QDialog& dialog)
     return result;
 }
 
+void FitToTexts(QDialog& dialog, const QString& title, const QStringList& texts)
+{
+    // Qt sizes an input dialog by its label alone: a longer title was cut in the title bar and
+    // a longer text in its field. Room for the title with the window manager's buttons beside
+    // it, and for each text with the dialog's and the field's margins.
+    const QFontMetrics metrics(dialog.font());
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    int width = QFontMetrics(bold).horizontalAdvance(title) + kTitleButtonsRoom;
+    for (const QString& text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text) + kTextMargins);
+    if (const QScreen* screen = dialog.screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    // An input dialog's layout fixes its size from its children's: the field takes the width.
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(std::max(field->minimumWidth(), width - kDialogMargins));
+    else
+        dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(), width));
+}
+
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label, const QString& initial)
 {
     QInputDialog dialog(parent);
@@ -32,6 +64,7 @@ std::optional<QString> AskText(QWidget* parent, const QString& title, const QStr
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(initial);
+    FitToTexts(dialog, title, {label, initial});
     if (ExecModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -10,6 +10,7 @@
 // dialog outside this path; use the helpers below instead.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QDialog;
@@ -19,6 +20,10 @@ class QWidget;
 // window that had it: not every platform does that by itself (offscreen, X without a window
 // manager), and keyboard shortcuts of the screen work only in the active window.
 int ExecModal(QDialog& dialog);
+
+// Widens the dialog so that its title (beside the title bar's buttons) and each of the texts
+// are seen whole, up to nine tenths of its screen's width.
+void FitToTexts(QDialog& dialog, const QString& title, const QStringList& texts);
 
 // A line of text asked for: the text typed, or nothing when the dialog was cancelled.
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,

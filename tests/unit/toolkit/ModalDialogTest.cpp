@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +142,34 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](QWidget* m, const QString&) { QTest::keyClick(m, Qt::Key_Return); }, "QMessageBox", "KWZ", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The text dialog is wide enough for its title beside the title bar's buttons, its label and
+// the text it offers: Qt sized it by the label alone, and cut the rest.
+TEST(TextDialog, IsAsWideAsItsTexts)
+{
+    QWidget window;
+    window.show();
+    const QString title = QStringLiteral("Título do relatório (cópia da definição escolhida)");
+    const QString initial = QStringLiteral("Conhecimentos de Transporte Eletrônico emitidos, por data de emissão");
+    int dialogWidth = 0, fieldWidth = 0, titleWidth = 0, initialWidth = 0;
+    Seen seen;
+    AnswerNextDialog(
+        [&](QWidget* m) {
+            dialogWidth = m->width();
+            auto* field = m->findChild<QLineEdit*>();
+            fieldWidth = field ? field->width() : 0;
+            QFont bold = m->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+            initialWidth = field ? field->fontMetrics().horizontalAdvance(initial) : 0;
+            Cancel(m);
+        },
+        &seen);
+    AskText(&window, title, QStringLiteral("Nome:"), initial);
+
+    EXPECT_GE(dialogWidth, titleWidth + 100) << "the title is cut beside the title bar's buttons";
+    EXPECT_GT(fieldWidth, initialWidth) << "the text offered is cut in its field";
+}
 
 // Where a save dialog starts when the folder it is offered is not there, or no folder at
 // all: the user's documents folder when it exists, else home; never the working folder.
