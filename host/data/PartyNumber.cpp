@@ -47,6 +47,13 @@ bool AllOf(const QString& text, bool (*accepts)(QChar))
             return false;
     return true;
 }
+
+// 000.000.000-00, 111.111.111-11, 00.000.000/0000-00 and the like pass the arithmetic but are
+// no one's number: the registers never give them, and a clerk types them to get past a field.
+bool OneRepeatedDigit(const QString& number)
+{
+    return !number.isEmpty() && IsDigit(number.at(0)) && number.count(number.at(0)) == number.size();
+}
 }  // namespace
 
 QString DisplayMask(const QString& type)
@@ -92,7 +99,7 @@ QString CnpjCheckDigits(const QString& base)
 
 bool IsValidCpf(const QString& number)
 {
-    if (number.size() != 11 || !AllOf(number.right(2), IsDigit))
+    if (number.size() != 11 || !AllOf(number.right(2), IsDigit) || OneRepeatedDigit(number))
         return false;
     const QString digits = CpfCheckDigits(number.left(9));
     return !digits.isEmpty() && digits == number.right(2);
@@ -100,7 +107,7 @@ bool IsValidCpf(const QString& number)
 
 bool IsValidCnpj(const QString& number)
 {
-    if (number.size() != 14 || !AllOf(number.right(2), IsDigit))
+    if (number.size() != 14 || !AllOf(number.right(2), IsDigit) || OneRepeatedDigit(number))
         return false;
     const QString digits = CnpjCheckDigits(number.left(12));
     return !digits.isEmpty() && digits == number.right(2);

@@ -32,8 +32,9 @@ QString Formatted(const QString& type, const QString& number);
 QString CpfCheckDigits(const QString& base);
 QString CnpjCheckDigits(const QString& base);
 
-// True for a well-formed number whose check digits match. Anything else, a wrong length, a
-// lower-case letter, a blank or punctuation included, is not a valid number.
+// True for a well-formed number whose check digits match and that is not one digit repeated
+// (000.000.000-00 matches its check digits). Anything else, a wrong length, a lower-case
+// letter, a blank or punctuation included, is not a valid number.
 bool IsValidCpf(const QString& number);
 bool IsValidCnpj(const QString& number);
 
