@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRectF>
+#include <QPaintEngine>
+#include <QTextLayout>
+#include <tuple>
 #include <cmath>
 
 namespace {
@@ -23,6 +26,53 @@ QFont MakeFont(double points, bool bold)
     // Metrics taken here must hold on every device, so no hinting to a screen's pixel grid.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+// The longest piece [from, to] of a text that starts at `from` and is at most `room` wide,
+// `x` giving the position of each character on its line: widths grow with the length, so
+// halving finds it, without shaping the text again.
+template <typename X>
+qsizetype LongestFitting(const QTextLayout& layout, const X& x, qsizetype from, qsizetype to, double room)
+{
+    const double left = x(from);
+    qsizetype fits = from, over = to + 1;
+    while (over - fits > 1) {
+        const qsizetype mid = fits + (over - fits) / 2;
+        (x(mid) - left <= room ? fits : over) = mid;
+    }
+    while (fits > from && !layout.isValidCursorPosition(static_cast<int>(fits)))
+        --fits;
+    return fits;
+}
+
+// Where a text that does not fit one line breaks onto a second: the first line ends at the
+// last blank that fits (or mid-word when none does) and the second starts after the blanks.
+template <typename X>
+std::pair<qsizetype, qsizetype> LineBreak(const QTextLayout& layout, const QString& text, const X& x, double width)
+{
+    const qsizetype fits = LongestFitting(layout, x, 0, text.size(), width);
+    qsizetype cut = fits;
+    while (cut > 0 && !text.at(cut).isSpace())
+        --cut;
+    if (cut == 0)
+        cut = std::max<qsizetype>(1, fits);
+    qsizetype rest = cut;
+    while (rest < text.size() && text.at(rest).isSpace())
+        ++rest;
+    return {cut, rest};
+}
+
+// The text laid out on one line, shaped once.
+void LayOutOneLine(QTextLayout& layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e9);
+    layout.endLayout();
 }
 
 QString RowCountText(qint64 rows)
@@ -45,6 +95,8 @@ ReportLayout::ReportLayout(const ReportRun& run, const std::vector<ReportColumn>
     titleLine_ = QFontMetricsF(titleFont_).height() * 1.3;
     bodyLine_ = QFontMetricsF(bodyFont_).height() * 1.25;
     smallLine_ = QFontMetricsF(smallFont_).height() * 1.2;
+    bodyAscentDescent_ = QFontMetricsF(bodyFont_).ascent() + QFontMetricsF(bodyFont_).descent();
+    ellipsis_ = QFontMetricsF(bodyFont_).horizontalAdvance(QChar(0x2026));
 
     const double usable = page_.width() - 2 * margin_;
     // Columns take their width in characters of the body font (digits for numbers and
@@ -150,54 +202,160 @@ void ReportLayout::MapPage(QPainter& painter, const QRectF& target, const QSizeF
     painter.scale(s, s);
 }
 
-std::pair<QString, QString> ReportLayout::WrapCell(size_t column, const QString& text) const
+bool ReportLayout::Wraps(size_t column) const
 {
-    const ColumnBox& box = boxes_[column];
-    const double width = box.width - 2 * kCellPadding;
-    const QFontMetricsF metrics(bodyFont_);
-    if (rowHeight_ <= bodyLine_ || IsNumeric(columns_[column]) || metrics.horizontalAdvance(text) <= width)
-        return {text, QString()};
-    // The first line ends at the last blank that fits (or mid-word when none does); the rest
-    // goes to the second line, cut with an ellipsis only if it still does not fit. The longest
-    // start that fits is found by halving: a start's width grows with its length, and each
-    // measure shapes the text anew, so measuring every start of a long name cost most of a
-    // PDF's time.
-    qsizetype fits = 0;  // the longest start that fits; the whole text does not
-    for (qsizetype over = text.size(); over - fits > 1;) {
-        const qsizetype mid = fits + (over - fits) / 2;
-        (metrics.horizontalAdvance(text.left(mid)) <= width ? fits : over) = mid;
-    }
-    qsizetype cut = fits;
-    while (cut > 0 && !text.at(cut).isSpace())
-        --cut;
-    if (cut == 0)
-        cut = std::max<qsizetype>(1, fits);
-    return {text.left(cut).trimmed(), metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width)};
+    return rowHeight_ > bodyLine_ && !IsNumeric(columns_[column]);
 }
 
-ReportLayout::ShownCell ReportLayout::BodyCellText(size_t column, const QString& text) const
+std::pair<QString, QString> ReportLayout::WrapCell(size_t column, const QString& text) const
+{
+    if (!Wraps(column))
+        return {text, QString()};
+    return CutCell(column, text, true);
+}
+
+std::pair<QString, QString> ReportLayout::CutCell(size_t column, const QString& text, bool wrap) const
+{
+    const double width = boxes_[column].width - 2 * kCellPadding;
+    QTextLayout layout(text, bodyFont_);
+    LayOutOneLine(layout);
+    if (layout.lineCount() == 0)
+        return {text, QString()};
+    const QTextLine line = layout.lineAt(0);
+    const auto x = [&](qsizetype pos) { return line.cursorToX(static_cast<int>(pos)); };
+    // [from, to) as shown: whole when it fits, otherwise cut where the ellipsis still fits.
+    const auto shown = [&](qsizetype from, qsizetype to) {
+        if (x(to) - x(from) <= width)
+            return text.mid(from, to - from);
+        const qsizetype cut = LongestFitting(layout, x, from, to, width - ellipsis_);
+        return text.mid(from, cut - from).trimmed() + QChar(0x2026);
+    };
+    const qsizetype size = text.size();
+    if (x(size) - x(0) <= width)
+        return {text, QString()};
+    if (!wrap)
+        return {shown(0, size), QString()};
+    const auto [cut, rest] = LineBreak(layout, text, x, width);
+    return {shown(0, cut).trimmed(), rest < size ? shown(rest, size).trimmed() : QString()};
+}
+
+ReportLayout::ShownCell& ReportLayout::BodyCellText(size_t column, const QString& text, int page) const
 {
     if (shownCells_.size() != columns_.size())
         shownCells_.resize(columns_.size());
     QHash<QString, ShownCell>& known = shownCells_[column];
-    if (const auto it = known.constFind(text); it != known.cend())
-        return *it;
-    // Bounded: a report of a million different names must not keep them all.
-    if (known.size() >= 2048)
-        known.clear();
-    const ColumnBox& box = boxes_[column];
-    const double width = box.width - 2 * kCellPadding;
-    const QFontMetricsF metrics(bodyFont_);
-    auto [first, second] = WrapCell(column, text);
-    ShownCell shown{metrics.elidedText(first, Qt::ElideRight, width),
-                    second.isEmpty() ? QString() : metrics.elidedText(second, Qt::ElideRight, width)};
-    known.insert(text, shown);
-    return shown;
+    auto it = known.find(text);
+    if (it == known.end()) {
+        // Bounded: a page of a million different names must not keep them all.
+        if (known.size() >= 8192)
+            known.clear();
+        it = known.insert(text, ShownCell());
+    }
+    it->page = page;
+    return *it;
 }
 
-void ReportLayout::PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y) const
+void ReportLayout::Shape(ShownCell& cell, size_t column, const QString& text) const
 {
-    const ShownCell shown = BodyCellText(column, text);
+    const double width = boxes_[column].width - 2 * kCellPadding;
+    auto layout = std::make_shared<QTextLayout>(text, bodyFont_);
+    layout->setCacheEnabled(true);
+    LayOutOneLine(*layout);
+    if (layout->lineCount() > 0 && layout->lineAt(0).naturalTextWidth() > width && Wraps(column)) {
+        // Broken where the strings of a printed page break, into two lines of the same
+        // shaping: laying the lines out again does not shape the text again.
+        const QTextLine whole = layout->lineAt(0);
+        const auto x = [&](qsizetype pos) { return whole.cursorToX(static_cast<int>(pos)); };
+        const qsizetype rest = LineBreak(*layout, text, x, width).second;
+        // A line as wide as the text up to there breaks there: nothing after it fits, and
+        // it is a blank's end or, mid-word, the longest start that fits.
+        const double firstWidth = x(rest) - x(0) + 0.01;
+        layout->clearLayout();
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine first = layout->createLine();
+        first.setLineWidth(firstWidth);
+        first.setPosition(QPointF(0, 0));
+        QTextLine second = layout->createLine();
+        if (second.isValid()) {
+            second.setLineWidth(1e9);
+            second.setPosition(QPointF(0, bodyLine_ * 0.85));
+        }
+        layout->endLayout();
+    }
+    for (int i = 0; i < layout->lineCount() && i < 2; ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (line.naturalTextWidth() <= width)
+            continue;
+        // Cut where the ellipsis still fits, blanks before it dropped.
+        const auto x = [&](qsizetype pos) { return line.cursorToX(static_cast<int>(pos)); };
+        const qsizetype start = line.textStart();
+        qsizetype fits = LongestFitting(*layout, x, start, start + line.textLength(), width - ellipsis_);
+        while (fits > start && text.at(fits - 1).isSpace())
+            --fits;
+        cell.cut[i] = x(fits) - x(start);
+    }
+    cell.shaped = std::move(layout);
+}
+
+void ReportLayout::LeavePage(int page) const
+{
+    if (page == shownPage_)
+        return;
+    const int left = shownPage_;
+    shownPage_ = page;
+    for (QHash<QString, ShownCell>& known : shownCells_) {
+        if (known.size() < 2048)
+            continue;
+        for (auto it = known.begin(); it != known.end();)
+            it = it->page == left ? it : known.erase(it);
+    }
+}
+
+void ReportLayout::DrawShaped(QPainter& painter, size_t column, const ShownCell& cell, double y) const
+{
+    const ColumnBox& box = boxes_[column];
+    const QTextLayout& layout = *cell.shaped;
+    const int lines = layout.lineCount();
+    // Each line sits in the middle of its line's height, as a line of text drawn in a cell.
+    const double lineBox = lines > 1 ? bodyLine_ : rowHeight_;
+    double top = y + (lineBox - bodyAscentDescent_) / 2;
+    if (lines > 1)
+        top += (rowHeight_ - 2 * bodyLine_ * 0.85) / 2 - bodyLine_ * 0.075;
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const double shown = cell.cut[i] >= 0 ? cell.cut[i] + ellipsis_ : line.naturalTextWidth();
+        const double left =
+            IsNumeric(columns_[column]) ? box.left + box.width - kCellPadding - shown : box.left + kCellPadding;
+        const QPointF at(left, top);
+        if (cell.cut[i] < 0) {
+            line.draw(&painter, at);
+            continue;
+        }
+        const QRectF lineRect = line.naturalTextRect().translated(at);
+        painter.save();
+        painter.setClipRect(QRectF(lineRect.left(), lineRect.top(), cell.cut[i], lineRect.height()), Qt::IntersectClip);
+        line.draw(&painter, at);
+        painter.restore();
+        painter.drawText(QPointF(lineRect.left() + cell.cut[i], lineRect.top() + line.ascent()), QString(QChar(0x2026)));
+    }
+}
+
+void ReportLayout::PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y, int page) const
+{
+    ShownCell& shown = BodyCellText(column, text, page);
+    if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster) {
+        if (!shown.shaped)
+            Shape(shown, column, text);
+        DrawShaped(painter, column, shown, y);
+        return;
+    }
+    if (!shown.hasStrings) {
+        std::tie(shown.first, shown.second) = CutCell(column, text, Wraps(column));
+        shown.hasStrings = true;
+    }
     if (shown.second.isEmpty()) {
         const ColumnBox& box = boxes_[column];
         const QRectF cell(box.left + kCellPadding, y, box.width - 2 * kCellPadding, rowHeight_);
@@ -331,9 +489,10 @@ void ReportLayout::Paint(QPainter& painter, const Content& content) const
     }
     painter.setFont(bodyFont_);
     if (content.rows) {
+        LeavePage(content.page);
         for (const ReportRow& row : *content.rows) {
             for (size_t c = 0; c < columns_.size() && c < row.size(); ++c)
-                PaintBodyCell(painter, c, FormatCell(columns_[c], row[c]), y);
+                PaintBodyCell(painter, c, FormatCell(columns_[c], row[c]), y, content.page);
             y += rowHeight_;
         }
     }

@@ -17,11 +17,13 @@
 #include <QFont>
 #include <QHash>
 #include <QSizeF>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QPainter;
+class QTextLayout;
 class QRectF;
 
 class ReportLayout {
@@ -62,16 +64,33 @@ private:
     void PaintHeader(QPainter& painter, const Content& content, double* y) const;
     void PaintFooter(QPainter& painter, const ReportTotals& totals, double y) const;
     void PaintCell(QPainter& painter, size_t column, const QString& text, double y, const QFont& font) const;
-    void PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y) const;
+    void PaintBodyCell(QPainter& painter, size_t column, const QString& text, double y, int page) const;
     // A line of a cell as it is shown, already cut to its width.
     void DrawLine(QPainter& painter, size_t column, const QString& shown, double y) const;
     // What a body cell shows of a text: its line, or its two lines when it wraps, each cut
-    // with an ellipsis where it does not fit. Remembered per column: a report repeats its
-    // names, places and operations row after row, and each measure shapes the text anew.
+    // with an ellipsis where it does not fit. On the screen (a raster painter) the text is
+    // shaped once, laid out in its line or two, and drawn as shaped; a device that is
+    // handed text (a PDF, a printer) gets the lines as strings. Remembered per column while
+    // the page that showed it is shown and a few thousand others besides: a report repeats
+    // its names, places and operations row after row, and shaping the text is most of what
+    // painting a page costs.
     struct ShownCell {
-        QString first, second;  // second empty: one line
+        QString first, second;  // as strings; second empty: one line
+        bool hasStrings = false;
+        std::shared_ptr<QTextLayout> shaped;  // on the screen: the text in its line or two
+        double cut[2] = {-1, -1};             // where an ellipsis ends a shaped line, -1 none
+        int page = 0;                         // the page that showed it last
     };
-    ShownCell BodyCellText(size_t column, const QString& text) const;
+    ShownCell& BodyCellText(size_t column, const QString& text, int page) const;
+    void Shape(ShownCell& cell, size_t column, const QString& text) const;
+    void DrawShaped(QPainter& painter, size_t column, const ShownCell& cell, double y) const;
+    // The lines of a text that does not fit its column, measured in one shaping: with
+    // `wrap`, the first line up to the last blank that fits and the rest, cut with an
+    // ellipsis when it still does not fit; without, the text cut with an ellipsis.
+    std::pair<QString, QString> CutCell(size_t column, const QString& text, bool wrap) const;
+    bool Wraps(size_t column) const;
+    // Gives up the cells that the page left showed, once there are many.
+    void LeavePage(int page) const;
 
 public:
     // A body cell's text as its row shows it: the first line, and the second one when a
@@ -94,7 +113,10 @@ private:
     double bodyLine_ = 0, smallLine_ = 0, titleLine_ = 0;
     double rowHeight_ = 0;
     std::vector<std::vector<QString>> filterLines_;              // filter items as wrapped into lines
+    double bodyAscentDescent_ = 0;
+    double ellipsis_ = 0;                                        // width of "…" in the body font
     mutable std::vector<QHash<QString, ShownCell>> shownCells_;  // per column
+    mutable int shownPage_ = -1;
     int rowsFirst_ = 1;
     int rowsOther_ = 1;
 };
