@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "data/Reader.h"
 #include "data/DriverHandle.h"
 #include "data/PoolingProbe.h"
 #include "data/ReadOnlyGuard.h"
@@ -261,7 +262,11 @@ void TDtmDBGeral::DropConnection(const QString& name)
     if (!QSqlDatabase::contains(name))
         return;
     ForgetReadOnlyTransactions(name);
-    QSqlDatabase::database(name, false).close();
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        ForgetPreparedStatements(db);
+        db.close();
+    }
     QSqlDatabase::removeDatabase(name);
 }
 

@@ -1,19 +1,11 @@
 #include "data/Db.h"
-#include "data/FirebirdRows.h"
-#include "data/PgCursor.h"
+#include "data/DataModule.h"
 #include "data/PlannedStatement.h"
+#include "data/ReadOnlyGuard.h"
 #include "data/SearchText.h"
 #include "toolkit/BusyCursor.h"
-#include "data/DataModule.h"
-#include "data/ReadOnlyGuard.h"
 #include "toolkit/Exceptions.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 
 TParam& TParams::Add(const std::string& name)
@@ -159,37 +151,43 @@ void TADOIBQuery::Close()
     current_ = -1;
 }
 
-void TADOIBQuery::Open()
+TDtmDBGeral* TADOIBQuery::Module() const
+{
+    // The connection that the form file names belongs to the data module that serves it.
+    for (TComponent* connection : {ADOConnection, DataBase, Transaction})
+        if (connection)
+            if (auto* module = dynamic_cast<TDtmDBGeral*>(connection->Owner()))
+                return module;
+    return module_ ? module_ : dtmDBGeral;
+}
+
+Reader TADOIBQuery::OpenReader()
+{
+    TDtmDBGeral* module = Module();
+    if (!module)
+        throw EDatabaseError("Nenhuma base de dados configurada.");
+    readModule_ = module;
+    return Reader(module->Database(), module);
+}
+
+void TADOIBQuery::Open(ReadPurpose purpose)
 {
     Close();
     // A query over a large register can take a noticeable moment.
     const BusyCursor busy;
-    if (!dtmDBGeral)
-        throw EDatabaseError("Nenhuma base de dados configurada.");
-    // A searched list on PostgreSQL reads its first page through a bounded statement: the
-    // server may scan in parallel for it, which it never does for a cursor, and a search
-    // mostly finds less than a page. A cursor reads on after the page when there is more.
-    // Firebird reads every first page bounded where the statement allows it: its client
-    // fetches an unbounded statement's rows ahead by the thousand (data/FirebirdRows.h).
+    const Reader reader = OpenReader();
+    purpose_ = purpose == ReadPurpose::Check ? ReadPurpose::Check : ReadPurpose::ListToEnd;
     // Either way no transaction stays open behind a page that holds the whole result.
-    const QString driver = dtmDBGeral->Database().driverName();
-    if ((driver == QLatin1String("QPSQL") && !Build().needles.isEmpty()) ||
-        (driver == QLatin1String("QIBASE") && FirebirdRows(Build().sql, 0, kFirstPageRows))) {
-        OpenOnFirstPage(view_, ReadFirstPage());
+    const Statement& statement = Build(reader);
+    if (purpose_ != ReadPurpose::Check && reader.ReadsFirstPageBounded(statement.sql, !statement.needles.isEmpty())) {
+        OpenOnFirstPage(view_, ReadFirstPage(reader));
         return;
     }
-    Execute(0);
+    Execute(reader, 0);
     columnOfField_.clear();
-    if (cursor_) {
-        for (TField* f : fields_)
-            columnOfField_.push_back(cursor_->IndexOf(f->FieldName.ToQString()));
-        columns_ = cursor_->Columns();
-    } else {
-        const QSqlRecord record = query_->record();
-        for (TField* f : fields_)
-            columnOfField_.push_back(record.indexOf(f->FieldName.ToQString()));
-        columns_ = record.count();
-    }
+    for (TField* f : fields_)
+        columnOfField_.push_back(reading_->IndexOf(f->FieldName.ToQString()));
+    columns_ = reading_->Columns();
     active_ = true;
     // One row beyond the first: a check's result (one row or none) is then read to its end
     // and its statement let go at once, rather than held until the next use of the query
@@ -202,6 +200,7 @@ void TADOIBQuery::OpenOnFirstPage(const TListView& view, TFirstPage page)
 {
     SetListView(view);
     Close();
+    purpose_ = ReadPurpose::ListToEnd;
     columnOfField_.clear();
     for (TField* f : fields_) {
         int column = -1;
@@ -222,16 +221,6 @@ void TADOIBQuery::OpenOnFirstPage(const TListView& view, TFirstPage page)
 
 namespace {
 
-SqlDialect DialectOf(const QSqlDatabase& db)
-{
-    const QString driver = db.driverName();
-    if (driver == QLatin1String("QPSQL"))
-        return SqlDialect::PostgreSql;
-    if (driver == QLatin1String("QIBASE"))
-        return SqlDialect::Firebird;
-    return SqlDialect::Sqlite;
-}
-
 bool PlainName(const std::string& name)
 {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
@@ -240,31 +229,9 @@ bool PlainName(const std::string& name)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-// At most `rows` rows of the statement from row `offset` on (0-based), skipped by the engine.
-QString Window(SqlDialect dialect, const QString& sql, int rows, int offset)
+[[noreturn]] void ThrowRowsMoved()
 {
-    if (dialect == SqlDialect::Firebird) {
-        if (std::optional<QString> bounded = FirebirdRows(sql, offset, rows))
-            return *bounded;
-        return QStringLiteral("SELECT * FROM (\n%1\n) KWZ_PAGE OFFSET %3 ROWS FETCH NEXT %2 ROWS ONLY")
-            .arg(sql)
-            .arg(rows)
-            .arg(offset);
-    }
-    return QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT %2 OFFSET %3").arg(sql).arg(rows).arg(offset);
-}
-
-// The statement's rows from row `offset` on (0-based), skipped by the engine.
-QString Skipping(SqlDialect dialect, const QString& sql, int offset)
-{
-    if (offset == 0)
-        return sql;
-    if (dialect == SqlDialect::Firebird) {
-        if (std::optional<QString> bounded = FirebirdRows(sql, offset, std::nullopt))
-            return *bounded;
-        return QStringLiteral("SELECT * FROM (\n%1\n) KWZ_PAGE OFFSET %2 ROWS").arg(sql).arg(offset);
-    }
-    return QStringLiteral("SELECT * FROM (\n%1\n) AS KWZ_PAGE LIMIT -1 OFFSET %2").arg(sql).arg(offset);
+    throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
 }
 
 }  // namespace
@@ -280,9 +247,9 @@ void TADOIBQuery::SetListView(const TListView& view)
     view_ = view;
 }
 
-const TADOIBQuery::Statement& TADOIBQuery::Build(const TListView& view)
+const TADOIBQuery::Statement& TADOIBQuery::Build(const Reader& reader, const TListView& view)
 {
-    const SqlDialect dialect = DialectOf(dtmDBGeral->Database());
+    const SqlDialect dialect = reader.Dialect();
     BuiltKey key{PlanWithValues, dialect, view, {}};
     key.nulls.reserve(static_cast<size_t>(params_.Count()));
     for (int i = 0; i < params_.Count(); ++i)
@@ -294,14 +261,10 @@ const TADOIBQuery::Statement& TADOIBQuery::Build(const TListView& view)
         built_.push_back({key, Plan(dialect, view)});
         it = std::prev(built_.end());
     }
-    // The search's fold function belongs to the connection, which may have been opened anew
+    // What a search needs of the connection belongs to it, which may have been opened anew
     // since the statement was built.
-    if (!it->statement.needles.isEmpty() && dialect == SqlDialect::Sqlite) {
-        QSqlDatabase db = dtmDBGeral->Database();
-        const QVariant handle = db.driver()->handle();
-        if (handle.isValid())
-            RegisterSqliteFold(*static_cast<void* const*>(handle.constData()));
-    }
+    if (!it->statement.needles.isEmpty())
+        reader.PrepareSearch();
     return it->statement;
 }
 
@@ -334,40 +297,6 @@ TADOIBQuery::Statement TADOIBQuery::Plan(SqlDialect dialect, const TListView& vi
     return out;
 }
 
-std::unique_ptr<QSqlQuery> TADOIBQuery::Run(const Statement& statement, const QString& sql)
-{
-    QSqlDatabase db = dtmDBGeral->Database();
-    prepared_ = sql;
-    if (!readOnly_)
-        readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
-    auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    const auto valueOf = [this](const std::string& name) -> std::optional<QString> {
-        const TParam* p = params_.FindParam(name);
-        if (!p || p->IsNull())
-            return std::nullopt;
-        return p->AsString().ToQString();
-    };
-    if (!PrepareStatement(*q, statement.parsed, sql, valueOf))
-        FailStatement(q);
-    // The list's search texts follow the statement's own placeholders.
-    for (qsizetype i = 0; i < statement.needles.size(); ++i)
-        q->bindValue(static_cast<int>(statement.parsed.placeholderOrder.size() + static_cast<size_t>(i)),
-                     statement.needles[i]);
-    if (!q->exec())
-        FailStatement(q);
-    return q;
-}
-
-void TADOIBQuery::FailStatement(std::unique_ptr<QSqlQuery>& statement)
-{
-    const QSqlError error = statement->lastError();
-    statement.reset();
-    if (!Reading())
-        readOnly_.reset();
-    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral->NoteFailure(error)));
-}
-
 std::vector<std::optional<QString>> TADOIBQuery::ValuesOf(const Statement& statement) const
 {
     std::vector<std::optional<QString>> values;
@@ -375,6 +304,7 @@ std::vector<std::optional<QString>> TADOIBQuery::ValuesOf(const Statement& state
         const TParam* p = params_.FindParam(name);
         values.push_back(!p || p->IsNull() ? std::nullopt : std::optional<QString>(p->AsString().ToQString()));
     }
+    // The list's search texts follow the statement's own placeholders.
     for (const QString& needle : statement.needles)
         values.emplace_back(needle);
     return values;
@@ -382,107 +312,74 @@ std::vector<std::optional<QString>> TADOIBQuery::ValuesOf(const Statement& state
 
 TPageStatement TADOIBQuery::FirstPageStatement(const TListView& view)
 {
-    if (!dtmDBGeral)
-        throw EDatabaseError("Nenhuma base de dados configurada.");
-    const Statement& statement = Build(view);
-    return {Window(DialectOf(dtmDBGeral->Database()), statement.sql, kFirstPageRows, 0), ValuesOf(statement),
-            kFirstPageRows};
+    const Reader reader = OpenReader();
+    const Statement& statement = Build(reader, view);
+    return {reader.Window(statement.sql, kFirstPageRows, 0), ValuesOf(statement), kFirstPageRows};
 }
 
-TFirstPage TADOIBQuery::ReadFirstPage()
+TFirstPage TADOIBQuery::ReadFirstPage(const Reader& reader)
 {
-    const Statement& statement = Build();
-    std::unique_ptr<QSqlQuery> q =
-        Run(statement, Window(DialectOf(dtmDBGeral->Database()), statement.sql, kFirstPageRows, 0));
+    const Statement& statement = Build(reader);
+    ReadStatement read;
+    read.sql = reader.Window(statement.sql, kFirstPageRows, 0);
+    read.values = ValuesOf(statement);
+    read.purpose = ReadPurpose::ListPage;
+    prepared_ = read.sql;
+    Reader::Page all = reader.ReadAll(read);
     TFirstPage page;
-    const QSqlRecord record = q->record();
-    for (int c = 0; c < record.count(); ++c)
-        page.columns << record.fieldName(c);
-    while (q->next()) {
-        std::vector<QVariant> values;
-        for (int c = 0; c < record.count(); ++c)
-            values.push_back(q->value(c));
-        page.rows.push_back(std::move(values));
-    }
-    const QSqlError error = q->lastError();
-    q.reset();
-    readOnly_.reset();
-    if (error.isValid()) {
-        throw EDatabaseError(AnsiString::FromQString(dtmDBGeral->NoteFailure(error)));
-    }
+    page.columns = std::move(all.columns);
+    page.rows = std::move(all.rows);
     page.complete = static_cast<int>(page.rows.size()) < kFirstPageRows;
     return page;
 }
 
-void TADOIBQuery::Execute(int skip)
+void TADOIBQuery::Execute(const Reader& reader, int skip)
 {
-    const Statement& statement = Build();
-    QSqlDatabase db = dtmDBGeral->Database();
-    if (db.driverName() != QLatin1String("QPSQL")) {
-        query_ = Run(statement, Skipping(DialectOf(db), statement.sql, skip));
-        return;
-    }
+    const Statement& statement = Build(reader);
+    ReadStatement read;
+    read.sql = statement.sql;
+    read.values = ValuesOf(statement);
+    read.purpose = purpose_;
+    read.firstRows = kFirstPageRows;
+    read.skip = skip;
     prepared_ = statement.sql;
-    // The transaction begins with the cursor's DECLARE, in the same round trip: a check is
-    // then three of them (BEGIN and DECLARE, FETCH, ROLLBACK) where it was four.
-    if (!readOnly_)
-        readOnly_ = std::make_unique<ReadOnlyTransaction>(db, ReadOnlyTransaction::BeginWithFirstCommand{});
-    cursor_ = std::make_unique<PgCursor>(db, statement.sql, ValuesOf(statement), kFirstPageRows, skip,
-                                         PgCursor::Moves::BackAndForth, readOnly_.get());
-    if (cursor_->Error().isValid())
-        FailReading(cursor_->Error());
+    reading_ = reader.Open(read);
 }
 
 bool TADOIBQuery::Reading() const
 {
-    return query_ || cursor_;
+    return reading_ != nullptr;
 }
 
 void TADOIBQuery::EndReading()
 {
-    query_.reset();
-    if (cursor_ && readOnly_ && readOnly_->Outermost())
-        cursor_->EndsWithTransaction();
-    cursor_.reset();
-    readOnly_.reset();
+    reading_.reset();
 }
 
-void TADOIBQuery::FailReading(QSqlError error)
+void TADOIBQuery::FailReading(const QSqlError& error)
 {
     exhausted_ = true;
+    const QSqlError failure = error;
     EndReading();
-    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral->NoteFailure(error)));
+    Reader::Fail(readModule_, failure);
 }
 
 bool TADOIBQuery::KeepNext(int row, int more)
 {
-    if (cursor_) {
-        if (!cursor_->Next(more)) {
-            if (cursor_->Error().isValid())
-                FailReading(cursor_->Error());
-            return false;
-        }
-        Block& block = BlockFor(row);
-        // A list opened on a first page read by Qt's driver goes on in that page's block
-        // in the driver's form.
-        if (!block.rows.empty()) {
-            Row values;
-            values.reserve(static_cast<size_t>(columns_));
-            for (int c = 0; c < columns_; ++c)
-                values.push_back(cursor_->Value(c));
-            block.rows.push_back(std::move(values));
-        } else {
-            if (!block.text)
-                block.text.emplace(cursor_->Types());
-            cursor_->AppendRow(*block.text);
-        }
-        Trim(row / blockRows_);
-        return true;
-    }
-    Row values;
-    if (!ReadNext(values))
+    if (!reading_->Next(more)) {
+        if (reading_->Error().isValid())
+            FailReading(reading_->Error());
         return false;
-    Keep(row, std::move(values));
+    }
+    Block& block = BlockFor(row);
+    if (!block.rows)
+        block.rows = reading_->NewRows();
+    // A list opened on a first page read elsewhere goes on in that page's block in its form.
+    if (!reading_->AppendRow(*block.rows)) {
+        block.rows = VariantRows::From(*block.rows);
+        reading_->AppendRow(*block.rows);
+    }
+    Trim(row / blockRows_);
     return true;
 }
 
@@ -490,34 +387,14 @@ bool TADOIBQuery::ReadNext(std::vector<QVariant>& values)
 {
     values.clear();
     values.reserve(static_cast<size_t>(columns_));
-    if (cursor_) {
-        if (!cursor_->Next()) {
-            if (cursor_->Error().isValid())
-                FailReading(cursor_->Error());
-            return false;
-        }
-        for (int c = 0; c < columns_; ++c)
-            values.push_back(cursor_->Value(c));
-        return true;
-    }
-    if (!query_->next()) {
-        if (query_->lastError().isValid())
-            FailReading(query_->lastError());
+    if (!reading_->Next()) {
+        if (reading_->Error().isValid())
+            FailReading(reading_->Error());
         return false;
     }
     for (int c = 0; c < columns_; ++c)
-        values.push_back(query_->value(c));
+        values.push_back(reading_->Value(c));
     return true;
-}
-
-QVariant TADOIBQuery::Block::Value(int row, int column) const
-{
-    if (text)
-        return text->Value(row, column);
-    if (row < 0 || row >= static_cast<int>(rows.size()))
-        return {};
-    const Row& r = rows[static_cast<size_t>(row)];
-    return column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)] : QVariant();
 }
 
 TADOIBQuery::Block& TADOIBQuery::BlockFor(int row)
@@ -530,18 +407,14 @@ TADOIBQuery::Block& TADOIBQuery::BlockFor(int row)
 void TADOIBQuery::Keep(int row, Row values)
 {
     Block& block = BlockFor(row);
-    // Rows in the driver's form come before any of the cursor's text (a first page, then
-    // the cursor), never after; should they, the block's text goes into the same form.
-    if (block.text) {
-        for (int r = 0; r < block.text->Rows(); ++r) {
-            Row converted;
-            for (int c = 0; c < block.text->Columns(); ++c)
-                converted.push_back(block.text->Value(r, c));
-            block.rows.push_back(std::move(converted));
-        }
-        block.text.reset();
+    // Rows in Qt's values come before any of a reading's own form (a first page, then the
+    // reading), never after; should they, the block goes into Qt's values.
+    auto* variants = dynamic_cast<VariantRows*>(block.rows.get());
+    if (!variants) {
+        block.rows = block.rows ? VariantRows::From(*block.rows) : std::make_unique<VariantRows>();
+        variants = static_cast<VariantRows*>(block.rows.get());
     }
-    block.rows.push_back(std::move(values));
+    variants->Add(std::move(values));
     Trim(row / blockRows_);
 }
 
@@ -567,40 +440,41 @@ void TADOIBQuery::Trim(int keep)
 void TADOIBQuery::ReadBlockAgain(int block)
 {
     const int expected = std::min(blockRows_, fetched_ - block * blockRows_);
-    if (cursor_) {
-        // The cursor reads the rows again from its own snapshot: the same rows, unchanged.
+    if (reading_ && reading_->ReadsBack()) {
+        // A cursor reads the rows again from its own snapshot: the same rows, unchanged.
         // No more than were kept: the rows after them are yet to come from the reading.
-        PgTextRows rows(cursor_->Types());
-        if (!cursor_->ReadAt(block * blockRows_, expected, rows))
-            FailReading(cursor_->Error());
-        if (rows.Rows() < expected)
-            throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
-        blocks_[block] = Block{{}, std::move(rows), ++uses_};
+        std::unique_ptr<KeptRows> rows = reading_->NewRows();
+        if (!reading_->ReadAt(block * blockRows_, expected, *rows))
+            FailReading(reading_->Error());
+        if (rows->Rows() < expected)
+            ThrowRowsMoved();
+        blocks_[block] = Block{std::move(rows), ++uses_};
         return;
     }
-    const Statement& statement = Build();
-    const QSqlDatabase db = dtmDBGeral->Database();
-    const QString sql = Window(DialectOf(db), statement.sql, blockRows_, block * blockRows_);
-    std::unique_ptr<QSqlQuery> q = Run(statement, sql);
-    std::vector<Row> rows;
-    rows.reserve(blockRows_);
-    while (q->next()) {
-        Row values;
-        values.reserve(static_cast<size_t>(columns_));
-        for (int c = 0; c < columns_; ++c)
-            values.push_back(q->value(c));
-        rows.push_back(std::move(values));
+    const Reader reader = OpenReader();
+    const Statement& statement = Build(reader);
+    ReadStatement read;
+    read.sql = reader.Window(statement.sql, blockRows_, block * blockRows_);
+    read.values = ValuesOf(statement);
+    read.purpose = ReadPurpose::ListPage;
+    prepared_ = read.sql;
+    std::unique_ptr<KeptRows> rows;
+    {
+        // A list read to its end holds no transaction open while it is looked at: the
+        // reading and its transaction go when the block is read.
+        std::unique_ptr<RowReading> again = reader.Open(read);
+        rows = again->NewRows();
+        while (rows->Rows() < expected && again->Next())
+            if (!again->AppendRow(*rows)) {
+                rows = VariantRows::From(*rows);
+                again->AppendRow(*rows);
+            }
+        if (again->Error().isValid())
+            reader.Fail(again->Error());
     }
-    if (q->lastError().isValid())
-        FailStatement(q);
-    q.reset();
-    // A list read to its end holds no transaction open while it is looked at.
-    if (!Reading())
-        readOnly_.reset();
-    if (static_cast<int>(rows.size()) < expected)
-        throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
-    rows.resize(static_cast<size_t>(expected));
-    blocks_[block] = Block{std::move(rows), std::nullopt, ++uses_};
+    if (rows->Rows() < expected)
+        ThrowRowsMoved();
+    blocks_[block] = Block{std::move(rows), ++uses_};
 }
 
 const TADOIBQuery::Block& TADOIBQuery::BlockOf(int row)
@@ -665,15 +539,15 @@ bool TADOIBQuery::FetchUntil(int row)
     }
     // A batch the cursor asked for ahead is taken in: between reads the connection is free
     // for the other statements of the screen.
-    if (fetched_ != before && cursor_ && !cursor_->Settle())
-        FailReading(cursor_->Error());
+    if (fetched_ != before && reading_ && !reading_->Settle())
+        FailReading(reading_->Error());
     return row < fetched_;
 }
 
 namespace {
 
-// The same row, value by value; a value that two drivers give as different types (the first
-// page read by Qt's driver, the rest by the PostgreSQL cursor) compares as text.
+// The same row, value by value; a value that two readings give as different types (the first
+// page read by Qt's driver, the rest by the engine's own reading) compares as text.
 bool SameRow(const std::vector<QVariant>& a, const std::vector<QVariant>& b)
 {
     if (a.size() != b.size())
@@ -693,8 +567,9 @@ bool SameRow(const std::vector<QVariant>& a, const std::vector<QVariant>& b)
 
 void TADOIBQuery::ReadOnAfterPage()
 {
+    const Reader reader = OpenReader();
     if (fetched_ == 0) {
-        Execute(0);
+        Execute(reader, 0);
         return;
     }
     // The page and the rest are two statements, each seeing the rows as they were when it ran.
@@ -702,24 +577,23 @@ void TADOIBQuery::ReadOnAfterPage()
     // added or taken away before it in between would otherwise show a row twice or leave
     // one out where the two meet.
     const Row last = KeptRow(fetched_ - 1);
-    Execute(fetched_ - 1);
+    Execute(reader, fetched_ - 1);
     Row again;
     if (!ReadNext(again) || !SameRow(again, last)) {
         exhausted_ = true;
         EndReading();
-        throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
+        ThrowRowsMoved();
     }
 }
 
 TPageStatement TADOIBQuery::NextPageStatement(int rows)
 {
-    if (!dtmDBGeral)
-        throw EDatabaseError("Nenhuma base de dados configurada.");
-    const Statement& statement = Build();
+    const Reader reader = OpenReader();
+    const Statement& statement = Build(reader);
     // From the last row held, as ReadOnAfterPage reads on: it must come back as it was kept.
     const int from = std::max(0, fetched_ - 1);
     const int count = rows + (fetched_ - from);
-    return {Window(DialectOf(dtmDBGeral->Database()), statement.sql, count, from), ValuesOf(statement), count};
+    return {reader.Window(statement.sql, count, from), ValuesOf(statement), count};
 }
 
 bool TADOIBQuery::AppendPage(const TListView& view, int from, TFirstPage page)
@@ -732,7 +606,7 @@ bool TADOIBQuery::AppendPage(const TListView& view, int from, TFirstPage page)
     if (fetched_ > 0) {
         if (row == page.rows.end() || !SameRow(*row, KeptRow(fetched_ - 1))) {
             exhausted_ = true;
-            throw EDatabaseError("As linhas da lista mudaram na base de dados; abra a lista de novo.");
+            ThrowRowsMoved();
         }
         ++row;
     }

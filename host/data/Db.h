@@ -6,7 +6,7 @@
 // query are read from the database as they are visited, so a list over a large table costs only what has been looked
 // at.
 
-#include "data/PgTextRows.h"
+#include "data/Reader.h"
 #include "data/SearchText.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Component.h"
@@ -19,9 +19,6 @@
 #include <optional>
 #include <vector>
 
-class PgCursor;
-class QSqlQuery;
-class ReadOnlyTransaction;
 class TADOIBQuery;
 class TDtmDBGeral;
 
@@ -140,8 +137,17 @@ public:
     // (data/PlannedStatement.h) rather than the text as written; the rows are the same.
     bool PlanWithValues = true;
 
-    void Open();
+    // Reads the statement on the connection of its data module (Module()) through the data
+    // layer's reader (data/Reader.h). A Check reads a key's row (or none): its statement is
+    // kept prepared on the connection and its whole result read at once; anything else is a
+    // list, read as it is visited.
+    void Open(ReadPurpose purpose = ReadPurpose::ListToEnd);
     void Close();
+    // The data module whose connection the query reads: the one that owns the connection the
+    // form file names (ADOConnection, DataBase or Transaction), else the one set here, else
+    // the client's.
+    TDtmDBGeral* Module() const;
+    void SetModule(TDtmDBGeral* module) { module_ = module; }
     // The statement that the engine was given last, with positional placeholders.
     const QString& PreparedText() const { return prepared_; }
     // Takes effect at the next Open; a different view closes the query. Raises
@@ -189,6 +195,9 @@ public:
     int ColumnOf(const TField* field) const;
 
     TDataSource* DataSource = nullptr;
+    // The connection as the form file names it: each is a connection of a data module
+    // (TDtmDBGeral's adcGeral, dtbGeral, ibtGeral), and the module that owns it serves the
+    // query, whichever engine it opened. The three name the same module in every form file.
     TComponent* ADOConnection = nullptr;
     TComponent* DataBase = nullptr;
     TComponent* Transaction = nullptr;
@@ -209,26 +218,28 @@ private:
     // Starts the engine's reading after the rows held, opened on a first page read by a
     // statement of its own; throws EDatabaseError when the rows moved in between.
     void ReadOnAfterPage();
-    // Runs the statement for reading from row `skip` on (0-based): a cursor on PostgreSQL,
-    // a forward-only query elsewhere.
-    void Execute(int skip);
+    // A reader on the module's connection (opened again first after a failure); throws
+    // EDatabaseError when the query has no data module.
+    Reader OpenReader();
+    // Opens the reading for rows from row `skip` on (0-based).
+    void Execute(const Reader& reader, int skip);
     // The first page read here through a bounded statement.
-    TFirstPage ReadFirstPage();
+    TFirstPage ReadFirstPage(const Reader& reader);
     // The next row of the reading kept as row `row`, `more` rows wanted after it; false at
     // its end. Throws EDatabaseError, the reading given up, on a failure.
     bool KeepNext(int row, int more);
     // The next row of the reading into `values`, not kept; the same failures.
     bool ReadNext(std::vector<QVariant>& values);
-    // The reading (statement or cursor) and the transaction it holds are let go.
+    // The reading and the transaction it holds are let go.
     void EndReading();
     bool Reading() const;
-    [[noreturn]] void FailReading(class QSqlError error);
+    [[noreturn]] void FailReading(const QSqlError& error);
     // The text the engine runs: planned, with the list view. Built once for each view and
     // pattern of null parameters and kept until the text changes: a check runs the same few
     // statements again and again, and planning and parsing the text was most of what this
     // layer added to the engine's own time for one.
-    const Statement& Build() { return Build(view_); }
-    const Statement& Build(const TListView& view);
+    const Statement& Build(const Reader& reader) { return Build(reader, view_); }
+    const Statement& Build(const Reader& reader, const TListView& view);
     Statement Plan(SqlDialect dialect, const TListView& view) const;
     std::vector<std::optional<QString>> ValuesOf(const Statement& statement) const;
     struct BuiltKey {
@@ -243,11 +254,6 @@ private:
         Statement statement;
     };
     static constexpr size_t kBuiltStatements = 8;
-    // Prepares, binds and runs `sql`, the statement's text or a text around it.
-    std::unique_ptr<QSqlQuery> Run(const Statement& statement, const QString& sql);
-    // Gives up a statement that failed: it goes, and so does its transaction unless the list's
-    // own reading holds that; the failure is noted for the connection and thrown.
-    [[noreturn]] void FailStatement(std::unique_ptr<QSqlQuery>& statement);
     struct Block;
     // The row's block, read again from the engine when it was given up.
     const Block& BlockOf(int row);
@@ -268,23 +274,22 @@ private:
     QString prepared_;
     TParams params_;
     std::vector<TField*> fields_;
-    // Before the statement, so that the statement goes first.
-    std::unique_ptr<ReadOnlyTransaction> readOnly_;
-    std::unique_ptr<QSqlQuery> query_;
-    // PostgreSQL's driver reads a prepared statement's whole result into memory, so there
-    // the rows come through a server-side cursor (data/PgCursor.h) instead of query_.
-    std::unique_ptr<PgCursor> cursor_;
-    // Blocks of rows read, by block number. Kept here rather than in a scrollable QSqlQuery
-    // because not every driver can seek back; a block given up is read again, from the
-    // cursor while it is open, otherwise through a bounded statement (LIMIT/OFFSET), so
-    // memory stays flat however far the list goes. A PostgreSQL cursor's rows are kept as
-    // the server's text and converted as each value is read; a block holds either form.
+    TDtmDBGeral* module_ = nullptr;
+    // The module of the reading open now, told of its failures.
+    TDtmDBGeral* readModule_ = nullptr;
+    ReadPurpose purpose_ = ReadPurpose::ListToEnd;
+    // The reading open now (with the read-only transaction it holds), if any.
+    std::unique_ptr<RowReading> reading_;
+    // Blocks of rows read, by block number. Kept here rather than by the reading because not
+    // every engine can seek back; a block given up is read again, from the reading when it
+    // can (a scroll cursor), otherwise through a bounded statement (LIMIT/OFFSET), so memory
+    // stays flat however far the list goes. A block keeps its rows in the form its reading
+    // gave them (data/KeptRows.h), each value made a QVariant only when it is read.
     struct Block {
-        std::vector<Row> rows;
-        std::optional<PgTextRows> text;
+        std::unique_ptr<KeptRows> rows;
         quint64 used = 0;
-        int Size() const { return text ? text->Rows() : static_cast<int>(rows.size()); }
-        QVariant Value(int row, int column) const;
+        int Size() const { return rows ? rows->Rows() : 0; }
+        QVariant Value(int row, int column) const { return rows ? rows->Value(row, column) : QVariant(); }
     };
     std::map<int, Block> blocks_;
     // The block read last and its number; null once it is given up.

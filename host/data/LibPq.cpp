@@ -84,6 +84,11 @@ KWZ_PQ_FORWARD(void, PQfreeCancel, (PGcancel * cancel), (cancel))
 KWZ_PQ_FORWARD(PGresult*, PQprepare,
                (PGconn * conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),
                (conn, stmtName, query, nParams, paramTypes))
+KWZ_PQ_FORWARD(PGresult*, PQexecPrepared,
+               (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues,
+                const int* paramLengths, const int* paramFormats, int resultFormat),
+               (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
+KWZ_PQ_FORWARD(char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
 KWZ_PQ_FORWARD(PGresult*, PQdescribePrepared, (PGconn * conn, const char* stmt), (conn, stmt))
 KWZ_PQ_FORWARD(int, PQsendQueryPrepared,
                (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues,

@@ -7,23 +7,25 @@
 // shown; kept as QVariants, each text value was a QString of its own, made, copied and freed,
 // about half of what reading a list to its end cost beside libpq alone.
 
+#include "data/KeptRows.h"
+
 #include <QVariant>
 
 #include <string>
 #include <vector>
 
-class PgTextRows final {
+class PgTextRows final : public KeptRows {
 public:
     // `types`: the columns' type numbers (pg_type.oid), in order.
     explicit PgTextRows(std::vector<unsigned> types);
 
-    int Columns() const { return static_cast<int>(types_.size()); }
-    int Rows() const;
+    int Columns() const override { return static_cast<int>(types_.size()); }
+    int Rows() const override;
     // Values are added one by one, a row's in column order.
     void Add(const char* text, int length);
     void AddNull();
     // The value as Qt's PostgreSQL driver would have given it.
-    QVariant Value(int row, int column) const;
+    QVariant Value(int row, int column) const override;
 
 private:
     std::vector<unsigned> types_;

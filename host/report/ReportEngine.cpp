@@ -1,27 +1,16 @@
 #include "report/ReportEngine.h"
 #include "report/ReportFilters.h"
 #include "data/DataModule.h"
-#include "data/PgCursor.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/StatementLexer.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Exceptions.h"
 
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <deque>
 #include <limits>
 
 namespace {
-[[noreturn]] void ThrowQueryError(const QSqlQuery& query)
-{
-    const QSqlError error = query.lastError();
-    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral ? dtmDBGeral->NoteFailure(error) : error.text()));
-}
-
 // The rows of a PostgreSQL Pages pass's first fetch: the preview's first block, which holds
 // the first page and the row after it that tells whether there is a second.
 constexpr int kFirstFetchRows = 50;
@@ -96,69 +85,45 @@ ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassVa
 {
     if (!dtmDBGeral)
         throw EDatabaseError("Nenhuma base de dados configurada.");
-    const ParsedStatement parsed = ParseStatement(DefinitionStatement(run, dtmDBGeral->ReportDatabase()));
+    module_ = dtmDBGeral;
+    const Reader reader(module_->ReportDatabase(), module_);
+    const ParsedStatement parsed = ParseStatement(DefinitionStatement(run, reader.Database()));
+    ReadStatement read;
     // The statement's own text inside the count keeps its placeholders in their order; the
     // line breaks keep a comment at its end from taking the closing parenthesis.
-    const QString sql =
-        shape == ReportPassShape::Count
-            ? QStringLiteral("SELECT COUNT(*) AS KWZ_ROWS FROM (\n%1\n) KWZ_COUNT").arg(parsed.positionalSql)
-            : parsed.positionalSql;
-    QSqlDatabase db = dtmDBGeral->ReportDatabase();
-    // A PostgreSQL connection streams one result at a time: a pass still reading (the
-    // preview's count, its cache) gives the connection up before this one runs, instead of
-    // having its rows dropped by the driver under it.
-    streams_ = db.driverName() == QLatin1String("QPSQL");
+    read.sql = shape == ReportPassShape::Count
+                   ? QStringLiteral("SELECT COUNT(*) AS KWZ_ROWS FROM (\n%1\n) KWZ_COUNT").arg(parsed.positionalSql)
+                   : parsed.positionalSql;
+    for (const std::string& name : parsed.placeholderOrder) {
+        const ReportParameter* p = FindParameter(run.parameters, name);
+        read.values.push_back(p ? p->value : std::nullopt);
+    }
+    // A report definition is the user's text: it reads inside a read-only transaction.
+    read.origin = StatementOrigin::User;
+    read.purpose = shape == ReportPassShape::Pages   ? ReadPurpose::ReportPass
+                   : shape == ReportPassShape::Count ? ReadPurpose::Count
+                                                     : ReadPurpose::ExportStream;
+    read.firstRows = kFirstFetchRows;
+    read.serverText = values == ReportPassValues::ServerText;
+    // A connection that serves one result at a time: a pass still reading (the preview's
+    // count, its cache) gives the connection up before this one runs, instead of having its
+    // rows dropped by the driver under it.
+    streams_ = reader.OneResultAtATime();
     if (streams_)
         for (ReportPass* other : LivePasses())
             other->Suspend();
-    readOnly_ = std::make_unique<ReadOnlyTransaction>(db);
-    const auto valueOf = [&run](const std::string& name) -> std::optional<QString> {
-        const ReportParameter* p = FindParameter(run.parameters, name);
-        return p ? p->value : std::nullopt;
-    };
-    if (streams_ && shape == ReportPassShape::Pages) {
-        std::vector<std::optional<QString>> bound;
-        for (const std::string& name : parsed.placeholderOrder)
-            bound.push_back(valueOf(name));
-        // The server chooses to compile a statement to machine code (JIT) by the cost of its
-        // whole result, though it plans a cursor for the first rows: over 10^7 documents the
-        // compiling took 0.7 s before the first page's 50 rows, which then came in 2 ms. The
-        // preview reads a page at a time; the exports, reading everything, keep the compiling.
-        QSqlQuery noJit(db);
-        if (!noJit.exec(QStringLiteral("SET LOCAL jit = off")))
-            ThrowQueryError(noJit);
-        cursor_ = std::make_unique<PgCursor>(db, sql, bound, kFirstFetchRows, 0, PgCursor::Moves::ForwardOnly);
-        if (cursor_->Error().isValid())
-            ThrowCursorError();
-        QStringList fields;
-        for (int i = 0; i < cursor_->Columns(); ++i)
-            fields << cursor_->Name(i);
-        ResolveColumns(run, shape, fields);
-        LivePasses().push_back(this);
-        return;
+    reading_ = reader.Open(read);
+    ResolveColumns(run, shape, reading_->Names());
+    if (const PgRowStream* stream = reading_->ServerText()) {
+        std::vector<PgTextKind> kinds;
+        for (const int field : fieldOfColumn_)
+            if (const std::optional<PgTextKind> kind = PgTextKindOf(stream->Type(field)))
+                kinds.push_back(*kind);
+        // A column of a type that a writer of texts does not know: the pass gives the
+        // driver's values of every row instead.
+        if (kinds.size() == fieldOfColumn_.size())
+            serverKinds_ = std::move(kinds);
     }
-    if (streams_ && shape == ReportPassShape::Rows && values == ReportPassValues::ServerText) {
-        std::vector<std::optional<QString>> bound;
-        for (const std::string& name : parsed.placeholderOrder)
-            bound.push_back(valueOf(name));
-        if (OpenServerText(db, run, sql, bound)) {
-            LivePasses().push_back(this);
-            return;
-        }
-    }
-    query_ = std::make_unique<QSqlQuery>(db);
-    // Forward only: the driver need not keep the rows already read, whatever their number.
-    query_->setForwardOnly(true);
-    if (!PrepareStatement(*query_, parsed, sql, valueOf))
-        ThrowQueryError(*query_);
-    if (!query_->exec())
-        ThrowQueryError(*query_);
-
-    const QSqlRecord record = query_->record();
-    QStringList fields;
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.fieldName(i);
-    ResolveColumns(run, shape, fields);
     // Only once it stands: a constructor that throws leaves no pass behind to suspend.
     LivePasses().push_back(this);
 }
@@ -195,48 +160,11 @@ void ReportPass::ResolveColumns(const ReportRun& run, ReportPassShape shape, con
     }
 }
 
-bool ReportPass::OpenServerText(const QSqlDatabase& db, const ReportRun& run, const QString& sql,
-                                const std::vector<std::optional<QString>>& values)
+void ReportPass::ThrowReadingError()
 {
-    auto stream = std::make_unique<PgRowStream>(db, sql, values);
-    if (stream->Error().isValid())
-        return false;
-    QStringList fields;
-    for (int i = 0; i < stream->Columns(); ++i)
-        fields << stream->Name(i);
-    try {
-        ResolveColumns(run, ReportPassShape::Rows, fields);
-    } catch (const EDatabaseError&) {
-        return false;
-    }
-    std::vector<PgTextKind> kinds;
-    for (const int field : fieldOfColumn_) {
-        const std::optional<PgTextKind> kind = PgTextKindOf(stream->Type(field));
-        if (!kind)
-            return false;
-        kinds.push_back(*kind);
-    }
-    serverText_ = std::move(stream);
-    serverKinds_ = std::move(kinds);
-    if (!serverText_->Start())
-        ThrowServerTextError();
-    return true;
-}
-
-void ReportPass::ThrowServerTextError()
-{
-    const QSqlError error = serverText_->Error();
-    serverText_.reset();
-    readOnly_.reset();
-    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral ? dtmDBGeral->NoteFailure(error) : error.text()));
-}
-
-void ReportPass::ThrowCursorError()
-{
-    const QSqlError error = cursor_->Error();
-    cursor_.reset();
-    readOnly_.reset();
-    throw EDatabaseError(AnsiString::FromQString(dtmDBGeral ? dtmDBGeral->NoteFailure(error) : error.text()));
+    const QSqlError error = reading_->Error();
+    reading_.reset();
+    Reader::Fail(module_, error);
 }
 
 ReportPass::~ReportPass()
@@ -248,13 +176,7 @@ ReportPass::~ReportPass()
 
 void ReportPass::Close()
 {
-    serverText_.reset();
-    query_.reset();
-    // A transaction that ends with the pass takes its cursor with it: nothing to send.
-    if (cursor_ && readOnly_ && readOnly_->Outermost())
-        cursor_->EndsWithTransaction();
-    cursor_.reset();
-    readOnly_.reset();
+    reading_.reset();
 }
 
 int ReportPass::OpenPasses()
@@ -292,42 +214,9 @@ void FillRow(ReportRow& row, const std::vector<int>& fieldOfColumn, ValueOfField
 
 bool ReportPass::Next(ReportRow& row)
 {
-    if (suspended_)
-        ThrowInterrupted();
-    if (cursor_) {
-        if (!cursor_->Next()) {
-            if (cursor_->Error().isValid())
-                ThrowCursorError();
-            Close();
-            return false;
-        }
-        FillRow(row, fieldOfColumn_, [&](int field) { return cursor_->Value(field); });
-        ++rowsRead_;
-        return true;
-    }
-    if (serverText_) {
-        if (!NextServerRow())
-            return false;
-        FillRow(row, fieldOfColumn_, [&](int field) {
-            return PgDriverValue(serverText_->Type(field), serverText_->Text(field), serverText_->IsNull(field));
-        });
-        return true;
-    }
-    if (!query_)
+    if (!NextServerRow())
         return false;
-    if (!query_->next()) {
-        if (query_->lastError().isValid())
-            ThrowQueryError(*query_);
-        // A query whose connection was closed under it stops without an error of its own.
-        if (!query_->isActive())
-            throw EDatabaseError(AnsiString::FromQString(
-                QStringLiteral("A leitura do relatório foi interrompida: a conexão com a base de dados foi fechada.")));
-        query_.reset();
-        readOnly_.reset();
-        return false;
-    }
-    FillRow(row, fieldOfColumn_, [&](int field) { return query_->value(field); });
-    ++rowsRead_;
+    FillRow(row, fieldOfColumn_, [&](int field) { return reading_->Value(field); });
     return true;
 }
 
@@ -335,13 +224,13 @@ bool ReportPass::NextServerRow()
 {
     if (suspended_)
         ThrowInterrupted();
-    if (!serverText_)
+    if (!reading_)
         return false;
-    if (!serverText_->Next()) {
-        if (serverText_->Error().isValid())
-            ThrowServerTextError();
-        serverText_.reset();
-        readOnly_.reset();
+    if (!reading_->Next()) {
+        if (reading_->Error().isValid())
+            ThrowReadingError();
+        // Read to its end: the statement and its transaction go.
+        Close();
         return false;
     }
     ++rowsRead_;

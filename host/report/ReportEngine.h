@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/PgRowStream.h"
+#include "data/Reader.h"
 #include "toolkit/Exceptions.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportFormat.h"
@@ -27,10 +28,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class PgCursor;
-class QSqlQuery;
-class ReadOnlyTransaction;
 
 // Raised when the user cancels a long read; the operation stops with nothing left behind.
 class EReportCancelled : public Exception {
@@ -90,15 +87,13 @@ enum class ReportPassShape { Rows, Pages, Count };
 // the second reads as the first.
 enum class ReportPassValues { Driver, ServerText };
 
-// One forward-only pass over the query's result, on the read-only connection of the data
-// module, with the parameters bound by position in the order they appear in the text.
-//
-// On PostgreSQL a Pages pass reads through a forward-only cursor in the read-only
-// transaction, a batch at a time: the server then plans the statement for its first rows (an
-// index in the report's order and no sort, where there is one) and hands over the first page
-// as soon as its rows are made, where a plain statement is planned for its whole result and
-// sorts every row before the first. An export (Rows) wants the whole result soonest, which is
-// what a plain statement is planned for; a count is one row.
+// One forward-only pass over the query's result, on the report connection of the data
+// module, with the parameters bound by position in the order they appear in the text, read
+// through the data layer's reader (data/Reader.h) as a user's statement, inside a read-only
+// transaction. A Pages pass reads for its first rows soonest (ReadPurpose::ReportPass: on
+// PostgreSQL a forward-only cursor, which the server plans for its first rows, an index in
+// the report's order and no sort where there is one); an export (Rows) wants the whole
+// result soonest (ExportStream); a count is one row.
 class ReportPass {
 public:
     // Opens the query; throws EDatabaseError with the engine's message. A Count pass runs
@@ -120,46 +115,38 @@ public:
     // one (a connection there streams one result at a time): Next then throws.
     bool Suspended() const { return suspended_; }
     // Whether the pass still holds its statement: not at its end, not suspended.
-    bool Open() const { return query_ != nullptr || serverText_ != nullptr || cursor_ != nullptr; }
+    bool Open() const { return reading_ != nullptr; }
 
     // Whether the pass reads the server's text (ReportPassValues::ServerText where it can):
     // then NextServerRow reads the rows as they come, and Next makes the driver's values of
     // them (PgDriverValue).
-    bool ReadsServerText() const { return serverText_ != nullptr; }
+    bool ReadsServerText() const { return reading_ && reading_->ServerText() && !serverKinds_.empty(); }
     // The next row, readable through ServerRow() until the next call; false at the end.
     // Throws as Next does.
     bool NextServerRow();
-    const PgRowStream& ServerRow() const { return *serverText_; }
+    const PgRowStream& ServerRow() const { return *reading_->ServerText(); }
     // Where the report's column stands in the server's row, and what its values are.
     int FieldOf(size_t column) const { return fieldOfColumn_[column]; }
     PgTextKind ServerKindOf(size_t column) const { return serverKinds_[column]; }
-    unsigned ServerTypeOf(size_t column) const { return serverText_->Type(fieldOfColumn_[column]); }
+    unsigned ServerTypeOf(size_t column) const { return reading_->ServerText()->Type(fieldOfColumn_[column]); }
     // How many passes hold a statement on the report connection now.
     static int OpenPasses();
 
 private:
     void Suspend();
-    // Gives the statement (the query, the stream or the cursor) and the transaction back.
+    // Gives the reading and its transaction back.
     void Close();
-    [[noreturn]] void ThrowCursorError();
+    [[noreturn]] void ThrowReadingError();
     // The report's columns from the fields of the result: their names and a lookup by name.
     void ResolveColumns(const ReportRun& run, ReportPassShape shape, const QStringList& fields);
-    // Opens the pass on the server's text; false, and nothing open, when a column's type is
-    // one it does not know or the statement cannot be prepared this way (the driver's pass
-    // then says why).
-    bool OpenServerText(const QSqlDatabase& db, const ReportRun& run, const QString& sql,
-                        const std::vector<std::optional<QString>>& values);
-    [[noreturn]] void ThrowServerTextError();
     bool suspended_ = false;
     bool streams_ = false;  // PostgreSQL: one result at a time on the connection
     // The report connection stays open for as long as the pass lives.
     ReportConnectionHold hold_;
-    // Before the statement, so that the statement goes first.
-    std::unique_ptr<ReadOnlyTransaction> readOnly_;
-    std::unique_ptr<QSqlQuery> query_;
-    std::unique_ptr<PgRowStream> serverText_;
+    TDtmDBGeral* module_ = nullptr;
+    std::unique_ptr<RowReading> reading_;
+    // The kinds of the columns' values when the reading gives the server's text of them all.
     std::vector<PgTextKind> serverKinds_;
-    std::unique_ptr<PgCursor> cursor_;  // a Pages pass's rows on PostgreSQL, instead of query_
     std::vector<ReportColumn> columns_;
     std::vector<int> fieldOfColumn_;
     qint64 rowsRead_ = 0;
