@@ -1,6 +1,7 @@
 #include "data/DataModule.h"
 #include "data/Reader.h"
 #include "data/DriverHandle.h"
+#include "data/PgAddress.h"
 #include "data/PoolingProbe.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/SqliteFile.h"
@@ -60,110 +61,14 @@ QString WithoutPassword(const QString& text)
     return text.left(colon) + text.mid(at);
 }
 
-const QStringList& SessionAttrs()
-{
-    // libpq 15's values of target_session_attrs.
-    static const QStringList values{QStringLiteral("any"),       QStringLiteral("read-write"),
-                                    QStringLiteral("read-only"), QStringLiteral("primary"),
-                                    QStringLiteral("standby"),   QStringLiteral("prefer-standby")};
-    return values;
-}
-
-bool IsHostName(const QString& host)
-{
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9_.-]*[A-Za-z0-9_])?$"));
-    return name.match(host).hasMatch();
-}
-
-int PortOf(const QString& shown, const QString& host, const QString& text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    const int port = text.toInt();
-    if (!digits.match(text).hasMatch() || port < 1 || port > 65535)
-        BadUrl(shown, QStringLiteral("a porta \"%1\" de %2 não é uma porta").arg(text, host));
-    return port;
-}
-
-// libpq's URI form: postgresql://[user@][host[:port][,host[:port]...]][/dbname][?param=value&...]
-DatabaseSettings PostgreSqlFromUrl(const QString& text, const QString& shown)
-{
-    DatabaseSettings s;
-    s.engine = DatabaseSettings::Engine::PostgreSql;
-    QString rest = text.mid(text.indexOf(QStringLiteral("://")) + 3);
-    QString query;
-    if (const qsizetype q = rest.indexOf('?'); q >= 0) {
-        query = rest.mid(q + 1);
-        rest = rest.left(q);
-    }
-    QString authority = rest;
-    if (const qsizetype slash = rest.indexOf('/'); slash >= 0) {
-        authority = rest.left(slash);
-        s.database = QUrl::fromPercentEncoding(rest.mid(slash + 1).toUtf8());
-        if (s.database.contains('/'))
-            BadUrl(shown, QStringLiteral("o nome da base não pode ter \"/\""));
-    }
-    if (const qsizetype at = authority.lastIndexOf('@'); at >= 0) {
-        s.user = QUrl::fromPercentEncoding(authority.left(at).toUtf8());
-        authority = authority.mid(at + 1);
-    }
-    if (authority.isEmpty())
-        authority = QStringLiteral("localhost");
-    for (const QString& entry : authority.split(',')) {
-        DatabaseHost h;
-        QString portText;
-        if (entry.startsWith('[')) {
-            const qsizetype close = entry.indexOf(']');
-            if (close < 0)
-                BadUrl(shown, QStringLiteral("falta \"]\" em %1").arg(entry));
-            h.host = entry.mid(1, close - 1);
-            const QString after = entry.mid(close + 1);
-            if (!after.isEmpty() && !after.startsWith(':'))
-                BadUrl(shown, QStringLiteral("lista de hosts malformada em \"%1\"").arg(entry));
-            portText = after.mid(1);
-            static const QRegularExpression v6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
-            if (!v6.match(h.host).hasMatch())
-                BadUrl(shown, QStringLiteral("\"%1\" não é um endereço IPv6").arg(h.host));
-        } else {
-            const qsizetype colon = entry.indexOf(':');
-            h.host = colon < 0 ? entry : entry.left(colon);
-            portText = colon < 0 ? QString() : entry.mid(colon + 1);
-            if (h.host.isEmpty())
-                BadUrl(shown, QStringLiteral("lista de hosts malformada: um host vazio"));
-            if (!IsHostName(h.host))
-                BadUrl(shown, QStringLiteral("\"%1\" não é um nome de host").arg(h.host));
-        }
-        h.port = portText.isEmpty() && !entry.endsWith(':') ? 5432 : PortOf(shown, h.host, portText);
-        s.hosts.push_back(h);
-    }
-    for (const QString& pair : query.split('&', Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf('=');
-        const QString key = QUrl::fromPercentEncoding(pair.left(eq).toUtf8());
-        const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
-        if (key == QLatin1String("target_session_attrs")) {
-            if (!SessionAttrs().contains(value))
-                BadUrl(shown, QStringLiteral("target_session_attrs=\"%1\" não é um valor do libpq (%2)")
-                                  .arg(value, SessionAttrs().join(QStringLiteral(", "))));
-            s.targetSessionAttrs = value;
-        } else if (key == QLatin1String("password")) {
-            throw Exception(AnsiString::FromQString(
-                QStringLiteral("A senha não pode fazer parte do endereço da base de dados %1; use KWZ_DB_PASSWORD.")
-                    .arg(WithoutPassword(shown).left(WithoutPassword(shown).indexOf('?')))));
-        } else {
-            // Everything else of the connection (read only, time-outs) is the client's own.
-            BadUrl(shown, QStringLiteral("parâmetro não aceito: \"%1\"; só target_session_attrs").arg(key));
-        }
-    }
-    s.host = s.hosts.front().host;
-    s.port = s.hosts.front().port;
-    return s;
-}
-
 }  // namespace
 
 DatabaseSettings DatabaseSettings::FromUrl(const QString& text)
 {
     DatabaseSettings s;
     if (!text.contains(QStringLiteral("://"))) {
+        if (IsPgKeywordAddress(text))
+            return PgSettingsFrom(text);
         s.engine = Engine::Sqlite;
         s.path = text;
         return s;
@@ -175,7 +80,7 @@ DatabaseSettings DatabaseSettings::FromUrl(const QString& text)
                 .arg(shown)));
     const QString scheme = text.left(text.indexOf(QStringLiteral("://"))).toLower();
     if (scheme == "postgresql" || scheme == "postgres")
-        return PostgreSqlFromUrl(text, shown);
+        return PgSettingsFrom(text);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         BadUrl(shown, url.errorString());
@@ -201,6 +106,26 @@ DatabaseSettings DatabaseSettings::FromUrl(const QString& text)
     return s;
 }
 
+namespace {
+
+// A host of a PostgreSQL list as messages name it: its port only when the address gave one
+// (or libpq said which), libpq's local default when it gave no host.
+QString HostText(const DatabaseHost& h)
+{
+    const QString host = h.host.isEmpty() ? QStringLiteral("(padrão do libpq)") : h.host;
+    return h.port ? QStringLiteral("%1:%2").arg(host).arg(h.port) : host;
+}
+
+}  // namespace
+
+QString DatabaseSettings::ServiceText() const
+{
+    for (const auto& [key, value] : pgParameters)
+        if (key == QLatin1String("service"))
+            return QStringLiteral(" (serviço %1)").arg(value);
+    return {};
+}
+
 QString DatabaseSettings::Describe() const
 {
     switch (engine) {
@@ -210,8 +135,8 @@ QString DatabaseSettings::Describe() const
             return DescribeHost({host, port});
         QStringList list;
         for (const DatabaseHost& h : hosts)
-            list << QStringLiteral("%1:%2").arg(h.host).arg(h.port);
-        return QStringLiteral("PostgreSQL %1@%2/%3").arg(user, list.join(','), database);
+            list << HostText(h);
+        return QStringLiteral("PostgreSQL %1@%2/%3%4").arg(user, list.join(','), database, ServiceText());
     }
     // Firebird's own notation, host/port:path, which isql and gbak take as they stand.
     case Engine::Firebird: return QStringLiteral("Firebird %1@%2/%3:%4").arg(user, host).arg(port).arg(path);
@@ -223,7 +148,7 @@ QString DatabaseSettings::DescribeHost(const DatabaseHost& h) const
 {
     if (engine != Engine::PostgreSql)
         return Describe();
-    return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, h.host).arg(h.port).arg(database);
+    return QStringLiteral("PostgreSQL %1@%2/%3%4").arg(user, HostText(h), database, ServiceText());
 }
 
 TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TComponent(nullptr), settings_(settings)
@@ -302,29 +227,11 @@ void TDtmDBGeral::OpenConnection()
     }
     case DatabaseSettings::Engine::PostgreSql: {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
-        // libpq takes the host list and a port list of the same length, tries the hosts in
-        // turn and keeps the first that target_session_attrs accepts. connect_timeout holds
-        // for each host, so one that does not answer costs that long and no more.
-        std::vector<DatabaseHost> hosts = settings_.hosts;
-        if (hosts.empty())
-            hosts.push_back({settings_.host, settings_.port});
-        QStringList names;
-        QStringList ports;
-        for (const DatabaseHost& h : hosts) {
-            names << h.host;
-            ports << QString::number(h.port);
-        }
-        db.setHostName(names.join(','));
-        db.setDatabaseName(settings_.database);
-        db.setUserName(settings_.user);
+        // Everything but the password goes to libpq as the address gave it; libpq tries the
+        // hosts of a list in turn and keeps the first that target_session_attrs accepts, each
+        // within connect_timeout.
         db.setPassword(settings_.password);
-        // Every transaction of the session is read only, enforced by the server.
-        QString options = QStringLiteral("connect_timeout=%1;port='%2';options='-c default_transaction_read_only=on'")
-                              .arg(kConnectTimeoutSeconds)
-                              .arg(ports.join(','));
-        if (!settings_.targetSessionAttrs.isEmpty())
-            options += QStringLiteral(";target_session_attrs=") + settings_.targetSessionAttrs;
-        db.setConnectOptions(options);
+        db.setConnectOptions(PgConnectOptions(settings_, kConnectTimeoutSeconds));
         break;
     }
     case DatabaseSettings::Engine::Firebird:
@@ -363,6 +270,11 @@ void TDtmDBGeral::NotePosition(QSqlDatabase& db, bool back)
         if (PGconn* conn = PgConnection(db)) {
             now.host.host = QString::fromUtf8(PQhost(conn));
             now.host.port = QString::fromUtf8(PQport(conn)).toInt();
+            // What libpq took from its defaults (PGUSER, a service file) is named from now on.
+            if (settings_.user.isEmpty())
+                settings_.user = QString::fromUtf8(PQuser(conn));
+            if (settings_.database.isEmpty())
+                settings_.database = QString::fromUtf8(PQdb(conn));
         }
         QString error;
         now.standby = ScalarOf(db, QStringLiteral("SELECT pg_is_in_recovery()"), &error).toBool();

@@ -51,16 +51,22 @@ struct DatabaseSettings {
     std::vector<DatabaseHost> hosts;
     // PostgreSQL: which server of the list to keep (libpq's target_session_attrs); empty: any.
     QString targetSessionAttrs;
+    // PostgreSQL: every other libpq parameter the address gave (sslmode, sslrootcert, service,
+    // application_name, ...), in its order (data/PgAddress.h).
+    std::vector<std::pair<QString, QString>> pgParameters;
 
-    // "file.sqlite", "sqlite:///abs/file", "postgresql://user@host:port[,host2:port2...]/db
-    // [?target_session_attrs=VALUE]", "firebird://user@host:port/path". Throws Exception
-    // naming the database on a malformed URL. A password in the URL is refused: it would
-    // show in process lists and shell histories; the message leaves it out.
+    // "file.sqlite", "sqlite:///abs/file", "firebird://user@host:port/path", and for PostgreSQL
+    // what libpq reads: "postgresql://[user@][host[:port][,host2:port2...]][/db][?param=value
+    // ...]" or "host=... dbname=... sslmode=..." (data/PgAddress.h). Throws Exception naming
+    // the database on a malformed address. A password in it is refused: it would show in
+    // process lists and shell histories; the message leaves it out.
     static DatabaseSettings FromUrl(const QString& url);
     // For messages and the status bar: engine, host and database, never the password.
     QString Describe() const;
     // The same for one host of the list: the one a connection reads from.
     QString DescribeHost(const DatabaseHost& host) const;
+    // PostgreSQL: " (serviço NAME)" when the address names a service of pg_service.conf.
+    QString ServiceText() const;
 };
 
 // Where an open connection reads: the host of the list it reached and, on PostgreSQL,

@@ -37,8 +37,8 @@ F* Resolve(const char* name)
     void* handle = LibPq();
     void* f = handle ? dlsym(handle, name) : nullptr;
     if (!f) {
-        // A PostgreSQL connection is open, so its driver loaded libpq: this cannot happen
-        // on an installation that works at all.
+        // A PostgreSQL address is being read or a connection is open (so its driver loaded
+        // libpq): this cannot happen on an installation that works at all.
         std::fprintf(stderr, "libpq: %s is not available: %s\n", name, dlerror());
         std::abort();
     }
@@ -56,6 +56,12 @@ F* Resolve(const char* name)
 
 KWZ_PQ_FORWARD(char*, PQhost, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(char*, PQport, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(char*, PQuser, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(char*, PQdb, (const PGconn* conn), (conn))
+KWZ_PQ_FORWARD(const char*, PQparameterStatus, (const PGconn* conn, const char* paramName), (conn, paramName))
+KWZ_PQ_FORWARD(int, PQsslInUse, (PGconn* conn), (conn))
+KWZ_PQ_FORWARD(PQconninfoOption*, PQconninfoParse, (const char* conninfo, char** errmsg), (conninfo, errmsg))
+KWZ_PQ_FORWARD(void, PQconninfoFree, (PQconninfoOption* connOptions), (connOptions))
 KWZ_PQ_FORWARD(char*, PQerrorMessage, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(int, PQbackendPID, (const PGconn* conn), (conn))
 KWZ_PQ_FORWARD(ConnStatusType, PQstatus, (const PGconn* conn), (conn))

@@ -3,6 +3,7 @@
 // the password.
 
 #include "data/DataModule.h"
+#include "data/PgAddress.h"
 #include "toolkit/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -46,8 +47,8 @@ TEST_P(DatabaseUrlGood, GivesEveryHostInOrder)
         EXPECT_EQ(s.hosts[i].host, c.hosts[i].host) << i;
         EXPECT_EQ(s.hosts[i].port, c.hosts[i].port) << i;
     }
-    EXPECT_EQ(s.host, c.hosts.front().host);
-    EXPECT_EQ(s.port, c.hosts.front().port);
+    EXPECT_EQ(s.host, c.hosts.empty() ? QString() : c.hosts.front().host);
+    EXPECT_EQ(s.port, c.hosts.empty() ? 0 : c.hosts.front().port);
     EXPECT_EQ(s.Describe().toStdString(), c.described);
 }
 
@@ -62,16 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "PostgreSQL kwz_leitor@dbhost:5432/kwz"},
         GoodUrl{"postgres://kwz_leitor@dbhost/kwz",
                 "kwz_leitor",
-                {{"dbhost", 5432}},
+                {{"dbhost", 0}},
                 "kwz",
                 "",
-                "PostgreSQL kwz_leitor@dbhost:5432/kwz"},
+                "PostgreSQL kwz_leitor@dbhost/kwz"},
         GoodUrl{"postgresql://u@primary:5432,replica1:5433,replica2/db?target_session_attrs=prefer-standby",
                 "u",
-                {{"primary", 5432}, {"replica1", 5433}, {"replica2", 5432}},
+                {{"primary", 5432}, {"replica1", 5433}, {"replica2", 0}},
                 "db",
                 "prefer-standby",
-                "PostgreSQL u@primary:5432,replica1:5433,replica2:5432/db"},
+                "PostgreSQL u@primary:5432,replica1:5433,replica2/db"},
         GoodUrl{"postgresql://u@127.0.0.1:6001,127.0.0.1:6002/db?target_session_attrs=read-only",
                 "u",
                 {{"127.0.0.1", 6001}, {"127.0.0.1", 6002}},
@@ -80,17 +81,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "PostgreSQL u@127.0.0.1:6001,127.0.0.1:6002/db"},
         GoodUrl{"postgresql://u@[::1]:6001,[fe80::1]/db?target_session_attrs=any",
                 "u",
-                {{"::1", 6001}, {"fe80::1", 5432}},
+                {{"::1", 6001}, {"fe80::1", 0}},
                 "db",
                 "any",
-                "PostgreSQL u@::1:6001,fe80::1:5432/db"},
+                "PostgreSQL u@::1:6001,fe80::1/db"},
         GoodUrl{"postgresql://leitor%20um@h/base%2Dx?target_session_attrs=primary",
                 "leitor um",
-                {{"h", 5432}},
+                {{"h", 0}},
                 "base-x",
                 "primary",
-                "PostgreSQL leitor um@h:5432/base-x"},
-        GoodUrl{"postgresql:///db", "", {{"localhost", 5432}}, "db", "", "PostgreSQL @localhost:5432/db"}));
+                "PostgreSQL leitor um@h/base-x"},
+        // Nothing given is set: libpq's own defaults (PGHOST, a service file) decide.
+        GoodUrl{"postgresql:///db", "", {}, "db", "", "PostgreSQL @(padrão do libpq)/db"},
+        GoodUrl{"postgresql://kwz_leitor@db.example.com/kwz?sslmode=verify-full&sslrootcert=/etc/ssl/kwz-ca.pem",
+                "kwz_leitor",
+                {{"db.example.com", 0}},
+                "kwz",
+                "",
+                "PostgreSQL kwz_leitor@db.example.com/kwz"},
+        GoodUrl{"host=db1,db2 port=5433 dbname=kwz user=kwz_leitor target_session_attrs=read-only",
+                "kwz_leitor",
+                {{"db1", 5433}, {"db2", 5433}},
+                "kwz",
+                "read-only",
+                "PostgreSQL kwz_leitor@db1:5433,db2:5433/kwz"},
+        GoodUrl{"service=kwz", "", {}, "", "", "PostgreSQL @(padrão do libpq)/ (serviço kwz)"},
+        GoodUrl{"host=/var/run/postgresql dbname='kwz demo'",
+                "",
+                {{"/var/run/postgresql", 0}},
+                "kwz demo",
+                "",
+                "PostgreSQL @/var/run/postgresql/kwz demo"}));
 
 struct BadUrl {
     const char* url;
@@ -129,20 +150,66 @@ INSTANTIATE_TEST_SUITE_P(
         BadUrl{"postgresql://u@,h1/db", "um host vazio", "u@,h1/db"},
         BadUrl{"postgresql://u@h1:54x2,h2/db", "a porta \"54x2\" de h1", "u@h1:54x2,h2/db"},
         BadUrl{"postgresql://u@h1,h2:99999/db", "a porta \"99999\" de h2", "u@h1,h2:99999/db"},
-        BadUrl{"postgresql://u@h1,h2:/db", "a porta \"\" de h2", "u@h1,h2:/db"},
         BadUrl{"postgresql://u@h1;h2/db", "\"h1;h2\" não é um nome de host", "u@h1;h2/db"},
         BadUrl{"postgresql://u@h1,h'2/db", "não é um nome de host", "u@h1,h'2/db"},
-        BadUrl{"postgresql://u@[::1/db", "falta \"]\"", "u@[::1/db"},
+        BadUrl{"postgresql://u@[::1/db", "libpq: ", "u@[::1/db"},
         BadUrl{"postgresql://u@h1,h2/db?target_session_attrs=replica", "target_session_attrs=\"replica\" não é",
                "u@h1,h2/db"},
         BadUrl{"postgresql://u@h1/db?target_session_attrs=", "target_session_attrs=\"\" não é", "u@h1/db"},
-        BadUrl{"postgresql://u@h1/db?sslmode=disable", "parâmetro não aceito: \"sslmode\"", "u@h1/db"},
+        BadUrl{"postgresql://u@h1/db?sslmod=disable", "libpq: invalid URI query parameter: \"sslmod\"", "u@h1/db"},
+        BadUrl{"host=h1 dbname=db sslmod=disable", "invalid connection option \"sslmod\"", "host=h1 dbname=db"},
+        BadUrl{"host=h1 dbname=db password=s3cret", "A senha não pode", "host='h1'"},
+        BadUrl{"host=h1 password='s3cret", "A senha não pode", "texto chave=valor"},
+        BadUrl{"host=h1 port=5432,5433,5434 host=a,b", "2 hosts e 3 portas", "host=h1"},
+        BadUrl{"host=h1 options='-c search_path=x;y'", "não pode ter \";\"", "host=h1"},
         BadUrl{"postgresql://u:s3cret@h1,h2/db?target_session_attrs=any", "A senha não pode",
                "postgresql://u@h1,h2/db"},
         BadUrl{"postgresql://u:@h1/db", "A senha não pode", "postgresql://u@h1/db"},
         BadUrl{"postgresql://u@h1,h2/db?password=s3cret", "A senha não pode", "postgresql://u@h1,h2/db"},
         BadUrl{"firebird://SYSDBA:s3cret@fbhost:3050/x.fdb", "A senha não pode", "firebird://SYSDBA@fbhost:3050/x.fdb"},
         BadUrl{"mysql://u@h/db", "Tipo de base de dados desconhecido", "mysql"}));
+
+// What goes to libpq: only what the address gave, the rest left to libpq's defaults, and the
+// client's read-only session after the address's own server options, so that it wins.
+struct OptionsCase {
+    const char* address;
+    std::vector<const char*> has;
+    std::vector<const char*> hasNot;
+};
+
+void PrintTo(const OptionsCase& c, std::ostream* os)
+{
+    *os << c.address;
+}
+
+class PgOptions : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(PgOptions, GiveLibpqWhatTheAddressGave)
+{
+    const QString options = PgConnectOptions(DatabaseSettings::FromUrl(QString::fromUtf8(GetParam().address)), 5);
+    for (const char* part : GetParam().has)
+        EXPECT_TRUE(options.contains(QString::fromUtf8(part))) << options.toStdString() << " lacks " << part;
+    for (const char* part : GetParam().hasNot)
+        EXPECT_FALSE(options.contains(QString::fromUtf8(part))) << options.toStdString() << " has " << part;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PgOptions,
+    ::testing::Values(
+        OptionsCase{"postgresql:///kwz",
+                    {"dbname='kwz'", "connect_timeout=5", "fallback_application_name=kwz-client",
+                     "options='-c default_transaction_read_only=on'"},
+                    {"host=", "port=", "user=", "application_name='"}},
+        OptionsCase{"service=kwz", {"service='kwz'"}, {"host=", "port=", "dbname="}},
+        OptionsCase{"postgresql://u@db/kwz?sslmode=verify-full&sslrootcert=/etc/ssl/ca%20kwz.pem&connect_timeout=2"
+                    "&application_name=balcao%27s",
+                    {"host='db'", "sslmode='verify-full'", "sslrootcert='/etc/ssl/ca kwz.pem'", "connect_timeout='2'",
+                     "application_name='balcao\\'s'"},
+                    {"port=", "connect_timeout=5"}},
+        OptionsCase{"postgresql://u@h1:5433,h2/kwz?options=-c%20default_transaction_read_only%3Doff",
+                    {"host='h1,h2'", "port='5433,'",
+                     "options='-c default_transaction_read_only=off -c default_transaction_read_only=on'"},
+                    {}}));
 
 // A host that takes the connection and never answers costs the connect timeout (5 s), not
 // the driver's default of waiting for ever; the host after it in the list (one that
