@@ -13,7 +13,8 @@
 # DIR/env (readable by its owner only) holds the settings that the tests read:
 #   KWZ_TEST_PG_HOST, KWZ_TEST_PG_PORT, KWZ_TEST_PG_ADMIN_USER, KWZ_TEST_PG_ADMIN_PASSWORD,
 #   KWZ_TEST_FB_HOST, KWZ_TEST_FB_PORT, KWZ_TEST_FB_ADMIN_USER, KWZ_TEST_FB_ADMIN_PASSWORD,
-#   KWZ_TEST_FB_DATA_DIR, KWZ_TEST_READER_PASSWORD, and the commands that stop and start
+#   KWZ_TEST_FB_DATA_DIR, KWZ_TEST_READER_PASSWORD, KWZ_TEST_PG_TLS_CA (the CA of the server's
+#   TLS certificate, made here, for the name localhost), PGSSLMODE=disable, and the commands that stop and start
 #   each server (KWZ_TEST_PG_STOP, KWZ_TEST_PG_START, KWZ_TEST_FB_STOP, KWZ_TEST_FB_START).
 # `start` also loads the demo database on each server (PostgreSQL kwz_demo, Firebird
 # DIR/fb/data/kwz_demo.fdb), which creates the read-only user KWZ_LEITOR; their addresses
@@ -117,11 +118,13 @@ start_postgresql() {
   fi
   port="$(pg_port)"
   if [ -f "$dir/pg/pid" ] && kill -0 "$(cat "$dir/pg/pid")" 2>/dev/null; then return 0; fi
+  pg_tls
   # A session of its own and nothing inherited: a test that starts the server again must not
   # wait for it, nor may the server hold a lock or pipe of whoever started it.
   "$here/run-detached" setpriv --reuid postgres --regid postgres --init-groups "$pg_bin/postgres" -D "$dir/pg/data" \
     -h 127.0.0.1 -p "$port" -k "$dir/pg/sock" -c fsync=off -c synchronous_commit=off \
-    -c full_page_writes=off -c max_connections=200 </dev/null >>"$dir/pg/server.log" 2>&1 &
+    -c full_page_writes=off -c max_connections=200 \
+    -c ssl=on -c ssl_cert_file="$dir/pg/tls/server.crt" -c ssl_key_file="$dir/pg/tls/server.key" </dev/null >>"$dir/pg/server.log" 2>&1 &
   echo $! > "$dir/pg/pid"
   check_pid "$(cat "$dir/pg/pid")" "$pg_bin/postgres"
   wait_port 127.0.0.1 "$port" "$(cat "$dir/pg/pid")" "PostgreSQL"
@@ -132,6 +135,32 @@ start_postgresql() {
     sleep 0.1
   done
   die "PostgreSQL does not accept connections"
+}
+
+# TLS: a certificate authority of the tests' own (DIR/pg/tls/ca.crt; its key is thrown away once
+# it has signed) and the server's certificate for the name localhost only, so that a client
+# with sslmode=verify-full and that CA reaches localhost and is refused at 127.0.0.1. The role
+# kwz_tls may connect over TLS only (the TLS test makes it); everyone else as before, and the
+# env file's PGSSLMODE=disable keeps the rest of the suite and the benchmarks on plain TCP.
+pg_tls() {
+  local tls="$dir/pg/tls"
+  if [ ! -f "$tls/server.crt" ]; then
+    command -v openssl >/dev/null || die "openssl is not installed (scripts/install-deps.sh --servers)"
+    install -d -m 755 "$tls"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=kwz test CA" \
+      -keyout "$tls/ca.key" -out "$tls/ca.crt" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
+      -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
+    printf 'subjectAltName=DNS:localhost\n' > "$tls/server.ext"
+    openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
+      -days 3650 -extfile "$tls/server.ext" -out "$tls/server.crt" 2>/dev/null
+    rm -f "$tls/ca.key" "$tls/server.csr" "$tls/server.ext" "$tls/ca.srl"
+    chown postgres: "$tls/server.key"
+    chmod 600 "$tls/server.key"
+    chmod 644 "$tls/ca.crt" "$tls/server.crt"
+  fi
+  grep -q '^hostnossl all kwz_tls' "$dir/pg/data/pg_hba.conf" \
+    || sed -i '1i hostnossl all kwz_tls all reject' "$dir/pg/data/pg_hba.conf"
 }
 
 stop_postgresql() {
@@ -205,6 +234,8 @@ export KWZ_TEST_FB_STOP='$here/test-servers.sh stop-firebird $dir'
 export KWZ_TEST_FB_START='$here/test-servers.sh start-firebird $dir'
 export KWZ_TEST_READER_PASSWORD=$(printf '%q' "$reader")
 export KWZ_TEST_PG_DEMO=postgresql://kwz_leitor@127.0.0.1:$(pg_port)/kwz_demo
+export KWZ_TEST_PG_TLS_CA=$dir/pg/tls/ca.crt
+export PGSSLMODE=disable
 export KWZ_TEST_FB_DEMO=firebird://KWZ_LEITOR@127.0.0.1:$(fb_port)$dir/fb/data/kwz_demo.fdb
 EOF
 }
