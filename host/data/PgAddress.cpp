@@ -68,9 +68,12 @@ DatabaseSettings PgSettingsFrom(const QString& text)
         PQfreemem(error);
         if (text.contains(QLatin1String("password"), Qt::CaseInsensitive))
             RefusePassword(IsUrl(text) ? shown : QStringLiteral("(texto chave=valor)"));
-        if (!IsUrl(text))
-            why.replace(text, QStringLiteral("..."));
-        Bad(IsUrl(text) ? text : shown, QStringLiteral("libpq: %1").arg(why));
+        // libpq's message may quote the address, or a value of the URL's query (a percent-code
+        // it could not read): neither is shown, since a value may be a secret.
+        why.replace(text, IsUrl(text) ? shown : QStringLiteral("..."));
+        if (why.contains(QLatin1String("percent-encoded")))
+            why = QStringLiteral("um código %XX inválido no endereço");
+        Bad(shown, QStringLiteral("libpq: %1").arg(why));
     }
     DatabaseSettings s;
     s.engine = DatabaseSettings::Engine::PostgreSql;

@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                "u@h1,h2/db"},
         BadUrl{"postgresql://u@h1/db?target_session_attrs=", "target_session_attrs=\"\" não é", "u@h1/db"},
         BadUrl{"postgresql://u@h1/db?sslmod=disable", "libpq: invalid URI query parameter: \"sslmod\"", "u@h1/db"},
+        BadUrl{"postgresql://u@h1/db?sslrootcert=/s3cret%zz", "código %XX inválido", "u@h1/db"},
+        BadUrl{"postgresql://u@h1/db?sslrootcert=/s3cret%00", "código %XX inválido", "u@h1/db"},
         BadUrl{"host=h1 dbname=db sslmod=disable", "invalid connection option \"sslmod\"", "host=h1 dbname=db"},
         BadUrl{"host=h1 dbname=db password=s3cret", "A senha não pode", "host='h1'"},
         BadUrl{"host=h1 password='s3cret", "A senha não pode", "texto chave=valor"},
