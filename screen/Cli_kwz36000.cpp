@@ -41,7 +41,7 @@ TfrmRelatorioCTe::TfrmRelatorioCTe(TComponent* owner) : TfrmDadosGerRel(owner)
     // Each type of the list must be one that the list dialog offers now.
     AddFilterVariable(
         "stListaTipoOper", &stListaTipoOper, 2000, [this](const AnsiString& list) { return CheckTipoOperList(list); },
-        "rdgListaTipoOper");
+        "rdgListaTipoOper", [this] { ShowTipoOperList(); });
 }
 
 void TfrmRelatorioCTe::FormShow(TObject*)

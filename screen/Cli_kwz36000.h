@@ -166,6 +166,9 @@ public:
     // Why an operation-type list from a filter set cannot be taken; empty when every type in
     // it is one the list dialog offers for the direction shown.
     QString CheckTipoOperList(const AnsiString& list);
+    // The list button shows the list in force, however it came: its number, and its codes and
+    // names in the tooltip, as after a choice in the list.
+    void ShowTipoOperList();
 
     // Issue dates and statuses
     void Vd_DataEmissao();

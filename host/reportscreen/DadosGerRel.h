@@ -70,10 +70,12 @@ public:
     static QString DatabaseIdentity();
     // A value of the screen's own that sets cover beside its controls. `check` says why a
     // set's value cannot be taken (empty: it can); a refused value is not set, its message
-    // is shown and the focus goes to the control named `focus`.
+    // is shown and the focus goes to the control named `focus`. `show` puts the value where
+    // the user sees it: it runs when the screen is first shown (the value may come from an
+    // earlier screen) and whenever a set gives the variable a value.
     using FilterVariableCheck = std::function<QString(const AnsiString&)>;
     void AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength, FilterVariableCheck check = {},
-                           std::string focus = {});
+                           std::string focus = {}, std::function<void()> show = {});
     const std::vector<TControl*>& FilterControls() const { return filterControls_; }
     // The filters as they stand; dates as rules where a rule gives them (for named sets).
     FilterSet CaptureFilters(bool dateRules) const;
@@ -116,7 +118,9 @@ private:
         int maxLength;
         FilterVariableCheck check;
         std::string focus;
+        std::function<void()> show;
     };
+    void ShowFilterVariable(const FilterVariable& v);
     std::vector<TControl*> filterControls_;
     std::vector<FilterVariable> filterVariables_;
     std::vector<FilterSetEntry> openingDefaults_;

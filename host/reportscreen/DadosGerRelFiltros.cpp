@@ -87,9 +87,15 @@ QString TfrmDadosGerRel::DatabaseIdentity()
 }
 
 void TfrmDadosGerRel::AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength,
-                                        FilterVariableCheck check, std::string focus)
+                                        FilterVariableCheck check, std::string focus, std::function<void()> show)
 {
-    filterVariables_.push_back({name, variable, maxLength, std::move(check), focus});
+    filterVariables_.push_back({name, variable, maxLength, std::move(check), focus, std::move(show)});
+}
+
+void TfrmDadosGerRel::ShowFilterVariable(const FilterVariable& v)
+{
+    if (v.show)
+        SafeDispatch(v.show);
 }
 
 void TfrmDadosGerRel::FindFilterControls()
@@ -293,13 +299,11 @@ void TfrmDadosGerRel::ApplyEntries(const std::vector<FilterSetEntry>& entries, c
                 continue;
             }
         }
-        if (!why.isEmpty()) {
-            // The set meant to replace the value: the old one does not stay in its place.
-            *v.variable = AnsiString();
+        *v.variable = why.isEmpty() ? value : AnsiString();
+        ShowFilterVariable(v);
+        // The set meant to replace the value: the old one does not stay in its place.
+        if (!why.isEmpty())
             refuse(focus, *found->second, why);
-            continue;
-        }
-        *v.variable = value;
     }
 }
 
@@ -392,6 +396,8 @@ void TfrmDadosGerRel::AfterShow()
         if (auto* edit = dynamic_cast<TCustomEdit*>(c); edit && edit->Text().IsEmpty())
             openingDefaults_.push_back({c->Name(), QString(), 0});
     openingControl_ = ActiveControl();
+    for (const FilterVariable& v : filterVariables_)
+        ShowFilterVariable(v);
     if (UserFilters && FilterSetStore::RestoreAtOpening() &&
         QFileInfo::exists(FilterSetStore::LastFile(ScreenCode(), DatabaseIdentity())))
         RestoreLastFilters();

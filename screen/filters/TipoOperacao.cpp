@@ -4,6 +4,8 @@
 #include "inhouse/Consiste.h"
 #include "inhouse/PesquisaLista.h"
 
+#include <map>
+
 void TfrmRelatorioCTe::rdgTodosTipoOperClick(TObject*)
 {
     btpTipoOper->SetEnabled(!rdgTodosTipoOper->Checked());
@@ -29,6 +31,26 @@ void TfrmRelatorioCTe::btpTipoOperClick(TObject*)
     }
     const AnsiString title = msgPadrao->Msg("TIPO_OPERAC");
     PesquisaLista(dtsPesqTipoOperac, "CHAVE", title, false, stListaTipoOper);
+}
+
+void TfrmRelatorioCTe::ShowTipoOperList()
+{
+    std::vector<AnsiString> shown;
+    if (!Consiste::EmptyString(stListaTipoOper)) {
+        OpenOperationTypes();
+        std::map<QString, QString> names;
+        for (bool row = qryPesqTipoOperac->First(); row; row = qryPesqTipoOperac->Next())
+            names[qryPesqTipoOperac->FieldByName("CHAVE")->AsString().ToQString()] =
+                qryPesqTipoOperac->FieldByName("NMTIPOOPER")->AsString().ToQString().trimmed();
+        qryPesqTipoOperac->Close();
+        for (const QString& key : stListaTipoOper.ToQString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto found = names.find(key);
+            shown.push_back(AnsiString::FromQString(found == names.end() || found->second.isEmpty()
+                                                        ? key
+                                                        : key + QStringLiteral(" - ") + found->second));
+        }
+    }
+    btpTipoOper->ShowChosen(shown);
 }
 
 QString TfrmRelatorioCTe::CheckTipoOperList(const AnsiString& list)
