@@ -51,11 +51,24 @@ template <typename X>
 std::pair<qsizetype, qsizetype> LineBreak(const QTextLayout& layout, const QString& text, const X& x, double width)
 {
     const qsizetype fits = LongestFitting(layout, x, 0, text.size(), width);
-    qsizetype cut = fits;
-    while (cut > 0 && !text.at(cut).isSpace())
-        --cut;
+    // The first line ends at the last blank that fits, or after a hyphen ("Guajará-" /
+    // "Mirim/RO"); else before the slash of a place's state, which is never split ("/RO").
+    const auto lastBreak = [&](auto breaksBefore) {
+        qsizetype at = fits;
+        while (at > 0 && !breaksBefore(at))
+            --at;
+        return at;
+    };
+    qsizetype cut = lastBreak([&](qsizetype i) { return text.at(i).isSpace() || text.at(i - 1) == QLatin1Char('-'); });
     if (cut == 0)
+        cut = lastBreak([&](qsizetype i) { return text.at(i) == QLatin1Char('/'); });
+    if (cut == 0) {
         cut = std::max<qsizetype>(1, fits);
+        // Mid-word, but not inside the state after the name's slash.
+        const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && slash < cut && text.size() - slash <= 4)
+            cut = slash;
+    }
     qsizetype rest = cut;
     while (rest < text.size() && text.at(rest).isSpace())
         ++rest;

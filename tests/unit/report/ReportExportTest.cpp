@@ -396,6 +396,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"AmountsNeverWrap", "1.234.567.890.123,45", 6, false}),
     ::testing::PrintToStringParamName());
 
+// A place wraps in its name and keeps its state whole: "Guajará-Mirim/RO" never becomes
+// "Guajará-Mirim/R" and "O", wherever the column's edge falls in it.
+TEST(ReportCellWrap, APlaceKeepsItsStateWhole)
+{
+    ReportTestDatabase db({});
+    const std::vector<ReportColumn> columns = WideTextColumns();
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    const ReportLayout layout(run, columns);
+    ASSERT_GT(layout.RowHeight(), layout.LineHeight() * 1.5) << "the text columns were narrowed";
+    int wrapped = 0;
+    for (int extra = 0; extra < 40; ++extra) {
+        for (const QString& name : {QStringLiteral("Guajará%1-Mirim"), QStringLiteral("Guajará%1Mirim")}) {
+            const QString text = name.arg(QString(extra, QChar(u'á'))) + QStringLiteral("/RO");
+            const auto [first, second] = layout.WrapCell(0, text);
+            if (second.isEmpty())
+                continue;
+            ++wrapped;
+            EXPECT_TRUE(first.endsWith(QStringLiteral("/RO")) || second.endsWith(QStringLiteral("/RO")) ||
+                        second.endsWith(QChar(0x2026)))
+                << first.toStdString() << " | " << second.toStdString();
+            EXPECT_FALSE(first.endsWith(QStringLiteral("/R")) || first.endsWith(QLatin1Char('/')))
+                << first.toStdString() << " | " << second.toStdString();
+            if (!second.endsWith(QChar(0x2026)))
+                EXPECT_EQ((first + second).toStdString(), text.toStdString());
+        }
+    }
+    EXPECT_GT(wrapped, 10) << "too few of the places wrapped to show anything";
+}
+
 // A device that keeps the texts painted on it, in order.
 class TextRecorder : public QPaintDevice {
 public:
