@@ -25,6 +25,7 @@
 #include "report/ReportCatalog.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,11 @@ int main(int argc, char** argv)
         g_defaultMessages = qInstallMessageHandler(QuietPlatformMessages);
     QApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KWZ_VERSION));
+    // The desktop entry's id: Wayland's app id, and how a desktop matches the window to its
+    // menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("br.com.kwz.client"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/br.com.kwz.client.png")));
     InstallQtTranslations(qapp);
     // Scenario runs are unattended: nobody would answer a message box.
     const bool unattended = HasOption(arguments, Scenario) || headless;
