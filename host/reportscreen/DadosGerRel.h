@@ -121,6 +121,9 @@ private:
         std::function<void()> show;
     };
     void ShowFilterVariable(const FilterVariable& v);
+    void RestoreOpeningMasks();
+    // Each mask edit's mask as the screen opened with it.
+    std::vector<std::pair<TMaskEdit*, AnsiString>> openingMasks_;
     std::vector<TControl*> filterControls_;
     std::vector<FilterVariable> filterVariables_;
     std::vector<FilterSetEntry> openingDefaults_;

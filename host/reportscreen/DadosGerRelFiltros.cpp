@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -311,6 +312,7 @@ bool TfrmDadosGerRel::ApplyFilters(const FilterSet& set)
 {
     TWinControl* firstFailed = nullptr;
     ApplyEntries(openingDefaults_, QString(), &firstFailed);
+    RestoreOpeningMasks();
     firstFailed = nullptr;
     ApplyEntries(set.entries, set.file, &firstFailed);
     SetActiveControl(firstFailed ? firstFailed : openingControl_);
@@ -321,7 +323,22 @@ void TfrmDadosGerRel::ClearFilters()
 {
     TWinControl* firstFailed = nullptr;
     ApplyEntries(openingDefaults_, QString(), &firstFailed);
+    RestoreOpeningMasks();
     SetActiveControl(firstFailed ? firstFailed : openingControl_);
+}
+
+void TfrmDadosGerRel::RestoreOpeningMasks()
+{
+    // A field emptied by the defaults may still carry the display mask that its last value
+    // gave it (a party's CPF mask after a kind is chosen again): a new screen has none. The
+    // mask is not a change of the value, so the field's change event does not run.
+    for (const auto& [edit, mask] : openingMasks_) {
+        if (edit->EditMask() == mask || !Consiste::EmptyString(edit->Text()))
+            continue;
+        const TNotifyEvent change = std::exchange(edit->OnChange, nullptr);
+        edit->SetEditMask(mask);
+        edit->OnChange = change;
+    }
 }
 
 TfrmDadosGerRel::LoadResult TfrmDadosGerRel::LoadFilters(const QString& nameOrFile,
@@ -396,6 +413,9 @@ void TfrmDadosGerRel::AfterShow()
         if (auto* edit = dynamic_cast<TCustomEdit*>(c); edit && edit->Text().IsEmpty())
             openingDefaults_.push_back({c->Name(), QString(), 0});
     openingControl_ = ActiveControl();
+    for (TControl* c : filterControls_)
+        if (auto* edit = dynamic_cast<TMaskEdit*>(c))
+            openingMasks_.emplace_back(edit, edit->EditMask());
     for (const FilterVariable& v : filterVariables_)
         ShowFilterVariable(v);
     if (UserFilters && FilterSetStore::RestoreAtOpening() &&
