@@ -94,6 +94,27 @@ void TForm::SetFormFileReader(FormFileReader reader)
     formFileReader = reader;
 }
 
+namespace {
+
+// A sub window answers every change of the focus inside it as an activation: it measures its
+// title again (eliding it anew) and repaints its whole frame and title bar, also when it is
+// active already, which is every Tab in a screen. It answers now only when there is something
+// to do: the window to activate, or the focus given to the window itself.
+void QuietenFocusChanges(QMdiSubWindow* window)
+{
+    const char* const slot = SLOT(_q_processFocusChanged(QWidget*, QWidget*));
+    if (!QObject::disconnect(qApp, SIGNAL(focusChanged(QWidget*, QWidget*)), window, slot))
+        return;
+    QObject::connect(qApp, &QApplication::focusChanged, window, [window](QWidget* old, QWidget* now) {
+        if (now && now != window && window->isAncestorOf(now) && (window->windowState() & Qt::WindowActive))
+            return;
+        QMetaObject::invokeMethod(window, "_q_processFocusChanged", Qt::DirectConnection, Q_ARG(QWidget*, old),
+                                  Q_ARG(QWidget*, now));
+    });
+}
+
+}  // namespace
+
 void TForm::LoadForm()
 {
     if (!formFileReader)
@@ -105,6 +126,7 @@ void TForm::LoadForm()
         subWindow_ = new QMdiSubWindow;
         subWindow_->setWidget(Widget());
         subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+        QuietenFocusChanges(subWindow_);
         Application->MdiArea()->addSubWindow(subWindow_);
     }
     windowFilter_.Reset(new FormWindowFilter(this, WindowWidget()));

@@ -7,6 +7,8 @@
 #include "formfile/FormLoader.h"
 #include "toolkit/StdCtrls.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -40,14 +42,19 @@ public:
     std::string log;
 };
 
+void RegisterFocusForm()
+{
+    static bool registered = false;
+    if (!registered) {
+        ClassRegistry::Instance().AddForm("TFocusForm", "TForm", "");
+        registered = true;
+    }
+}
+
 struct Fixture {
     Fixture()
     {
-        static bool registered = false;
-        if (!registered) {
-            ClassRegistry::Instance().AddForm("TFocusForm", "TForm", "");
-            registered = true;
-        }
+        RegisterFocusForm();
         form = std::make_unique<TFocusForm>(nullptr);
         std::string text = "object frmFocus: TFocusForm\n  Width = 300\n  Height = 200\n  Visible = True\n"
                            "  ActiveControl = edtA\n";
@@ -153,6 +160,62 @@ TEST(FocusProtocol, AFailingExitDuringSetFocusFromCodePassesTheExceptionOn)
     f.form->Edit("edtA")->SetText("bad");
     EXPECT_THROW(f.form->Edit("edtB")->SetFocus(), EAbort);
     EXPECT_EQ(f.form->ActiveControl()->Name(), "edtA");
+}
+
+// Two screens in the main window's area: a click into the one behind, or the focus given to
+// one of its fields from code, activates its window, and Tab inside the active one keeps it
+// active (a window hears of every focus change inside
+// it, and is told only what concerns it).
+TEST(FocusProtocol, AClickIntoTheScreenBehindActivatesItsWindow)
+{
+    RegisterFocusForm();
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    Application->SetMdiArea(&area);
+    std::vector<std::unique_ptr<TFocusForm>> forms;
+    for (const char* name : {"frmOne", "frmTwo"}) {
+        forms.push_back(std::make_unique<TFocusForm>(nullptr));
+        std::string text = std::string("object ") + name +
+                           ": TFocusForm\n  Width = 300\n  Height = 200\n  FormStyle = fsMDIChild\n  Visible = True\n";
+        int order = 0;
+        for (const char* edit : {"edtA", "edtB", "edtC"})
+            text += std::string("  object ") + edit + ": TEdit\n    Left = 8\n    Top = " + std::to_string(8 + 30 * order) +
+                    "\n    Width = 100\n    Height = 21\n    TabOrder = " + std::to_string(order++) + "\n  end\n";
+        text += "end\n";
+        // Read as a form file is when a screen is made, so that the form gets its window.
+        static std::string formText;
+        formText = text;
+        TForm::SetFormFileReader([](TForm& form) { FormLoader::LoadFromText(form, formText, "focus.dfm"); });
+        forms.back()->LoadForm();
+        TForm::SetFormFileReader(&FormLoader::Load);
+        forms.back()->AfterCreate();
+    }
+    Application->SetMdiArea(nullptr);
+    QApplication::setActiveWindow(&area);
+    (void)QTest::qWaitForWindowActive(&area);
+    auto* one = qobject_cast<QMdiSubWindow*>(forms[0]->WindowWidget());
+    auto* two = qobject_cast<QMdiSubWindow*>(forms[1]->WindowWidget());
+    ASSERT_TRUE(one && two);
+    area.setActiveSubWindow(one);
+    forms[0]->Edit("edtA")->SetFocus();
+    ASSERT_EQ(area.activeSubWindow(), one);
+
+    QWidget* behind = forms[1]->Edit("edtB")->Widget();
+    QTest::mouseClick(behind, Qt::LeftButton, {}, behind->rect().center());
+    EXPECT_EQ(area.activeSubWindow(), two);
+    EXPECT_EQ(QApplication::focusWidget(), behind);
+    QTest::keyClick(behind, Qt::Key_Tab);
+    EXPECT_EQ(area.activeSubWindow(), two);
+    EXPECT_EQ(forms[1]->ActiveControl()->Name(), "edtC");
+    EXPECT_TRUE(two->windowState() & Qt::WindowActive);
+    EXPECT_FALSE(one->windowState() & Qt::WindowActive);
+
+    // The focus given from code (a check putting it back on its field) activates too.
+    forms[0]->Edit("edtC")->SetFocus();
+    EXPECT_EQ(area.activeSubWindow(), one);
+    EXPECT_TRUE(one->windowState() & Qt::WindowActive);
+    EXPECT_FALSE(two->windowState() & Qt::WindowActive);
 }
 
 }  // namespace
