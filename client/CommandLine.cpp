@@ -13,6 +13,10 @@ constexpr OptionRow kOptionRows[] = {
     {HelpAll, OptionGroup::User, "help-all", "Mostra também as opções de teste e de medição e as do Qt, e termina.",
      ""},
     {Version, OptionGroup::User, "version", "Mostra a versão e termina.", "", "v"},
+    {SelfCheck, OptionGroup::User, "check",
+     "Verifica, sem janela, a instalação e a configuração (arquivos lidos, base de dados, conexão, definições de "
+     "relatório, módulos), uma linha por item, e termina: 0 quando tudo está ok, 1 quando não.",
+     ""},
     {Database, OptionGroup::User, "database",
      "Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
      "postgresql://usuario@host:porta/base). Sem ela nem [database] url no arquivo de configuração, a janela "

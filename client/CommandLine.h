@@ -15,6 +15,7 @@ enum OptionId {
     Help,
     HelpAll,
     Version,
+    SelfCheck,
     Database,
     Demo,
     SettingsFile,

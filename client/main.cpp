@@ -13,6 +13,7 @@
 #include "Translations.h"
 #include "PackageLoader.h"
 #include "Password.h"
+#include "SelfCheck.h"
 #include "Settings.h"
 #include "SqlScript.h"
 #include "StartupError.h"
@@ -159,6 +160,18 @@ int main(int argc, char** argv)
     }
     if (HasOption(arguments, MakeDb))
         return MakeDatabase(argc, argv);
+    if (HasOption(arguments, SelfCheck)) {
+        // Never a window: the offscreen platform unless one is asked for, and none of its
+        // remarks on standard error.
+        if (!HasOption(arguments, QtPlatform))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_defaultMessages = qInstallMessageHandler(QuietPlatformMessages);
+        const auto runtime = EnsureRuntimeDir();
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
+        InstallQtTranslations(app);
+        return RunSelfCheck(QCoreApplication::arguments(), stdout);
+    }
     const auto runtimeDir = EnsureRuntimeDir();
     // A report run from a script needs no display: it runs on the offscreen platform unless
     // a platform is asked for.

@@ -55,3 +55,6 @@ __attribute__((destructor)) void DetachModule()
     ModuleList::Unregister(OwnPath());
 }
 }  // namespace
+
+// The version the module was built as, for kwz-client --check.
+extern "C" __attribute__((visibility("default"))) const char kwz_module_version[] = KWZ_VERSION;

@@ -207,6 +207,7 @@ void TDtmDBGeral::OpenConnection()
     if (!fault_.MayTry(NowMs()))
         FailStillUnavailable();
     DropConnection(connectionName_);
+    checks_ = {};
     QSqlDatabase db;
     switch (settings_.engine) {
     case DatabaseSettings::Engine::Sqlite: {
@@ -253,10 +254,13 @@ void TDtmDBGeral::OpenConnection()
     } catch (const Exception& e) {
         Fail(db, e.Message().ToQString(), OpenFailure::Unreachable);
     }
+    checks_.opened = true;
     RefuseWritableSession(db);
+    checks_.readOnly = true;
     RefuseUnreadableFile(db);
     if (settings_.engine == DatabaseSettings::Engine::PostgreSql)
         RefusePerTransactionPooling(db);
+    checks_.poolingChecked = settings_.engine == DatabaseSettings::Engine::PostgreSql;
     reconnect_ = false;
     faultMessage_.clear();
     NotePosition(db, fault_.Cleared());
@@ -493,6 +497,7 @@ void TDtmDBGeral::RefusePerTransactionPooling(QSqlDatabase& db)
         return OpenReportConnection(error) ? QSqlDatabase::database(reportName_, false) : QSqlDatabase();
     });
     DropConnection(ownName);
+    checks_.pooler = probe.pooler;
     if (probe.perTransaction || (!reportOpen && !probe.error.isEmpty()))
         CloseReportConnection();
     if (!probe.error.isEmpty())

@@ -106,6 +106,14 @@ public:
     // unavailable.
     QString NoteFailure(const QSqlError& error);
     const DatabaseSettings& Settings() const { return settings_; }
+    // How far the last connection's checks got (kwz-client --check says which one refused).
+    struct ConnectChecks {
+        bool opened = false;          // the engine accepted the connection
+        bool readOnly = false;        // the session was found unable to write
+        bool poolingChecked = false;  // PostgreSQL: the pooler probe ran and passed
+        bool pooler = false;          // PostgreSQL: a pooler answered the start-up
+    };
+    const ConnectChecks& LastConnectChecks() const { return checks_; }
     // While the server cannot be reached: how long until a use asks it again (0 when the
     // next use will, and outside a fault).
     qint64 RetryInMs() const;
@@ -171,6 +179,7 @@ private:
     QString faultSince_;    // the time of day the fault began, for its texts
     QString faultMessage_;  // the engine's message of the fault, as given to the user
     std::optional<FileIdentity> openedFile_;
+    ConnectChecks checks_;
 };
 
 // Held by whatever reads on the report connection for as long as it may go on reading (a

@@ -13,3 +13,7 @@ QString HostLibraryFolder()
         return QDir::currentPath();
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
+
+// The version the library was built as, for kwz-client --check; every module of the client
+// says its own under the same name.
+extern "C" __attribute__((visibility("default"))) const char kwz_module_version[] = KWZ_VERSION;

@@ -7,3 +7,6 @@ extern "C" __attribute__((visibility("default"))) const ReportDeviceFunctions* k
     static const ReportDeviceFunctions functions{PrintOnPrinter, PrintWithDialog, WriteXlsxWorkbook};
     return &functions;
 }
+
+// The version the module was built as, for kwz-client --check.
+extern "C" __attribute__((visibility("default"))) const char kwz_module_version[] = KWZ_VERSION;
