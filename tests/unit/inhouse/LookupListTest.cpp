@@ -25,7 +25,12 @@
 #include <dlfcn.h>
 
 #if defined(__SANITIZE_ADDRESS__)
+// g++ 12 ships no allocator_interface.h, though its AddressSanitizer runtime exports the call.
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #else
 #include <malloc.h>
 #endif
