@@ -74,7 +74,7 @@ bool TfrmRelatorioCTe::Absent(const AnsiString& text, bool mandatory, const char
     return true;
 }
 
-void TfrmRelatorioCTe::Reopen(TADOIBQuery* query, QueryParams params)
+void TfrmRelatorioCTe::Reopen(TADOIBQuery* query, QueryParams params, ReadPurpose purpose)
 {
     query->Close();
     for (const auto& [name, value] : params) {
@@ -83,14 +83,14 @@ void TfrmRelatorioCTe::Reopen(TADOIBQuery* query, QueryParams params)
         else
             query->ParamByName(name)->Clear();
     }
-    query->Open();
+    query->Open(purpose);
 }
 
 void TfrmRelatorioCTe::CheckRegistered(TADOIBQuery* check, QueryParams params, const char* keyNotFound,
                                        TCustomEdit* field, const char* codeColumn, TEdit* nameBox,
                                        const char* nameColumn)
 {
-    Reopen(check, params);
+    Reopen(check, params, ReadPurpose::Check);
     if (check->IsEmpty())
         Fail(keyNotFound);
     if (field)

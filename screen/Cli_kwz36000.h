@@ -224,9 +224,10 @@ private:
     // Shared steps of the filters.
     [[noreturn]] void Fail(const char* key);
     // Reopen: closes the query, sets its parameters (nothing: null) and opens it, as a lookup
-    // button does before its list and a validator before its check.
+    // button does before its list (a list, read as it is looked at) and a validator before its
+    // check (ReadPurpose::Check: a key's row, its statement kept prepared on the connection).
     using QueryParams = std::initializer_list<std::pair<const char*, std::optional<AnsiString>>>;
-    void Reopen(TADOIBQuery* query, QueryParams params = {});
+    void Reopen(TADOIBQuery* query, QueryParams params = {}, ReadPurpose purpose = ReadPurpose::ListToEnd);
     // The common shape of a validator. Absent: true when the text is empty, failing with the
     // key when the field is mandatory. CheckRegistered: reopens the check query with its
     // parameters and fails with the key when it has no row; then writes the row's code column
