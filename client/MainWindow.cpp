@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QCursor>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <QStatusBar>
@@ -110,6 +111,9 @@ StartPlacement PlaceAtStart(const QRect& available, const QMargins& frame)
 }
 
 namespace {
+// How long after the start the window's frame is kept on the screen: later moves are the user's.
+constexpr qint64 kFramingMs = 3000;
+
 // The frame a window manager puts around a window is known only once it has framed it; until
 // then the window leaves room for a usual one.
 QMargins ExpectedFrame()
@@ -126,21 +130,24 @@ void MainWindow::ShowAtStart()
     const StartPlacement place =
         PlaceAtStart(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768), ExpectedFrame());
     setGeometry(place.geometry);
-    // The window manager's frame arrives with the first moves: a frame larger than expected is
-    // brought back inside the screen then.
-    framingMoves_ = place.maximized ? 0 : 4;
+    // The window manager's frame is known only some moments after the window shows (its moves,
+    // and the frame's extents without a move): a frame larger than expected is brought back
+    // inside the screen then.
+    framing_.start();
     if (place.maximized)
         showMaximized();
     else
         show();
     Activate();
+    if (!place.maximized)
+        for (int ms : {50, 200, 500, 1000, 2000})
+            QTimer::singleShot(ms, this, [this] { KeepFrameOnScreen(); });
 }
 
 void MainWindow::KeepFrameOnScreen()
 {
-    if (framingMoves_ <= 0 || isMaximized() || isFullScreen() || !screen())
+    if (!framing_.isValid() || framing_.elapsed() > kFramingMs || isMaximized() || isFullScreen() || !screen())
         return;
-    --framingMoves_;
     const QRect area = screen()->availableGeometry();
     const QRect frame = frameGeometry();
     if (area.contains(frame))

@@ -3,6 +3,7 @@
 // packages, and a status bar with the branch, the processing date and the database.
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
@@ -63,7 +64,7 @@ private:
     void KeepFrameOnScreen();
 
     QMdiArea* mdiArea_ = nullptr;
-    int framingMoves_ = 0;  // moves after the start in which the frame is brought on screen
+    QElapsedTimer framing_;  // since the start: while the frame is brought on the screen
     QMenu* reportsMenu_ = nullptr;
     QLabel* databaseLabel_ = nullptr;
     int packageCount_ = 0;
