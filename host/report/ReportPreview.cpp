@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -243,6 +244,9 @@ ReportPreview* ReportPreview::Open(std::unique_ptr<ReportSession> session)
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(preview->windowTitle());
         window->setGeometry(PreviewRoom(*area));
+        // A preview over the whole area stays so when the client's window changes size.
+        preview->mdiViewport_ = area->viewport();
+        area->viewport()->installEventFilter(preview);
         if (maximized)
             window->showMaximized();
         else
@@ -536,6 +540,12 @@ void ReportPreview::FitWidth()
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == mdiViewport_ && event->type() == QEvent::Resize)
+        if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()); window && !window->isMaximized()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (window->geometry() == QRect(QPoint(0, 0), resize->oldSize()))
+                window->setGeometry(QRect(QPoint(0, 0), resize->size()));
+        }
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize && zoomMode_ != ZoomMode::Factor)
         ApplyZoom();
     if (event->type() == QEvent::Wheel) {

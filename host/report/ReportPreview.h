@@ -101,6 +101,7 @@ private:
     QLabel* status_ = nullptr;
     QLabel* pageStatus_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
+    QWidget* mdiViewport_ = nullptr;  // the MDI area's, whose size a preview over it follows
     QString savedPath_;  // the file that the status line names, while it does
     QAction* first_ = nullptr;
     QAction* previous_ = nullptr;
