@@ -97,8 +97,9 @@ ScenarioStep ParseAction(const Words& w, int line)
             return step.words == 0 ? plain(step.kind, step.usage) : oneWord(step.kind, step.usage);
     if (verb == QLatin1String("shot")) {
         // `shot preview FILE.png` pictures the report preview opened last instead, and
-        // `shot list FILE.png` the open list.
-        if (argc == 2 && (w[1].text == QLatin1String("preview") || w[1].text == QLatin1String("list"))) {
+        // `shot list FILE.png` the open list, `shot client FILE.png` the client's whole window.
+        if (argc == 2 && (w[1].text == QLatin1String("preview") || w[1].text == QLatin1String("list") ||
+                          w[1].text == QLatin1String("client"))) {
             s.kind = StepKind::Shot;
             s.name = w[1].text;
             s.text = w[2].text;

@@ -32,6 +32,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QWindow>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -73,6 +76,32 @@ StepResult ReachControl(const PackageLoader& loader, const QString& name, TContr
     if (!(*control)->Widget()->isVisible())
         return StepResult::CannotRun(QStringLiteral("%1 is not shown").arg(name));
     return StepResult::Done();
+}
+
+// A file dialog reads its folder in a thread of its own, and under a window manager it is
+// shown and given the focus some moments after it opens: keys typed before then leave its
+// Save button disabled over a typed name. The steps that answer it wait until it shows, has
+// the focus and has read its folder (at most two seconds), as a user's eyes do.
+bool FileDialogLoading(QWidget* modal)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog)
+        return false;
+    constexpr qint64 kMostMs = 2000;
+    const char* const since = "kwzShownSinceMs";
+    const char* const loaded = "kwzFolderLoaded";
+    const bool ready = dialog->windowHandle() && dialog->windowHandle()->isExposed() &&
+                       QApplication::activeWindow() == dialog;
+    if (dialog->property(loaded).toBool() && ready)
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!dialog->property(since).isValid()) {
+        dialog->setProperty(since, now);
+        if (auto* model = dialog->findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog,
+                             [dialog, loaded] { dialog->setProperty(loaded, true); });
+    }
+    return now - dialog->property(since).toLongLong() < kMostMs;
 }
 
 StepResult KeyboardTarget(const PackageLoader& loader, QWidget** target)
@@ -185,6 +214,12 @@ StepResult Shot(const PackageLoader& loader, const ScenarioStep& step)
         window = QApplication::activeModalWidget();
         if (!window)
             return StepResult::CannotRun(QStringLiteral("no list open"));
+    } else if (step.name == QLatin1String("client")) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("kwzMainWindow") && top->isVisible())
+                window = top;
+        if (!window)
+            return StepResult::CannotRun(QStringLiteral("no main window shown"));
     } else if (step.name == QLatin1String("preview")) {
         ReportPreview* preview = ReportPreview::Latest();
         if (!preview)
@@ -371,6 +406,8 @@ void ScenarioRunner::Turn()
     // The events after a step are being processed inside the dialog that was open then;
     // the next step runs when they are done, not nested in them.
     if (settling_ && modal == settlingModal_)
+        return;
+    if (FileDialogLoading(modal))
         return;
     if (next_ >= steps_.size()) {
         if (QMessageBox* box = Surface::OpenMessageBox()) {

@@ -1,4 +1,5 @@
 #include "scenario/Surface.h"
+#include "report/ReportPreview.h"
 #include "PackageLoader.h"
 
 #include "toolkit/Forms.h"
@@ -61,6 +62,11 @@ QWidget* Surface::KeyboardTarget(const PackageLoader& loader)
 {
     if (QWidget* modal = OpenModal())
         return modal->focusWidget() ? modal->focusWidget() : modal;
+    // A report preview with the focus takes the keys, as it does from a keyboard.
+    if (QWidget* focus = QApplication::focusWidget())
+        for (QWidget* w = focus; w; w = w->parentWidget())
+            if (qobject_cast<ReportPreview*>(w))
+                return focus;
     TForm* form = Screen(loader);
     if (!form || !form->ActiveControl())
         return nullptr;
