@@ -12,7 +12,7 @@
 # read-only user KWZ_LEITOR.
 #
 # Inputs (-D): CLIENT, SCENARIO, NAME, SOURCE_DIR, FIXTURES, WORK_DIR, REPORTS, CLIENT_ARGS,
-# EXPECT_OUTPUT, EXPECT_EXIT. Lists are passed with "|" between their items.
+# EXPECT_OUTPUT, EXPECT_EXIT, PLATFORM, SCREEN, WINDOW_MANAGER. Lists are passed with "|" between their items.
 #
 # A scenario file may add arguments of its own on a comment line at its top:
 #   # args: --processing-date 2026-01-31 --branch 02
@@ -50,9 +50,17 @@ endif()
 # that the keys and clicks go through a real display server's event path.
 set(launcher)
 set(platform offscreen)
+# SCREEN gives its size, WINDOW_MANAGER puts openbox on it (with-window-manager.sh).
 if(DEFINED PLATFORM AND PLATFORM STREQUAL "xcb")
   find_program(XVFB_RUN xvfb-run REQUIRED)
-  set(launcher "${CMAKE_COMMAND}" -E env --unset=QT_QPA_PLATFORM "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24")
+  if(NOT DEFINED SCREEN OR SCREEN STREQUAL "")
+    set(SCREEN 1280x1024)
+  endif()
+  set(launcher "${CMAKE_COMMAND}" -E env --unset=QT_QPA_PLATFORM "${XVFB_RUN}" -a -s "-screen 0 ${SCREEN}x24")
+  if(WINDOW_MANAGER)
+    find_program(OPENBOX openbox REQUIRED)
+    list(APPEND launcher "${CMAKE_CURRENT_LIST_DIR}/with-window-manager.sh")
+  endif()
   set(platform xcb)
 endif()
 execute_process(
