@@ -6,7 +6,8 @@
 # refuses an unknown option with exit 2, writes a PDF from a database that only the system
 # settings file names, and with no database named exits 2 without making the demo; dpkg -r
 # removes every file. One line per check; exit 1 when any failed. The tree is moved back, the
-# settings file and the package removed, whatever happened.
+# settings file and the package removed, whatever happened. Where the tree cannot be moved (a
+# mount point), it is made unreadable instead and the installed program runs as nobody.
 #   scripts/check-package.sh build/kwz-client_VERSION_ARCH.deb
 set -euo pipefail
 [ "$#" -eq 1 ] || { echo "usage: $0 PACKAGE.deb" >&2; exit 2; }
@@ -25,8 +26,11 @@ fi
 
 work="$(mktemp -d /tmp/kwz-package-check-XXXXXX)"
 moved=""
+hidden_mode=""
+as_user=""
 cleanup() {
   [ -z "$moved" ] || mv "$moved" "$top"
+  [ -z "$hidden_mode" ] || chmod "$hidden_mode" "$top"
   rm -f "$system_ini"
   rmdir /etc/xdg/kwz-client 2>/dev/null || true
   if dpkg-query -W -f='${Status}' kwz-client 2>/dev/null | grep -q 'install ok installed'; then
@@ -54,7 +58,9 @@ check() {
 # The installed program as a user without a display would start it: an empty home of its
 # own, nothing of this shell's environment.
 client() {
-  env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" /usr/bin/kwz-client "$@"
+  # shellcheck disable=SC2086
+  $as_user env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" \
+    /usr/bin/kwz-client "$@"
 }
 mkdir -p "$work/home" "$work/runtime" "$work/files"
 chmod 700 "$work/runtime"
@@ -81,14 +87,26 @@ cp "$top/db/schema-sqlite.sql" "$top/tests/scenarios/fixtures/kwz360.sql" \
   "$top/tests/scenarios/fixtures/filtros/sem-pendentes.ini" "$work/files/"
 
 check "dpkg -i" dpkg -i "$deb"
-moved="$top.moved-away-$$"
-mv "$top" "$moved"
+if mv "$top" "$top.moved-away-$$" 2>/dev/null; then
+  moved="$top.moved-away-$$"
+  echo "      (the source tree is moved to $moved)"
+else
+  hidden_mode="$(stat -c %a "$top")"
+  chmod 700 "$top"
+  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  chmod 755 "$work"
+  chown -R nobody:nogroup "$work/home" "$work/runtime" "$work/files"
+  echo "      (the source tree cannot be moved: it is unreadable, and the client runs as nobody)"
+fi
+check "the source tree is out of the client's reach" bash -c "! $as_user test -r '$top/reports'"
 cd "$work"
 
-check "--version" bash -c "[ \"\$(env -i HOME=$work/home /usr/bin/kwz-client --version)\" = 'kwz-client $version' ]"
-check "--help without a display" bash -c "env -i HOME=$work/home /usr/bin/kwz-client --help | grep -q '^Uso: kwz-client'"
+export -f client
+export work as_user
+check "--version" bash -c "[ \"\$(client --version)\" = 'kwz-client $version' ]"
+check "--help without a display" bash -c "client --help | grep -q '^Uso: kwz-client'"
 check "an unknown option: exit 2, one line" bash -c \
-  "env -i HOME=$work/home /usr/bin/kwz-client --bogus 2>err; [ \$? -eq 2 ] && [ \"\$(wc -l <err)\" -eq 1 ]"
+  "client --bogus 2>$work/err; [ \$? -eq 2 ] && [ \"\$(wc -l <$work/err)\" -eq 1 ]"
 check "--make-db" client --make-db "$work/files/kwz.sqlite" --sql "$work/files/schema-sqlite.sql" \
   --sql "$work/files/kwz360.sql"
 
@@ -97,19 +115,19 @@ mkdir -p "$(dirname "$system_ini")"
 printf '[database]\nurl=%s\n\n[client]\nprocessing-date=2026-11-30\n' "$work/files/kwz.sqlite" >"$system_ini"
 chmod 644 "$system_ini"
 check "--run-report from the system settings writes a PDF" bash -c \
-  "env -i PATH=/usr/bin:/bin HOME=$work/home XDG_RUNTIME_DIR=$work/runtime /usr/bin/kwz-client \
-     --run-report KWZ360 --filters $work/files/sem-pendentes.ini --pdf $work/cte.pdf &&
-   head -c 4 $work/cte.pdf | grep -q '%PDF'"
+  "client --run-report KWZ360 --filters $work/files/sem-pendentes.ini --pdf $work/files/cte.pdf &&
+   head -c 4 $work/files/cte.pdf | grep -q '%PDF'"
 rm -f "$system_ini"
 check "--run-report with no database: exit 2, no demo" bash -c \
-  "env -i PATH=/usr/bin:/bin HOME=$work/home XDG_RUNTIME_DIR=$work/runtime /usr/bin/kwz-client \
-     --run-report KWZ360 --filters $work/files/sem-pendentes.ini --pdf $work/none.pdf 2>err;
-   [ \$? -eq 2 ] && grep -q 'Nenhuma base de dados indicada' err && [ ! -e $work/none.pdf ] &&
+  "client --run-report KWZ360 --filters $work/files/sem-pendentes.ini --pdf $work/files/none.pdf 2>$work/err;
+   [ \$? -eq 2 ] && grep -q 'Nenhuma base de dados indicada' $work/err && [ ! -e $work/files/none.pdf ] &&
    [ ! -e $work/home/.local/share/kwz-client/demo.sqlite ]"
 
 cd /
-mv "$moved" "$top"
+[ -z "$moved" ] || mv "$moved" "$top"
+[ -z "$hidden_mode" ] || chmod "$hidden_mode" "$top"
 moved=""
+hidden_mode=""
 installed="$(dpkg -L kwz-client | sort)"
 check "dpkg -r" dpkg -r kwz-client
 check "dpkg -r leaves no file of the package" bash -c \
