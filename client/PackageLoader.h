@@ -36,7 +36,7 @@ public:
     PackageLoader(const PackageLoader&) = delete;
     PackageLoader& operator=(const PackageLoader&) = delete;
 
-    // kwz36000.so beside the program.
+    // kwz36000.so beside libhost.so (InstallLayout::ModuleFolder).
     static QString DefaultModuleFile();
 
     // Loads the module and runs its Initialize; nullptr with the reason in error on failure.
