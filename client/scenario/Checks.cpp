@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMenu>
 #include <QScreen>
@@ -263,6 +265,15 @@ StepResult CheckCursor(const ScenarioStep& step)
                         : cursor == crHourGlass ? QStringLiteral("hourglass")
                                                 : QString::number(cursor);
     return CompareWord(got, step.text);
+}
+
+StepResult CheckStatus(const ScenarioStep& step)
+{
+    QString got;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(w); window && window->statusBar())
+            got = window->statusBar()->currentMessage();
+    return got == step.text ? StepResult::Passed() : StepResult::Failed(Quoted(step.text), Quoted(got));
 }
 
 StepResult NoPreview()
@@ -541,6 +552,7 @@ StepResult RunCheck(const ScenarioStep& step, const PackageLoader& loader)
     case StepKind::ExpectScreens:
         return CompareWord(QString::number(Surface::ScreenCount(loader)), QString::number(step.number));
     case StepKind::ExpectCursor: return CheckCursor(step);
+    case StepKind::ExpectStatus: return CheckStatus(step);
     default: return StepResult::CannotRun(QStringLiteral("not a check"));
     }
 }

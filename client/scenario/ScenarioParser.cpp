@@ -168,12 +168,13 @@ ScenarioStep ParseAction(const Words& w, int line)
         // Filter sets, by the screen's own actions: the name comes from the step, not from
         // the dialog that asks a user for it.
         static const std::map<QString, int> words = {
-            {QStringLiteral("save"), 1},   {QStringLiteral("load"), 1},    {QStringLiteral("rename"), 2},
+            {QStringLiteral("save"), 1},   {QStringLiteral("save-rules"), 1}, {QStringLiteral("load"), 1},
+            {QStringLiteral("rename"), 2},
             {QStringLiteral("delete"), 1}, {QStringLiteral("restore"), 0}, {QStringLiteral("restore-at-opening"), 1}};
         const auto found = argc >= 1 ? words.find(w[1].text) : words.end();
         if (found == words.end() || argc != static_cast<size_t>(found->second) + 1)
             return Invalid(line,
-                           Usage("filters save NAME | load NAME-OR-FILE | rename OLD NEW | delete NAME | restore | "
+                           Usage("filters save NAME | save-rules NAME | load NAME-OR-FILE | rename OLD NEW | delete NAME | restore | "
                                  "restore-at-opening on|off"));
         if (found->first == QLatin1String("restore-at-opening") && w[2].text != QLatin1String("on") &&
             w[2].text != QLatin1String("off"))
@@ -231,6 +232,8 @@ ScenarioStep ParseCheck(const Words& w, int line)
          {StepKind::ExpectWindow, "expect window = normal|minimized|closed", {"normal", "minimized", "closed"}}},
         {QStringLiteral("cursor"),
          {StepKind::ExpectCursor, "expect cursor = default|hourglass", {"default", "hourglass"}}},
+        // The client's status line (its message on the left; empty when it shows none).
+        {QStringLiteral("status"), {StepKind::ExpectStatus, "expect status = TEXT", {}}},
         // No two shortcuts that reach the focused control are alike.
         {QStringLiteral("shortcuts"), {StepKind::ExpectShortcuts, "expect shortcuts = distinct", {"distinct"}}},
         // The client's window with its frame (title bar, borders) lies on the screen's free area.

@@ -54,6 +54,7 @@ enum class StepKind {
     ExpectWindow,
     ExpectScreens,
     ExpectCursor,
+    ExpectStatus,
 };
 
 struct ScenarioStep {

@@ -281,8 +281,8 @@ StepResult Filters(const PackageLoader& loader, const ScenarioStep& step, const 
     const QString& what = step.name;
     const QString code = screen->ScreenCode();
     SafeDispatch([&] {
-        if (what == QLatin1String("save")) {
-            screen->SaveFiltersAs(step.texts[0]);
+        if (what == QLatin1String("save") || what == QLatin1String("save-rules")) {
+            screen->SaveFiltersAs(step.texts[0], what == QLatin1String("save-rules"));
         } else if (what == QLatin1String("load")) {
             // A file is named relative to the scenario's folder; a set by its name.
             QString target = step.texts[0];

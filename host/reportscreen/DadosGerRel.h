@@ -77,8 +77,11 @@ public:
     void AddFilterVariable(const std::string& name, AnsiString* variable, int maxLength, FilterVariableCheck check = {},
                            std::string focus = {}, std::function<void()> show = {});
     const std::vector<TControl*>& FilterControls() const { return filterControls_; }
-    // The filters as they stand; dates as rules where a rule gives them (for named sets).
+    // The filters as they stand; with `dateRules`, dates as rules where a rule gives them.
     FilterSet CaptureFilters(bool dateRules) const;
+    // Each date field's rule for the date it holds now (empty where none gives it), in the
+    // order of the screen.
+    std::vector<std::pair<TControl*, QString>> DateRulesNow() const;
     // Refuses a set that names unknown controls or holds values the screen cannot take;
     // throws EFilterSet naming the file and the line.
     void CheckFilters(const FilterSet& set) const;
@@ -94,8 +97,9 @@ public:
     LoadResult LoadFilters(const QString& nameOrFile, const std::function<bool(const QString&)>& confirm);
     // The set kept when this screen last closed on this database.
     LoadResult RestoreLastFilters();
-    // Saves the filters as a named set; throws Exception for a bad name or a failed write.
-    void SaveFiltersAs(const QString& name);
+    // Saves the filters as a named set, its dates as typed unless `dateRules` asks for the
+    // processing date's rules that give them; throws Exception for a bad name or a failed write.
+    void SaveFiltersAs(const QString& name, bool dateRules = false);
     void SaveLastFilters() const;
     // Off for a run without a window: its screens neither bring the user's last filters back
     // at opening nor keep their own over them.
@@ -110,6 +114,10 @@ private:
     void AfterShow();
     void ApplyEntries(const std::vector<FilterSetEntry>& entries, const QString& file, TWinControl** firstFailed);
     void ShowFilterSetsDialog();
+    // Asks the set's name and how its dates are kept; nothing when cancelled.
+    std::optional<std::pair<QString, bool>> AskSaveFilters();
+    // For the status line after a set: the dates its rules gave, and from which day.
+    QString DatesFromRules(const FilterSet& set) const;
     std::vector<ReportDefinition> definitions_;
 
     struct FilterVariable {

@@ -11,10 +11,13 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <map>
@@ -111,6 +114,43 @@ void TfrmDadosGerRel::FindFilterControls()
     }
 }
 
+namespace {
+// The rule that gives a date field's date on `processingDate`: the end of a range prefers
+// the processing date itself, its start the first of the month.
+QString DateRuleOf(const TDateEditPlus* date, const QDate& processingDate)
+{
+    if (!date->HasValidDate())
+        return {};
+    const bool end = date->Name().find("Fim") != std::string::npos;
+    return FilterDateRuleFor(date->GetDate(), processingDate, end);
+}
+}  // namespace
+
+std::vector<std::pair<TControl*, QString>> TfrmDadosGerRel::DateRulesNow() const
+{
+    std::vector<std::pair<TControl*, QString>> rules;
+    for (TControl* c : filterControls_)
+        if (auto* date = dynamic_cast<TDateEditPlus*>(c))
+            rules.emplace_back(c, DateRuleOf(date, ProcessingDate()));
+    return rules;
+}
+
+QString TfrmDadosGerRel::DatesFromRules(const FilterSet& set) const
+{
+    QStringList given;
+    for (const FilterSetEntry& e : set.entries) {
+        const QString words = FilterDateRuleWords(e.value);
+        if (words.isEmpty() || !dynamic_cast<TDateEditPlus*>(FindComponent(e.name)))
+            continue;
+        if (const auto date = FilterDateRule(e.value, ProcessingDate()))
+            given << QStringLiteral("%1, %2").arg(DateText(*date), words);
+    }
+    if (given.isEmpty())
+        return {};
+    return QStringLiteral("Datas do conjunto pela data de processamento %1: %2.")
+        .arg(DateText(ProcessingDate()), given.join(QStringLiteral("; ")));
+}
+
 FilterSet TfrmDadosGerRel::CaptureFilters(bool dateRules) const
 {
     FilterSet set;
@@ -123,11 +163,8 @@ FilterSet TfrmDadosGerRel::CaptureFilters(bool dateRules) const
         QString value;
         if (auto* date = dynamic_cast<TDateEditPlus*>(c)) {
             value = date->Text().ToQString();
-            if (dateRules && date->HasValidDate()) {
-                const bool end = date->Name().find("Fim") != std::string::npos;
-                if (const QString rule = FilterDateRuleFor(date->GetDate(), ProcessingDate(), end); !rule.isEmpty())
-                    value = rule;
-            }
+            if (const QString rule = DateRuleOf(date, ProcessingDate()); dateRules && !rule.isEmpty())
+                value = rule;
         } else if (auto* edit = dynamic_cast<TCustomEdit*>(c)) {
             value = edit->Text().ToQString();
             // An empty field that opens empty says nothing.
@@ -367,7 +404,11 @@ TfrmDadosGerRel::LoadResult TfrmDadosGerRel::LoadFilters(const QString& nameOrFi
         if (!confirm(text))
             return LoadResult::Declined;
     }
-    return ApplyFilters(set) ? LoadResult::Applied : LoadResult::CheckFailed;
+    const bool applied = ApplyFilters(set);
+    // A rule gives another date on another day: the clerk is told which dates it gave.
+    if (const QString dates = DatesFromRules(set); !dates.isEmpty())
+        Application->ShowStatus(AnsiString::FromQString(dates));
+    return applied ? LoadResult::Applied : LoadResult::CheckFailed;
 }
 
 TfrmDadosGerRel::LoadResult TfrmDadosGerRel::RestoreLastFilters()
@@ -381,9 +422,9 @@ TfrmDadosGerRel::LoadResult TfrmDadosGerRel::RestoreLastFilters()
     return LoadFilters(file, {});
 }
 
-void TfrmDadosGerRel::SaveFiltersAs(const QString& name)
+void TfrmDadosGerRel::SaveFiltersAs(const QString& name, bool dateRules)
 {
-    FilterSet set = CaptureFilters(true);
+    FilterSet set = CaptureFilters(dateRules);
     set.name = name;
     WriteFilterSetFile(set, FilterSetStore::NamedFile(ScreenCode(), name));
 }
@@ -444,22 +485,70 @@ void TfrmDadosGerRel::spbFiltrosClick(TObject*)
     if (chosen == restore) {
         RestoreLastFilters();
     } else if (chosen == saveAs) {
-        const std::optional<QString> asked =
-            AskText(Widget(), QStringLiteral("Salvar filtros como…"), QStringLiteral("Nome do conjunto de filtros:"));
+        const auto asked = AskSaveFilters();
         if (!asked)
             return;
-        const QString& name = *asked;
+        const QString& name = asked->first;
         if (const QString why = FilterSetStore::NameProblem(name); !why.isEmpty())
             throw Exception(AnsiString::FromQString(why));
         if (QFileInfo::exists(FilterSetStore::NamedFile(ScreenCode(), name)) &&
             !AskYesNo(Widget(), QStringLiteral("Já existe o conjunto de filtros \"%1\". Substituir?").arg(name)))
             return;
-        SaveFiltersAs(name);
+        SaveFiltersAs(name, asked->second);
     } else if (chosen == sets) {
         ShowFilterSetsDialog();
     } else if (chosen == atOpening) {
         FilterSetStore::SetRestoreAtOpening(atOpening->isChecked());
     }
+}
+
+std::optional<std::pair<QString, bool>> TfrmDadosGerRel::AskSaveFilters()
+{
+    // The dates as typed unless the clerk chooses the rules: a range typed in January that
+    // ends on the last day of December must not become "the month before" by itself.
+    QStringList typed;
+    QStringList byRule;
+    bool anyRule = false;
+    for (const auto& [control, rule] : DateRulesNow()) {
+        const QString text = static_cast<TDateEditPlus*>(control)->Text().ToQString();
+        typed << (text.isEmpty() ? QStringLiteral("em branco") : text);
+        anyRule = anyRule || !rule.isEmpty();
+        byRule << (rule.isEmpty() ? QStringLiteral("%1, como digitada").arg(typed.back()) : FilterDateRuleWords(rule));
+    }
+    QDialog dialog(Widget());
+    dialog.setObjectName(QStringLiteral("kwzSaveFilters"));
+    const QString title = QStringLiteral("Salvar filtros como…");
+    dialog.setWindowTitle(title);
+    auto* label = new QLabel(QStringLiteral("Nome do conjunto de filtros:"), &dialog);
+    auto* name = new QLineEdit(&dialog);
+    name->setObjectName(QStringLiteral("kwzSetName"));
+    label->setBuddy(name);
+    const QString asTypedText = QStringLiteral("Datas como digitadas: %1").arg(typed.join(QStringLiteral(" a ")));
+    const QString rulesText =
+        QStringLiteral("Datas pela data de processamento do dia em que o conjunto for aplicado: %1")
+            .arg(byRule.join(QStringLiteral(" a ")));
+    auto* asTyped = new QRadioButton(asTypedText, &dialog);
+    asTyped->setObjectName(QStringLiteral("kwzDatesAsTyped"));
+    auto* rules = new QRadioButton(rulesText, &dialog);
+    rules->setObjectName(QStringLiteral("kwzDatesByRule"));
+    asTyped->setChecked(true);
+    rules->setEnabled(anyRule);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Salvar"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(name);
+    layout->addWidget(asTyped);
+    layout->addWidget(rules);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    FitToTexts(dialog, title, {asTypedText, rulesText});
+    name->setFocus();
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return std::make_pair(name->text(), rules->isChecked());
 }
 
 void TfrmDadosGerRel::ShowFilterSetsDialog()

@@ -325,3 +325,16 @@ void SetRestoreAtOpening(bool on)
 }
 
 }  // namespace FilterSetStore
+
+QString FilterDateRuleWords(const QString& rule)
+{
+    if (rule == QLatin1String("data-de-processamento"))
+        return QStringLiteral("a data de processamento");
+    if (rule == QLatin1String("inicio-do-mes"))
+        return QStringLiteral("o primeiro dia do mês da data de processamento");
+    if (rule == QLatin1String("inicio-do-mes-anterior"))
+        return QStringLiteral("o primeiro dia do mês anterior");
+    if (rule == QLatin1String("fim-do-mes-anterior"))
+        return QStringLiteral("o último dia do mês anterior");
+    return {};
+}

@@ -77,6 +77,8 @@ QString FilterSetError(const QString& file, int line, const QString& why);
 std::optional<QDate> FilterDateRule(const QString& rule, const QDate& processingDate);
 // The rule that gives `date` on that processing date, or nothing.
 QString FilterDateRuleFor(const QDate& date, const QDate& processingDate, bool endOfRange);
+// A rule in the clerk's words ("o último dia do mês anterior"); empty for no rule.
+QString FilterDateRuleWords(const QString& rule);
 
 // Where a user's sets live: <data folder>/filtros/<screen>/NAME.ini, and the last filters of
 // each database in ultimos-<hash of the database>.ini beside them.
