@@ -14,10 +14,14 @@
 #include <QFrame>
 #include <QDialog>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QLocale>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr const char* kDateMask = "!99/99/9999;1;_";
@@ -46,6 +50,14 @@ const QIcon& CalendarIcon(const QStyle* style)
 // reach it.
 class TDateEditPlus::EditorFilter : public QObject {
 public:
+    // F2, the key of every lookup, and Alt+Down, the key of a drop-down, open the calendar.
+    static bool OpensCalendar(const QKeyEvent& key)
+    {
+        const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+        return (key.key() == Qt::Key_F2 && mods == Qt::NoModifier) ||
+               (key.key() == Qt::Key_Down && mods == Qt::AltModifier);
+    }
+
     EditorFilter(TDateEditPlus* edit, QWidget* editor) : QObject(editor), edit_(edit) { editor->installEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -53,6 +65,9 @@ public:
             auto* w = static_cast<QWidget*>(o);
             edit_->button_->setGeometry(w->width() - 16, 1, 15, w->height() - 2);
             edit_->invalidFrame_->setGeometry(0, 0, w->width(), w->height());
+        } else if (e->type() == QEvent::KeyPress && OpensCalendar(*static_cast<QKeyEvent*>(e))) {
+            edit_->PickFromCalendar();
+            return true;
         } else if (e->type() == QEvent::FocusOut) {
             // A message box or another window taking the activation is not leaving the field.
             const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
@@ -183,7 +198,32 @@ void TDateEditPlus::PickFromCalendar()
     if (HasValidDate())
         calendar->setSelectedDate(GetDate());
     layout->addWidget(calendar);
+    // Enter (or a double click) takes the day, Escape leaves the date as it was.
     QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    if (ExecModal(dialog) == QDialog::Accepted)
+    PlaceBeside(dialog);
+    calendar->setFocus();
+    const bool chosen = ExecModal(dialog) == QDialog::Accepted;
+    if (chosen)
         SafeDispatch([&] { SetDate(calendar->selectedDate()); });
+    // Either way the clerk goes on in the field the calendar was opened from.
+    if (Form() && Form()->ActiveControl() == this)
+        Editor()->setFocus(Qt::OtherFocusReason);
+}
+
+void TDateEditPlus::PlaceBeside(QWidget& dialog) const
+{
+    // Under the field, its left edges aligned, as a drop-down opens; above it when the screen
+    // has no room below, and pushed inside the screen's free area at its sides.
+    dialog.adjustSize();
+    const QSize size = dialog.frameGeometry().size().expandedTo(dialog.sizeHint());
+    const QPoint below = Editor()->mapToGlobal(QPoint(0, Editor()->height()));
+    QPoint at = below;
+    if (const QScreen* screen = Editor()->screen()) {
+        const QRect free = screen->availableGeometry();
+        if (at.y() + size.height() > free.bottom())
+            at.setY(Editor()->mapToGlobal(QPoint(0, 0)).y() - size.height());
+        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - size.width())));
+        at.setY(std::max(at.y(), free.top()));
+    }
+    dialog.move(at);
 }

@@ -36,7 +36,9 @@ private:
     class EditorFilter;
     void UpdateLook();
     void Left();
+    // The calendar, opened by its button, F2 or Alt+Down, beside the field.
     void PickFromCalendar();
+    void PlaceBeside(QWidget& dialog) const;
     QToolButton* button_;
     QWidget* invalidFrame_;
     ScopedChild<QObject> editorFilter_;
