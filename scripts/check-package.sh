@@ -6,7 +6,8 @@
 # refuses an unknown option with exit 2, writes a PDF from a database that only the system
 # settings file names, and with no database named exits 2 without making the demo; dpkg -r
 # removes every file. One line per check; exit 1 when any failed. The tree is moved back, the
-# settings file and the package removed, whatever happened. Where the tree cannot be moved (a
+# settings file and the package removed, whatever happened. --check says the system settings
+# file was read and exits 0, and exits 1 once no database is named. Where the tree cannot be moved (a
 # mount point), it is made unreadable instead and the installed program runs as nobody.
 #   scripts/check-package.sh build/kwz-client_VERSION_ARCH.deb
 set -euo pipefail
@@ -117,7 +118,10 @@ chmod 644 "$system_ini"
 check "--run-report from the system settings writes a PDF" bash -c \
   "client --run-report KWZ360 --filters $work/files/sem-pendentes.ini --pdf $work/files/cte.pdf &&
    head -c 4 $work/files/cte.pdf | grep -q '%PDF'"
+check "--check with the system settings: exit 0" bash -c \
+  "client --check >$work/check.out && grep -q '^configuração: $system_ini (do sistema): ok' $work/check.out"
 rm -f "$system_ini"
+check "--check with no database named: exit 1" bash -c "client --check >$work/check.out; [ \$? -eq 1 ]"
 check "--run-report with no database: exit 2, no demo" bash -c \
   "client --run-report KWZ360 --filters $work/files/sem-pendentes.ini --pdf $work/files/none.pdf 2>$work/err;
    [ \$? -eq 2 ] && grep -q 'Nenhuma base de dados indicada' $work/err && [ ! -e $work/files/none.pdf ] &&

@@ -4,7 +4,8 @@
 # Checks that every file lands in its folder, that no installed file names the source or the
 # build tree, that the desktop entry and the metainfo validate, and that the installed client,
 # with no display and with the system's data folders out of reach, answers --version, writes a
-# PDF from a database that only the system settings file (XDG_CONFIG_DIRS) names, with the
+# PDF from a database that only the system settings file (XDG_CONFIG_DIRS) names (and --check
+# passes on it), with the
 # definitions and the modules of the installed tree (the loader's trace names no file of the
 # build tree), and with no database named exits 2 without making the demo.
 #
@@ -107,6 +108,11 @@ foreach(module libhost.so kwz36000.so)
 endforeach()
 if(trace MATCHES "file=${BUILD_DIR}/bin/")
   fail("the installed client loaded a file of the build tree")
+endif()
+
+execute_process(COMMAND ${desk} "${client}" --check RESULT_VARIABLE result OUTPUT_VARIABLE out)
+if(NOT result EQUAL 0 OR NOT out MATCHES "\nconfiguração: ${WORK_DIR}/etc-xdg/kwz-client/kwz-client.ini \\(do sistema\\): ok\n")
+  fail("--check with the system settings: exit ${result}\n${out}")
 endif()
 
 file(REMOVE "${WORK_DIR}/etc-xdg/kwz-client/kwz-client.ini")
