@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 #include <cstring>
@@ -14,19 +15,19 @@ namespace {
 // the dialog's type column read "Folder". This translator gives the old context's texts.
 class MovedContexts final : public QTranslator {
 public:
-    MovedContexts(const QTranslator& catalogue, QObject* parent) : QTranslator(parent), catalogue_(catalogue) {}
+    MovedContexts(const QTranslator* catalogue, QObject* parent) : QTranslator(parent), catalogue_(catalogue) {}
 
     QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
     {
-        if (context && std::strcmp(context, "QAbstractFileIconProvider") == 0)
-            return catalogue_.translate("QFileDialog", source, nullptr, n);
+        if (catalogue_ && context && std::strcmp(context, "QAbstractFileIconProvider") == 0)
+            return catalogue_->translate("QFileDialog", source, nullptr, n);
         (void)disambiguation;
         return {};
     }
     bool isEmpty() const override { return false; }
 
 private:
-    const QTranslator& catalogue_;
+    QPointer<const QTranslator> catalogue_;  // gone first when the application ends
 };
 }  // namespace
 
@@ -39,6 +40,6 @@ bool InstallQtTranslations(QCoreApplication& app)
         return false;
     }
     // Installed first, asked last: the catalogue's own text wins where it has one.
-    app.installTranslator(new MovedContexts(*translator, &app));
+    app.installTranslator(new MovedContexts(translator, &app));
     return app.installTranslator(translator);
 }
