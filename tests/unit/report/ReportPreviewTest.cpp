@@ -118,6 +118,46 @@ TEST_F(PreviewTest, OpensInTheMdiAreaWhenThereIsOne)
     EXPECT_TRUE(OpenPreviews().empty());
 }
 
+// The preview takes the whole MDI area, follows it when it grows, and opens maximised when the
+// user left the last one maximised, until the user leaves one as a normal window again.
+TEST_F(PreviewTest, FillsTheAreaAndOpensAsTheUserLeftTheLastOne)
+{
+    QMdiArea area;
+    area.resize(1024, 700);
+    area.show();
+    Application->SetMdiArea(&area);
+    const auto openOne = [&] {
+        ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+        return preview ? qobject_cast<QMdiSubWindow*>(preview->parentWidget()) : nullptr;
+    };
+    const auto closeIt = [&](QMdiSubWindow* window) {
+        window->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    QMdiSubWindow* first = openOne();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isMaximized());
+    EXPECT_EQ(first->geometry(), area.viewport()->rect());
+    area.resize(1200, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(first->geometry(), area.viewport()->rect()) << "the preview did not follow the area";
+    first->showMaximized();
+    closeIt(first);
+
+    QMdiSubWindow* second = openOne();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isMaximized()) << "the user's habit was not kept";
+    second->showNormal();
+    closeIt(second);
+
+    QMdiSubWindow* third = openOne();
+    ASSERT_NE(third, nullptr);
+    EXPECT_FALSE(third->isMaximized());
+    closeIt(third);
+}
+
 TEST_F(PreviewTest, AnEmptyResultSaysSoOnItsOnlyPage)
 {
     ReportPreview* preview = RunPreview(QStringLiteral("SELECT 1 AS N, 1.0 AS V WHERE CAST(:P_N AS INTEGER) = 0"),
