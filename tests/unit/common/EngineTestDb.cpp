@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <stdexcept>
@@ -17,11 +18,15 @@ QString Env(const char* name)
     return qEnvironmentVariable(name);
 }
 
+// A folder of this process's own: two test runs on one machine (two checkouts, or a
+// sanitizers' build beside the plain one) would otherwise rebuild each other's SQLite files
+// under a connection that is reading them.
 QString WorkDir()
 {
-    const QString dir = QDir::temp().absoluteFilePath(QStringLiteral("kwz-engine-tests"));
-    QDir().mkpath(dir);
-    return dir;
+    static const QTemporaryDir dir(QDir::temp().absoluteFilePath(QStringLiteral("kwz-engine-tests-XXXXXX")));
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder for the test databases");
+    return dir.path();
 }
 
 // A connection of its own to the owner's database, named once per call and removed by
