@@ -7,6 +7,7 @@
 #include "report/ReportXlsx.h"
 #include "reportscreen/DadosGerRel.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Log.h"
 #include "toolkit/StdCtrls.h"
 
 #include <QElapsedTimer>
@@ -140,6 +141,8 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
         if (!applyMessage.isEmpty())
             return;  // the screen already refused a value: nothing is written
         const QString title = dialog.Definition ? dialog.Definition->title : screen->Caption().ToQString();
+        qCInfo(lcReport).noquote()
+            << QStringLiteral("relatório %1 \"%2\" sem janela, em %3").arg(request.reportCode, title, request.format);
         try {
             ReportRun run = ReportRun::From(title, sql.ToQString(), params, dialog.Definition);
             run.fileNameParts = dialog.FileNameParts;
@@ -150,6 +153,8 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
         } catch (const std::exception& e) {
             runError = Application->Scrub(QString::fromUtf8(e.what()));
         }
+        if (!runError.isEmpty())
+            qCWarning(lcReport).noquote() << QStringLiteral("relatório %1 falhou: %2").arg(request.reportCode, runError);
     };
     seen = messages.size();
     if (!applyMessage.isEmpty()) {
@@ -174,6 +179,11 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
         return kHeadlessRunFailed;
     }
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    qCInfo(lcReport).noquote() << QStringLiteral("relatório %1: %2 linhas, %3 páginas em %4 ms")
+                                      .arg(request.reportCode)
+                                      .arg(written->rows)
+                                      .arg(written->pages)
+                                      .arg(clock.elapsed());
     Print(stdout, QStringLiteral("%1: %2 %3, %4 %5, %6 s: %7")
                       .arg(request.reportCode)
                       .arg(written->rows)

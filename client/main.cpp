@@ -13,6 +13,7 @@
 #include "Translations.h"
 #include "PackageLoader.h"
 #include "Password.h"
+#include "LogSink.h"
 #include "SelfCheck.h"
 #include "Settings.h"
 #include "SqlScript.h"
@@ -23,6 +24,7 @@
 #include "data/DataModule.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Log.h"
 #include "report/ReportCatalog.h"
 
 #include <QApplication>
@@ -166,6 +168,7 @@ int main(int argc, char** argv)
         if (!HasOption(arguments, QtPlatform))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         g_defaultMessages = qInstallMessageHandler(QuietPlatformMessages);
+        LogSink::Install({});
         const auto runtime = EnsureRuntimeDir();
         QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
@@ -188,6 +191,10 @@ int main(int argc, char** argv)
     // remarks on what a window without a screen cannot do.
     if (headless)
         g_defaultMessages = qInstallMessageHandler(QuietPlatformMessages);
+    // A window's lines also go to a file a person can read later; a run from a script or a
+    // scenario keeps its standard error to its own messages and warnings.
+    const bool interactive = !headless && !HasOption(arguments, Scenario);
+    LogSink::Install({interactive, interactive ? LogSink::DefaultFile() : QString()});
     QApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kwz-client"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KWZ_VERSION));
@@ -212,8 +219,15 @@ int main(int argc, char** argv)
 
     TApplication kwz;
     Application->AddSecret(settings.password);
-    for (const QString& secret : settings.secrets)
+    LogSink::AddSecret(settings.password);
+    for (const QString& secret : settings.secrets) {
         Application->AddSecret(secret);
+        LogSink::AddSecret(secret);
+    }
+    qCInfo(lcClient).noquote() << QStringLiteral("kwz-client %1; configuração: %2")
+                                      .arg(VersionText().section(' ', 1),
+                                           settings.settingsFiles.isEmpty() ? QStringLiteral("nenhum arquivo")
+                                                                            : settings.settingsFiles.join(QStringLiteral(", ")));
     Varnika::Configure(AnsiString::FromQString(settings.branch), settings.processingDate);
     if (!settings.reportsFolder.isEmpty())
         ReportCatalog::SetFolder(settings.reportsFolder);

@@ -8,6 +8,7 @@
 #include "formfile/ClassRegistry.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Log.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -286,6 +287,12 @@ void TDtmDBGeral::NotePosition(QSqlDatabase& db, bool back)
     const bool moved = position_.has_value() && *position_ != now;
     const bool first = !position_.has_value();
     position_ = now;
+    if (first && !back)
+        qCInfo(lcData).noquote() << QStringLiteral("conectado a %1").arg(PositionText());
+    else if (back)
+        qCInfo(lcData).noquote() << QStringLiteral("a conexão voltou: %1").arg(PositionText());
+    else if (moved)
+        qCInfo(lcData).noquote() << QStringLiteral("a base de dados mudou: lendo agora de %1").arg(PositionText());
     if (!(first || moved || back) || !OnPosition)
         return;
     QString news;
@@ -316,6 +323,13 @@ void TDtmDBGeral::Fail(QSqlDatabase& db, const QString& why, OpenFailure kind)
     FailToOpen(why, kind);
 }
 
+QString TDtmDBGeral::Masked(QString text) const
+{
+    if (!settings_.password.isEmpty())
+        text.replace(settings_.password, QStringLiteral("********"));
+    return text;
+}
+
 void TDtmDBGeral::FailToOpen(const QString& why, OpenFailure kind)
 {
     if (kind == OpenFailure::Unreachable) {
@@ -326,9 +340,8 @@ void TDtmDBGeral::FailToOpen(const QString& why, OpenFailure kind)
         if (fault_.WasTold())
             FailStillUnavailable();
     }
-    QString msg = QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why);
-    if (!settings_.password.isEmpty())
-        msg.replace(settings_.password, QStringLiteral("********"));
+    const QString msg = Masked(QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why));
+    qCWarning(lcData).noquote() << msg;
     if (kind == OpenFailure::Unreachable)
         faultMessage_ = msg;
     throw EDatabaseError(AnsiString::FromQString(msg));
@@ -649,6 +662,9 @@ QString TDtmDBGeral::NoteFailure(const QSqlError& error)
         return error.text();
     if (!fault_.Active())
         faultSince_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    if (!fault_.Active())
+        qCWarning(lcData).noquote() << QStringLiteral("conexão perdida com a base de dados %1: %2")
+                                           .arg(settings_.Describe(), Masked(error.text()));
     fault_.SessionLost(NowMs());
     NoteUnavailable();
     if (fault_.WasTold())

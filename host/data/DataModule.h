@@ -152,6 +152,8 @@ private:
     // The message of a connection that could not open, with the password masked; in a fault
     // already told, the short text instead.
     [[noreturn]] void FailToOpen(const QString& why, OpenFailure kind);
+    // The text with the password replaced.
+    QString Masked(QString text) const;
     // The short text of a fault the user has been told of, and its throw.
     QString StillUnavailableText() const;
     [[noreturn]] void FailStillUnavailable();

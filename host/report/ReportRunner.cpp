@@ -3,6 +3,7 @@
 #include "report/ReportExportPrint.h"
 #include "report/ReportPreview.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Log.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -30,6 +31,10 @@ QWidget* DialogParent(const TReportDesignerDialog& dialog)
 void RunReportEngine(TReportDesignerDialog& dialog, const AnsiString& sql, TParams& params,
                      TReportDesignerDialog::Action action)
 {
+    qCInfo(lcReport).noquote() << QStringLiteral("relatório %1 \"%2\" (%3)")
+                                      .arg(dialog.ReportCode.ToQString(), TitleOf(dialog),
+                                           action == TReportDesignerDialog::Action::Preview ? QStringLiteral("prévia")
+                                                                                            : QStringLiteral("impressão"));
     ReportRun run = ReportRun::From(TitleOf(dialog), sql.ToQString(), params, dialog.Definition);
     run.fileNameParts = dialog.FileNameParts;
     std::unique_ptr<ReportSession> session;

@@ -1,4 +1,5 @@
 #include "toolkit/Forms.h"
+#include "toolkit/Log.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/FocusProtocol.h"
 #include "toolkit/ModalDialog.h"
@@ -382,10 +383,13 @@ void TApplication::HandleException(std::exception_ptr error)
     } catch (const EAbort&) {
         // Its message has been shown already.
     } catch (const Exception& e) {
+        qCWarning(lcUi).noquote() << Scrub(e.Message().ToQString());
         ShowErrorMessage(e.Message());
     } catch (const std::exception& e) {
+        qCWarning(lcUi).noquote() << Scrub(QString::fromUtf8(e.what()));
         ShowErrorMessage(AnsiString::FromUtf8(e.what()));
     } catch (...) {
+        qCWarning(lcUi) << "Erro inesperado.";
         ShowErrorMessage("Erro inesperado.");
     }
 }
