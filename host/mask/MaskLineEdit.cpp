@@ -1,5 +1,8 @@
 #include "mask/MaskLineEdit.h"
 
+#include <QStyle>
+#include <QStyleOptionFrame>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -74,6 +77,70 @@ void MaskLineEdit::setEditMask(const QString &editMask)
     updateValidator();
     m_updating = false;
     setMaskedText(text);
+    fitWidestText();
+}
+
+QString MaskLineEdit::widestText(const QFontMetrics &metrics) const
+{
+    static const QString candidates =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    static const QString digits = candidates.left(10);
+    QString inputs;
+    for (int i = 0; i < m_mask.inputCount(); ++i) {
+        // A position that takes any character holds a number as stored: its digits.
+        const QString &offered = m_mask.accepts(i, QChar(u'%')) ? digits : candidates;
+        QChar widest = m_mask.blank();
+        int width = -1;
+        for (QChar c : offered)
+            if (const auto stored = m_mask.acceptChar(i, c); stored && metrics.horizontalAdvance(*stored) > width) {
+                widest = *stored;
+                width = metrics.horizontalAdvance(*stored);
+            }
+        inputs += widest;
+    }
+    return m_mask.displayFromInputs(inputs);
+}
+
+int MaskLineEdit::textRoom() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    return r.width() - margins.left() - margins.right() - 2 * kTextSideMargin;
+}
+
+void MaskLineEdit::fitWidestText()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    QFont base = font();
+    base.setStretch(QFont::Unstretched);
+    QFont wanted = base;
+    if (isMasked() && width() > 0) {
+        // The form file gives the field its width for another font: the widest text the
+        // mask takes is drawn narrower, as little as needed, rather than cut.
+        const int room = textRoom();
+        const int needed = QFontMetrics(base).horizontalAdvance(widestText(QFontMetrics(base)));
+        if (needed > room && room > 0) {
+            for (int stretch = std::max(kMinStretch, room * 100 / needed); stretch >= kMinStretch; --stretch) {
+                wanted.setStretch(stretch);
+                const QFontMetrics narrow(wanted);
+                if (narrow.horizontalAdvance(widestText(narrow)) <= room)
+                    break;
+            }
+        }
+    }
+    if (wanted.stretch() != font().stretch())
+        setFont(wanted);
+    m_fitting = false;
+}
+
+void MaskLineEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    fitWidestText();
 }
 
 QString MaskLineEdit::maskedText() const

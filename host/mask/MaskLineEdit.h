@@ -28,6 +28,9 @@
 // - maskedTextChanged() fires exactly once for every change of maskedText(),
 //   whatever made it, and never otherwise: setting the same text, or a mask that
 //   shows the same text differently, fires nothing.
+// - A masked field whose widest text (every position at its widest character) is wider
+//   than the room its geometry gives draws with a horizontally narrowed font, just enough
+//   (down to 80 %), so that a date or a CNPJ is never shown cut at the form's sizes.
 // - setMaxLength and maxLength hide QLineEdit's; set the limit through this class
 //   (or its "maxLength" property), not through a QLineEdit pointer.
 
@@ -65,6 +68,10 @@ public:
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int maxLength);
 
+    // The widest display text the mask takes in that font: each input position's widest
+    // character among digits and letters (digits for a position that takes anything).
+    QString widestText(const QFontMetrics &metrics) const;
+
 #ifndef QT_NO_CONTEXTMENU
     // The field's context menu (the caller owns it): QLineEdit's standard one, with its
     // translated texts, whose editing commands keep the mask's rule.
@@ -78,6 +85,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A masked field whose widest text is wider than its room draws it with a narrower font.
+    void resizeEvent(QResizeEvent *event) override;
 #ifndef QT_NO_CONTEXTMENU
     void contextMenuEvent(QContextMenuEvent *event) override;
 #endif
@@ -88,6 +97,13 @@ private:
         return !m_mask.isEmpty();
     }
     bool handleMaskedKey(QKeyEvent *event);
+    void fitWidestText();
+    // The width the text has: the contents less the frame, the text margins and the two
+    // pixels QLineEdit keeps on either side.
+    int textRoom() const;
+    static constexpr int kTextSideMargin = 2;
+    static constexpr int kMinStretch = 80;
+    bool m_fitting = false;
     void onTextChanged();
     void announceIfChanged();
     void updateValidator();
