@@ -238,6 +238,8 @@ std::pair<QString, QString> ReportLayout::CutCell(size_t column, const QString& 
     const auto x = [&](qsizetype pos) { return line.cursorToX(static_cast<int>(pos)); };
     // [from, to) as shown: whole when it fits, otherwise cut where the ellipsis still fits.
     const auto shown = [&](qsizetype from, qsizetype to) {
+        while (to > from && text.at(to - 1).isSpace())
+            --to;
         if (x(to) - x(from) <= width)
             return text.mid(from, to - from);
         const qsizetype cut = LongestFitting(layout, x, from, to, width - ellipsis_);
@@ -274,43 +276,42 @@ void ReportLayout::Shape(ShownCell& cell, size_t column, const QString& text) co
     auto layout = std::make_shared<QTextLayout>(text, bodyFont_);
     layout->setCacheEnabled(true);
     LayOutOneLine(*layout);
-    if (layout->lineCount() > 0 && layout->lineAt(0).naturalTextWidth() > width && Wraps(column)) {
-        // Broken where the strings of a printed page break, into two lines of the same
-        // shaping: laying the lines out again does not shape the text again.
-        const QTextLine whole = layout->lineAt(0);
-        const auto x = [&](qsizetype pos) { return whole.cursorToX(static_cast<int>(pos)); };
-        const qsizetype rest = LineBreak(*layout, text, x, width).second;
-        // A line as wide as the text up to there breaks there: nothing after it fits, and
-        // it is a blank's end or, mid-word, the longest start that fits.
-        const double firstWidth = x(rest) - x(0) + 0.01;
-        layout->clearLayout();
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout->setTextOption(option);
-        layout->beginLayout();
-        QTextLine first = layout->createLine();
-        first.setLineWidth(firstWidth);
-        first.setPosition(QPointF(0, 0));
-        QTextLine second = layout->createLine();
-        if (second.isValid()) {
-            second.setLineWidth(1e9);
-            second.setPosition(QPointF(0, bodyLine_ * 0.85));
+    cell.shaped = layout;
+    cell.lineCount = 0;
+    if (layout->lineCount() == 0)
+        return;
+    const QTextLine line = layout->lineAt(0);
+    const auto x = [&](qsizetype pos) { return line.cursorToX(static_cast<int>(pos)); };
+    const qsizetype size = text.size();
+    // The stretch [from, to) as shown, as CutCell shows it.
+    const auto add = [&](qsizetype from, qsizetype to) {
+        while (to > from && text.at(to - 1).isSpace())
+            --to;
+        ShownLine shown{x(from), x(to) - x(from), false};
+        if (shown.width > width) {
+            qsizetype cut = LongestFitting(*layout, x, from, to, width - ellipsis_);
+            while (cut > from && text.at(cut - 1).isSpace())
+                --cut;
+            shown = {x(from), x(cut) - x(from), true};
         }
-        layout->endLayout();
+        cell.lines[cell.lineCount++] = shown;
+    };
+    if (x(size) - x(0) <= width) {
+        cell.lines[cell.lineCount++] = {x(0), x(size) - x(0), false};
+        cell.whole = true;
+        return;
     }
-    for (int i = 0; i < layout->lineCount() && i < 2; ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (line.naturalTextWidth() <= width)
-            continue;
-        // Cut where the ellipsis still fits, blanks before it dropped.
-        const auto x = [&](qsizetype pos) { return line.cursorToX(static_cast<int>(pos)); };
-        const qsizetype start = line.textStart();
-        qsizetype fits = LongestFitting(*layout, x, start, start + line.textLength(), width - ellipsis_);
-        while (fits > start && text.at(fits - 1).isSpace())
-            --fits;
-        cell.cut[i] = x(fits) - x(start);
+    if (!Wraps(column)) {
+        add(0, size);
+        return;
     }
-    cell.shaped = std::move(layout);
+    const auto [cut, rest] = LineBreak(*layout, text, x, width);
+    qsizetype start = 0;
+    while (start < cut && text.at(start).isSpace())
+        ++start;
+    add(start, cut);
+    if (rest < size)
+        add(rest, size);
 }
 
 void ReportLayout::LeavePage(int page) const
@@ -330,29 +331,34 @@ void ReportLayout::LeavePage(int page) const
 void ReportLayout::DrawShaped(QPainter& painter, size_t column, const ShownCell& cell, double y) const
 {
     const ColumnBox& box = boxes_[column];
-    const QTextLayout& layout = *cell.shaped;
-    const int lines = layout.lineCount();
+    const QTextLine line = cell.shaped->lineAt(0);
     // Each line sits in the middle of its line's height, as a line of text drawn in a cell.
-    const double lineBox = lines > 1 ? bodyLine_ : rowHeight_;
-    double top = y + (lineBox - bodyAscentDescent_) / 2;
-    if (lines > 1)
+    double top = y + ((cell.lineCount > 1 ? bodyLine_ : rowHeight_) - bodyAscentDescent_) / 2;
+    if (cell.lineCount > 1)
         top += (rowHeight_ - 2 * bodyLine_ * 0.85) / 2 - bodyLine_ * 0.075;
-    for (int i = 0; i < lines; ++i) {
-        const QTextLine line = layout.lineAt(i);
-        const double shown = cell.cut[i] >= 0 ? cell.cut[i] + ellipsis_ : line.naturalTextWidth();
+    for (int i = 0; i < cell.lineCount; ++i, top += bodyLine_ * 0.85) {
+        const ShownLine& shown = cell.lines[i];
+        const double wide = shown.width + (shown.ellipsis ? ellipsis_ : 0);
         const double left =
-            IsNumeric(columns_[column]) ? box.left + box.width - kCellPadding - shown : box.left + kCellPadding;
-        const QPointF at(left, top);
-        if (cell.cut[i] < 0) {
+            IsNumeric(columns_[column]) ? box.left + box.width - kCellPadding - wide : box.left + kCellPadding;
+        const QPointF at(left - shown.from - line.x(), top - line.y());
+        if (cell.whole) {
             line.draw(&painter, at);
             continue;
         }
-        const QRectF lineRect = line.naturalTextRect().translated(at);
         painter.save();
-        painter.setClipRect(QRectF(lineRect.left(), lineRect.top(), cell.cut[i], lineRect.height()), Qt::IntersectClip);
+        painter.setClipRect(QRectF(left, top - bodyLine_, shown.width, 3 * bodyLine_), Qt::IntersectClip);
         line.draw(&painter, at);
         painter.restore();
-        painter.drawText(QPointF(lineRect.left() + cell.cut[i], lineRect.top() + line.ascent()), QString(QChar(0x2026)));
+        if (shown.ellipsis) {
+            if (!ellipsisShaped_) {
+                ellipsisShaped_ = std::make_shared<QTextLayout>(QString(QChar(0x2026)), bodyFont_);
+                ellipsisShaped_->setCacheEnabled(true);
+                LayOutOneLine(*ellipsisShaped_);
+            }
+            const QTextLine dots = ellipsisShaped_->lineAt(0);
+            dots.draw(&painter, QPointF(left + shown.width - dots.x(), top - dots.y()));
+        }
     }
 }
 

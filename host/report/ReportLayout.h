@@ -69,17 +69,24 @@ private:
     void DrawLine(QPainter& painter, size_t column, const QString& shown, double y) const;
     // What a body cell shows of a text: its line, or its two lines when it wraps, each cut
     // with an ellipsis where it does not fit. On the screen (a raster painter) the text is
-    // shaped once, laid out in its line or two, and drawn as shaped; a device that is
-    // handed text (a PDF, a printer) gets the lines as strings. Remembered per column while
-    // the page that showed it is shown and a few thousand others besides: a report repeats
-    // its names, places and operations row after row, and shaping the text is most of what
-    // painting a page costs.
+    // shaped once, on one line, and each line the cell shows is a stretch of that shaping,
+    // drawn where the line goes and clipped to its stretch; a device that is handed text (a
+    // PDF, a printer) gets the lines as strings. Both break and cut at the same places.
+    // Remembered per column while the page that showed it is shown and a few thousand others
+    // besides: a report repeats its names, places and operations row after row, and shaping
+    // the text is most of what painting a page costs.
+    struct ShownLine {
+        double from = 0, width = 0;  // the stretch of the shaped line, in layout units
+        bool ellipsis = false;       // followed by "…"
+    };
     struct ShownCell {
         QString first, second;  // as strings; second empty: one line
         bool hasStrings = false;
-        std::shared_ptr<QTextLayout> shaped;  // on the screen: the text in its line or two
-        double cut[2] = {-1, -1};             // where an ellipsis ends a shaped line, -1 none
-        int page = 0;                         // the page that showed it last
+        std::shared_ptr<QTextLayout> shaped;  // on the screen: the whole text on one line
+        ShownLine lines[2];
+        int lineCount = 0;
+        bool whole = false;  // one line, the whole text: drawn without a clip
+        int page = 0;        // the page that showed it last
     };
     ShownCell& BodyCellText(size_t column, const QString& text, int page) const;
     void Shape(ShownCell& cell, size_t column, const QString& text) const;
@@ -114,6 +121,7 @@ private:
     double rowHeight_ = 0;
     std::vector<std::vector<QString>> filterLines_;              // filter items as wrapped into lines
     double bodyAscentDescent_ = 0;
+    mutable std::shared_ptr<QTextLayout> ellipsisShaped_;  // "…" in the body font
     double ellipsis_ = 0;                                        // width of "…" in the body font
     mutable std::vector<QHash<QString, ShownCell>> shownCells_;  // per column
     mutable int shownPage_ = -1;
