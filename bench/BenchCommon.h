@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class BenchProgram {
@@ -75,3 +76,16 @@ void RunTool(const QString& program, const QStringList& arguments, const QString
              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 // The largest peak of the tools run so far in MiB, 0 when none ran.
 double ToolPeakMiB();
+
+// The monotonic clock in nanoseconds, the same in every process.
+long long MonotonicNs();
+
+// A program run to its end with this one's environment, its standard output and error read
+// together; its peak memory is the kernel's account of the ended child.
+struct ProgramRun {
+    long long startNs = 0;  // MonotonicNs() just before the process was made
+    std::string output;
+    int exitStatus = -1;  // -1 when it did not exit
+    double peakMiB = 0;
+};
+ProgramRun RunProgram(const std::vector<std::string>& argv);

@@ -23,11 +23,13 @@
 // first-page-rows, the same without the window; FirstPageWorkItem.h), sort-first, sort-pause,
 // sort-scroll-pause, clear-pause and search-reconnect (the list's order, its reading on and its
 // return to the whole list, how long each stops the window, and the list's connection opened
-// again; ListViewWorkItem.h). DATABASE is what
+// again; ListViewWorkItem.h), tab-check, dialog-end and preview-first-page (timed through the
+// real client by its scenario marks; ClientItems.h). DATABASE is what
 // the client's --database takes, the password in KWZ_DB_PASSWORD.
 
 #include "BarePgStream.h"
 #include "BenchCommon.h"
+#include "ClientItems.h"
 #include "CsvWorkItem.h"
 #include "FirstPageWorkItem.h"
 #include "ListViewWorkItem.h"
@@ -48,13 +50,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -87,61 +82,23 @@ QSqlQuery Bare(const QString& sql, const std::vector<QVariant>& values)
     return BareQuery(dtmDBGeral->Database(), sql, values);
 }
 
-long long NowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
 struct Started {
     double ms = -1;      // from before the process was made to its `shown` mark
     double peakMiB = 0;  // its peak resident set over its whole life
 };
 
-// Starts the program with the arguments and the environment of this one, reads its standard
-// output and error to their end and waits for it. Its `shown NS` line (on the monotonic
-// clock, the same in every process) against this process's clock just before the start is
-// the time to the first paint; the kernel's account of the ended child gives its peak memory.
+// Runs the program; its `shown NS` line (on the monotonic clock, the same in every process)
+// against this process's clock just before the start is the time to the first paint.
 Started StartOne(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        throw Exception("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    pid_t pid = 0;
-    const long long start = NowNs();
-    const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (failed) {
-        close(out[0]);
-        throw Exception(AnsiString("cannot start " + argv[0]));
-    }
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const ProgramRun run = RunProgram(argv);
     Started started;
-    started.peakMiB = usage.ru_maxrss / 1024.0;
-    const size_t at = text.find("shown ");
-    if (at != std::string::npos && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        started.ms = (std::atoll(text.c_str() + at + 6) - start) / 1e6;
+    started.peakMiB = run.peakMiB;
+    const size_t at = run.output.find("shown ");
+    if (at != std::string::npos && run.exitStatus == 0)
+        started.ms = (std::atoll(run.output.c_str() + at + 6) - run.startNs) / 1e6;
     else
-        throw Exception(AnsiString(argv[0] + " did not show its window: " + text));
+        throw Exception(AnsiString(argv[0] + " did not show its window: " + run.output));
     return started;
 }
 
@@ -167,8 +124,10 @@ int main(int argc, char** argv)
     if (program.UsageError())
         return 2;
     TApplication& application = program.Application();
-    const std::string item = program.Arg(0).toStdString();
+    const std::string named = program.Arg(0).toStdString();
     const bool client = program.Arg(1) == QLatin1String("client");
+    // An item timed through the real client may share its bare side with another item.
+    const std::string item = client ? named : BareSideOf(named);
     const int runs = program.IntArg(3, 7);
     const DatabaseSettings settings = program.DatabaseArg(2);
     try {
@@ -183,6 +142,16 @@ int main(int argc, char** argv)
         num.next();
         const QString lastNumber = num.value(0).toString();
         num = QSqlQuery();
+
+        if (IsClientItem(item)) {
+            QSqlQuery name = Bare(QStringLiteral("SELECT NMRAZSOCCLIE FROM CLIENTE WHERE CDCLIENTE = ?"), {lastCode});
+            name.next();
+            const ClientFacts facts{lastNumber, name.value(0).toString()};
+            name = QSqlQuery();
+            const ClientFigures figures = RunClientItem(item, client, program.Arg(2).toStdString(), runs, facts);
+            std::printf("%.3f %.1f\n", figures.ms, figures.peakMiB);
+            return 0;
+        }
 
         if (item == "startup" || item == "startup-xcb" || item == "startup-text") {
             const std::string platform = item == "startup-xcb" ? "xcb" : "offscreen";

@@ -21,7 +21,11 @@
 # named) exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite), and first-page opens the KWZ360 report's preview on its first
 # page over the same documents (first-page-rows: its rows without the window); the other items
-# work on registers of SIZE customers. The lookup dialog's items (sort-first, sort-pause,
+# work on registers of SIZE customers. tab-check, dialog-end and preview-first-page time the
+# real client (kwz-client with a scenario of their own, its --step-times marks; bench/ClientItems.h):
+# Tab out of a customer field with its check against Tab out of a date field, End in the lookup
+# dialog against Qt's driver reading the list to its end, and Visualizar to the preview's first
+# page painted against first-page's bare side. The lookup dialog's items (sort-first, sort-pause,
 # sort-scroll-pause, clear-pause) and search-reconnect run only when named.
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
 # end against libpq alone streaming the rows) runs on PostgreSQL only.
@@ -33,7 +37,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows"
+items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows tab-check dialog-end preview-first-page"
 named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
@@ -111,12 +115,14 @@ run_all() {
     file=""
     others=${items//csv-fetch/}
     others=${others//csv/}
+    others=${others//preview-first-page/}
     others=${others//first-page-rows/}
     others=${others//first-page/}
     if [ -n "${others// /}" ] || [ -n "$start_items" ] || [ "$engines" != sqlite ]; then file=$(register "$n"); fi
     # The servers get the documents beside the registers, when an item of the documents runs.
     docs=$file
-    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* || " $items " == *" first-page "* || " $items " == *" first-page-rows "* ]]; then
+    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* || " $items " == *" first-page "* || " $items " == *" first-page-rows "* ||
+          " $items " == *" preview-first-page "* ]]; then
       docs=$(documents "$n")
     fi
     for engine in ${engines//,/ }; do
@@ -141,6 +147,10 @@ run_all() {
           csv|csv-fetch|first-page|first-page-rows)
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
+          preview-first-page)
+            if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs" "$quick_runs"; else row "$item" "$size" "$engine" "$url" "$quick_runs"; fi
+            ;;
+          tab-check) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
           search-reconnect) [ "$engine" != sqlite ] && row "$item" "$size" "$engine" "$url" "$start_runs" ;;
           check-number|check-code|list-first) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
