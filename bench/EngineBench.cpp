@@ -47,8 +47,8 @@ struct Query {
         for (const char* name : fields) {
             auto* f = new TADOIBStringField(query.get());
             f->SetName(std::string("fld") + name);
-            f->FieldName = name;
-            f->DisplayLabel = name;
+            f->FieldName = AnsiString::FromBytes(name);
+            f->DisplayLabel = AnsiString::FromBytes(name);
             query->ChildDeclared(f);
         }
         source.DataSet = query.get();

@@ -70,7 +70,7 @@ std::unique_ptr<TADOIBQuery> MakeQuery(const std::vector<AnsiString>& sql, const
     q->SetSQL(sql);
     for (const char* name : fields) {
         auto* f = new TADOIBStringField(q.get());
-        f->FieldName = name;
+        f->FieldName = AnsiString::FromBytes(name);
         q->ChildDeclared(f);
     }
     return q;

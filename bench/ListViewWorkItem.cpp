@@ -46,7 +46,7 @@ struct ListQuery {
         query->SetSQL({AnsiString::FromQString(sql)});
         for (const char* name : fields) {
             auto* f = new TADOIBStringField(query.get());
-            f->FieldName = name;
+            f->FieldName = AnsiString::FromBytes(name);
             query->ChildDeclared(f);
         }
         source.DataSet = query.get();

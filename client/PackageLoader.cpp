@@ -29,7 +29,7 @@ QString PackageText(const char* text)
         return {};
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8.decode(QByteArrayView(text, qsizetype(std::strlen(text))));
-    return utf8.hasError() ? AnsiString(text).ToQString() : decoded;
+    return utf8.hasError() ? AnsiString::FromBytes(text).ToQString() : decoded;
 }
 
 template <class T>

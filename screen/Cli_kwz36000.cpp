@@ -61,7 +61,7 @@ void TfrmRelatorioCTe::FormClose(TObject* sender, TCloseAction& action)
 
 void TfrmRelatorioCTe::Fail(const char* key)
 {
-    Consiste::MensErro(msgPadrao->Msg(key), true);
+    Consiste::MensErro(msgPadrao->Msg(AnsiString::FromBytes(key)), true);
     throw EAbort();  // not reached: MensErro raises
 }
 

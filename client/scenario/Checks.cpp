@@ -206,7 +206,7 @@ StepResult CheckParam(const ScenarioStep& step, const PackageLoader& loader)
     const TReportDesignerDialog* runner = RunnerOf(loader, &failure);
     if (!runner)
         return failure;
-    const TParam* param = runner->LastParams().FindParam(AnsiString::FromQString(step.name).Bytes());
+    const TParam* param = runner->LastParams().FindParam(std::string(AnsiString::FromQString(step.name).Bytes()));
     const QString got = !param            ? QStringLiteral("absent")
                         : param->IsNull() ? QStringLiteral("null")
                                           : Quoted(param->AsString().ToQString());

@@ -583,7 +583,7 @@ StepResult ScenarioRunner::RunAction(const ScenarioStep& step)
     case StepKind::Declare: {
         std::vector<std::string> names;
         for (const QString& name : step.texts)
-            names.push_back(AnsiString::FromQString(name).Bytes());
+            names.emplace_back(AnsiString::FromQString(name).Bytes());
         declared_ = std::move(names);
         return StepResult::Done();
     }

@@ -15,7 +15,7 @@ AnsiString Ajusta(const AnsiString& code, int width)
     const AnsiString trimmed = code.Trim();
     if (trimmed.IsEmpty() || trimmed.Length() >= width)
         return trimmed;
-    return AnsiString(std::string(static_cast<size_t>(width - trimmed.Length()), '0') + trimmed.Bytes());
+    return AnsiString(std::string(static_cast<size_t>(width - trimmed.Length()), '0').append(trimmed.Bytes()));
 }
 
 AnsiString PictPess(const AnsiString& type)

@@ -33,7 +33,7 @@ T iif(bool condition, const T& whenTrue, const T& whenFalse)
 }
 inline AnsiString iif(bool condition, const char* whenTrue, const char* whenFalse)
 {
-    return AnsiString(condition ? whenTrue : whenFalse);
+    return AnsiString::FromBytes(condition ? whenTrue : whenFalse);
 }
 
 QDate PriDiaMes(const QDate& date);

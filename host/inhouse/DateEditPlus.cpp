@@ -158,7 +158,7 @@ bool TDateEditPlus::ShowsInvalidDate() const
 std::optional<AnsiString> TDateEditPlus::PropertyText(const std::string& prop) const
 {
     if (prop == "InvalidMark")
-        return AnsiString(ShowsInvalidDate() ? "True" : "False");
+        return ShowsInvalidDate() ? AnsiString("True") : AnsiString("False");
     return TMaskEdit::PropertyText(prop);
 }
 

@@ -385,7 +385,7 @@ std::string LookupDialog::ColumnName(int column) const
     const auto& fields = model_->Fields();
     if (column < 0 || column >= static_cast<int>(fields.size()))
         return {};
-    return fields[static_cast<size_t>(column)]->FieldName.Bytes();
+    return std::string(fields[static_cast<size_t>(column)]->FieldName.Bytes());
 }
 
 TListView LookupDialog::WantedView() const

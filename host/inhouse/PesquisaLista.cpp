@@ -27,9 +27,9 @@ void PesquisaLista(TDataSource* source, const AnsiString& keyField, const AnsiSt
     if (!source || !source->DataSet)
         return;
     TADOIBQuery* query = source->DataSet;
-    TField* key = query->FieldByName(keyField.Bytes());
+    TField* key = query->FieldByName(std::string(keyField.Bytes()));
     std::set<std::string> incoming;
-    std::stringstream in(list.Bytes());
+    std::stringstream in{std::string(list.Bytes())};
     for (std::string item; std::getline(in, item, ',');)
         if (!item.empty())
             incoming.insert(item);
@@ -38,7 +38,7 @@ void PesquisaLista(TDataSource* source, const AnsiString& keyField, const AnsiSt
     std::vector<int> marked;
     if (!incoming.empty()) {
         for (int row = 0; query->MoveTo(row); ++row)
-            if (incoming.count(key->AsString().Bytes()))
+            if (incoming.count(std::string(key->AsString().Bytes())))
                 marked.push_back(row);
     }
     const auto chosen = ShowSelectionList(source, title, marked);

@@ -57,5 +57,5 @@ TReportDesignerDialog::Outcome TReportDesignerDialog::Run(const AnsiString& chos
 
 bool ExistParam(TParams* params, const AnsiString& name)
 {
-    return params && params->FindParam(name.Bytes()) != nullptr;
+    return params && params->FindParam(std::string(name.Bytes())) != nullptr;
 }

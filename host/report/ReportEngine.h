@@ -32,7 +32,7 @@
 // Raised when the user cancels a long read; the operation stops with nothing left behind.
 class EReportCancelled : public Exception {
 public:
-    EReportCancelled() : Exception("Operação cancelada pelo usuário.") {}
+    EReportCancelled() : Exception(AnsiString::FromUtf8("Operação cancelada pelo usuário.")) {}
 };
 
 // Progress of a long pass: called every so many rows with the rows read; returning false

@@ -43,8 +43,9 @@ AnsiString AnsiString::FromQString(const QString& text)
 QString AnsiString::ToQString() const
 {
     QString out;
-    out.reserve(static_cast<qsizetype>(bytes_.size()));
-    for (char b : bytes_)
+    const std::string_view bytes = Bytes();
+    out.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char b : bytes)
         out.append(Cp1252ToUnicode(static_cast<unsigned char>(b)));
     return out;
 }
@@ -55,14 +56,28 @@ AnsiString AnsiString::SubString(int index, int count) const
         index = 1;
     if (index > Length() || count <= 0)
         return {};
-    return AnsiString(bytes_.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count)));
+    return AnsiString(std::string(Bytes().substr(static_cast<size_t>(index - 1), static_cast<size_t>(count))));
 }
 
 AnsiString AnsiString::Trim() const
 {
-    const auto first = bytes_.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
+    const std::string_view bytes = Bytes();
+    const auto first = bytes.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
         return {};
-    const auto last = bytes_.find_last_not_of(" \t\r\n");
-    return AnsiString(bytes_.substr(first, last - first + 1));
+    const auto last = bytes.find_last_not_of(" \t\r\n");
+    return AnsiString(std::string(bytes.substr(first, last - first + 1)));
+}
+
+AnsiString& AnsiString::operator+=(const AnsiString& other)
+{
+    if (text_.index() == 0) {
+        std::string joined(std::get<0>(text_));
+        joined += other.Bytes();
+        text_ = std::move(joined);
+    } else {
+        // append copes with a text appended to itself.
+        std::get<1>(text_).append(other.Bytes());
+    }
+    return *this;
 }

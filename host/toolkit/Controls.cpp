@@ -199,9 +199,9 @@ bool TControl::IsShowingAndEnabled() const
 std::optional<AnsiString> TControl::PropertyText(const std::string& prop) const
 {
     if (prop == "Enabled")
-        return AnsiString(enabled_ ? "True" : "False");
+        return enabled_ ? AnsiString("True") : AnsiString("False");
     if (prop == "Visible")
-        return AnsiString(visible_ ? "True" : "False");
+        return visible_ ? AnsiString("True") : AnsiString("False");
     if (prop == "Color")
         return AnsiString(color_.name);
     if (prop == "Hint")

@@ -348,7 +348,7 @@ std::optional<AnsiString> TButtonControl::PropertyText(const std::string& prop) 
     if (prop == "Caption")
         return caption_;
     if (prop == "Checked")
-        return AnsiString(Checked() ? "True" : "False");
+        return Checked() ? AnsiString("True") : AnsiString("False");
     return TWinControl::PropertyText(prop);
 }
 

@@ -102,7 +102,7 @@ void TfrmRelatorioCTe::rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
     };
     for (const auto& [box, letter] : statusLetters)
         if (box->Checked())
-            statuses += letter;
+            statuses += AnsiString::FromBytes(letter);
     statuses += "_";
 
     ParameterValues values = {

@@ -20,7 +20,7 @@ int PrintOnPrinter(const ReportSession& session, const ReportLayout& layout, QPr
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw Exception("Não foi possível iniciar a impressão.");
+        throw Exception(AnsiString::FromUtf8("Não foi possível iniciar a impressão."));
     try {
         const int pages = PaintReport(session, layout, printer, painter, progress, range);
         painter.end();

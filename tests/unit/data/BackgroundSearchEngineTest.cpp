@@ -54,7 +54,7 @@ protected:
         q->SetSQL(sql);
         for (const char* name : {"CDCLIENTE", "NRINSJURCLIE", "NMRAZSOCCLIE"}) {
             auto* f = new TADOIBStringField(q.get());
-            f->FieldName = AnsiString(name);
+            f->FieldName = AnsiString::FromBytes(name);
             q->ChildDeclared(f);
         }
         return q;

@@ -48,10 +48,10 @@ std::unique_ptr<TADOIBQuery> Check(TDtmDBGeral& module, const char* sql)
 {
     auto q = std::make_unique<TADOIBQuery>(nullptr);
     q->SetModule(&module);
-    q->SetSQL({AnsiString(sql)});
+    q->SetSQL({AnsiString::FromBytes(sql)});
     for (const char* name : {"CDCLIENTE", "NMRAZSOCCLIE"}) {
         auto* f = new TADOIBStringField(q.get());
-        f->FieldName = AnsiString(name);
+        f->FieldName = AnsiString::FromBytes(name);
         q->ChildDeclared(f);
     }
     return q;

@@ -59,7 +59,7 @@ std::unique_ptr<TADOIBQuery> Query(const std::vector<AnsiString>& sql)
     q->SetSQL(sql);
     for (const char* name : {"CDCLIENTE", "NMRAZSOCCLIE"}) {
         auto* f = new TADOIBStringField(q.get());
-        f->FieldName = AnsiString(name);
+        f->FieldName = AnsiString::FromBytes(name);
         q->ChildDeclared(f);
     }
     return q;

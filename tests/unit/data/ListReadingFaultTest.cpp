@@ -30,7 +30,7 @@ std::unique_ptr<TADOIBQuery> ListQuery()
     q->SetCacheBlocks(64, 4);
     for (const char* name : {"CDCLIENTE", "NRINSJURCLIE"}) {
         auto* f = new TADOIBStringField(q.get());
-        f->FieldName = AnsiString(name);
+        f->FieldName = AnsiString::FromBytes(name);
         q->ChildDeclared(f);
     }
     return q;

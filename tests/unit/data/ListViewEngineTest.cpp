@@ -37,7 +37,7 @@ protected:
         q->SetSQL(sql);
         for (const char* name : {"CDCLIENTE", "NRINSJURCLIE", "NMRAZSOCCLIE", "NMFANTCLIE"}) {
             auto* f = new TADOIBStringField(q.get());
-            f->FieldName = AnsiString(name);
+            f->FieldName = AnsiString::FromBytes(name);
             q->ChildDeclared(f);
         }
         return q;

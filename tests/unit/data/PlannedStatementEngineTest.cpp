@@ -42,7 +42,7 @@ void Collect(const FormNode& node, std::vector<Statement>& out)
         for (const FormNode& child : node.children)
             for (const auto& p : child.properties)
                 if (p.name == "FieldName")
-                    s.fields.push_back(p.value.string.Bytes());
+                    s.fields.emplace_back(p.value.string.Bytes());
         out.push_back(std::move(s));
     }
     for (const FormNode& child : node.children)

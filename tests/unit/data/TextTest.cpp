@@ -88,7 +88,7 @@ TEST_F(Text, TheCustomerCheckByNumberReadsTheNameBackByteForByte)
         auto q = Open(kCustomerCheck, {{"P_CDCLIENTE", std::nullopt}, {"P_NRINSJURCLIE", c.number}}, kCustomerFields);
 
         ASSERT_FALSE(q->IsEmpty());
-        EXPECT_EQ(q->FieldByName("CDCLIENTE")->AsString(), AnsiString(c.code));
+        EXPECT_EQ(q->FieldByName("CDCLIENTE")->AsString(), AnsiString::FromBytes(c.code));
         EXPECT_EQ(q->FieldByName("NMRAZSOCCLIE")->AsString(), AnsiString::FromUtf8(c.name));
         EXPECT_FALSE(q->Next());
     }

@@ -70,14 +70,20 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, EventsWhileLoading,
     ::testing::Values(
         EventCase{"edit_text_set", "  object ctl: TEdit\n    OnChange = Fired\n  end\n",
-                  [](TComponent& c) { As<TEdit>(c).SetText(As<TEdit>(c).Text() == "a" ? "b" : "a"); }},
-        EventCase{"mask_edit_text_set", "  object ctl: TMaskEdit\n    EditMask = '99;0; '\n    OnChange = Fired\n  end\n",
-                  [](TComponent& c) { As<TMaskEdit>(c).SetText(As<TMaskEdit>(c).Text() == "1" ? "2" : "1"); }},
+                  [](TComponent& c) {
+                      As<TEdit>(c).SetText(As<TEdit>(c).Text() == "a" ? AnsiString("b") : AnsiString("a"));
+                  }},
+        EventCase{"mask_edit_text_set",
+                  "  object ctl: TMaskEdit\n    EditMask = '99;0; '\n    OnChange = Fired\n  end\n",
+                  [](TComponent& c) {
+                      As<TMaskEdit>(c).SetText(As<TMaskEdit>(c).Text() == "1" ? AnsiString("2") : AnsiString("1"));
+                  }},
         EventCase{"edit_change_run", "  object ctl: TEdit\n    OnChange = Fired\n  end\n",
                   [](TComponent& c) { As<TEdit>(c).DoChange(); }},
-        EventCase{"combo_box_picked",
-                  "  object ctl: TComboBox\n    Items.Strings = (\n      'A'\n      'B')\n    OnChange = Fired\n  end\n",
-                  [](TComponent& c) { emit qobject_cast<QComboBox*>(As<TComboBox>(c).Widget())->activated(1); }},
+        EventCase{
+            "combo_box_picked",
+            "  object ctl: TComboBox\n    Items.Strings = (\n      'A'\n      'B')\n    OnChange = Fired\n  end\n",
+            [](TComponent& c) { emit qobject_cast<QComboBox*>(As<TComboBox>(c).Widget())->activated(1); }},
         EventCase{"check_box_pressed", "  object ctl: TCheckBox\n    OnClick = Fired\n  end\n",
                   [](TComponent& c) { As<TCheckBox>(c).Click(); }},
         EventCase{"radio_button_pressed", "  object ctl: TRadioButton\n    OnClick = Fired\n  end\n",

@@ -14,7 +14,7 @@ class AjustaTest : public ::testing::TestWithParam<AjustaCase> {};
 TEST_P(AjustaTest, PadsWithZerosAndKeepsBlankBlank)
 {
     const AjustaCase& c = GetParam();
-    EXPECT_EQ(Consiste::Ajusta(c.code, c.width).Bytes(), c.expected);
+    EXPECT_EQ(Consiste::Ajusta(AnsiString::FromBytes(c.code), c.width).Bytes(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, AjustaTest,
@@ -38,7 +38,7 @@ TEST(PictPess, EachTypeHasAMaskThatKeepsTheBareNumber)
     EXPECT_EQ(Consiste::PictPess("F").Bytes(), "000.000.000-00;0;_");
     EXPECT_EQ(Consiste::PictPess("J").Bytes(), ">AA.AAA.AAA/AAAA-00;0;_");
     for (const char* other : {"I", "O", "X", ""})
-        EXPECT_NE(Consiste::PictPess(other).Bytes().find(";0;"), std::string::npos) << other;
+        EXPECT_NE(Consiste::PictPess(AnsiString::FromBytes(other)).Bytes().find(";0;"), std::string::npos) << other;
 }
 
 struct NotaCase {
@@ -52,7 +52,7 @@ class NotaDigitosTest : public ::testing::TestWithParam<NotaCase> {};
 TEST_P(NotaDigitosTest, NotesOnlyACpfOrCnpjWhoseDigitsDoNotMatch)
 {
     const NotaCase& c = GetParam();
-    const AnsiString note = Consiste::NotaDigitos(c.type, c.number);
+    const AnsiString note = Consiste::NotaDigitos(AnsiString::FromBytes(c.type), AnsiString::FromBytes(c.number));
     EXPECT_EQ(note.ToQString(), c.noted ? QStringLiteral("dígito verificador não confere") : QString())
         << c.type << " " << c.number;
 }

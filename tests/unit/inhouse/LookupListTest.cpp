@@ -288,7 +288,7 @@ TEST(LookupList, TextHandlersReadTheRowBeingShown)
         SCOPED_TRACE(row);
         const int typeRow = kClientRows - 1 - row;
         EXPECT_EQ(shownNumbers[row], QString::fromLatin1(numbers[row]));
-        EXPECT_EQ(cells[row], AnsiString(numbers[row]));
+        EXPECT_EQ(cells[row], AnsiString::FromBytes(numbers[row]));
         EXPECT_EQ(shownTypes[row], TypeName(std::string(1, letters[typeRow])).ToQString());
     }
 }

@@ -31,7 +31,7 @@ struct TestQuery {
     {
         auto* f = new TADOIBStringField(query.get());
         f->SetName(query->Name() + name);
-        f->FieldName = name;
+        f->FieldName = AnsiString::FromBytes(name);
         f->DisplayLabel = label;
         f->DisplayWidth = displayWidth;
         f->Visible = visible;

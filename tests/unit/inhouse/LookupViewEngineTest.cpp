@@ -50,7 +50,7 @@ struct LargeList {
         query->SetSQL(kLarge);
         for (const char* name : {"CDCLIENTE", "NRINSJURCLIE", kJoinedName}) {
             auto* f = new TADOIBStringField(query.get());
-            f->FieldName = name;
+            f->FieldName = AnsiString::FromBytes(name);
             query->ChildDeclared(f);
         }
         source.DataSet = query.get();
@@ -100,7 +100,7 @@ std::optional<int> InList(LargeList& list, const char* title, const std::functio
             dialog->reject();
     };
     QTimer::singleShot(0, poll);
-    const std::optional<int> chosen = ShowLookupList(&list.source, title);
+    const std::optional<int> chosen = ShowLookupList(&list.source, AnsiString::FromBytes(title));
     EXPECT_TRUE(ran);
     return chosen;
 }

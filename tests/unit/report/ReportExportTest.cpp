@@ -300,6 +300,26 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PrintedRange,
                          ::testing::Values(RangeCase{0, 0, -1}, RangeCase{2, 3, 2}, RangeCase{1, 1, 1},
                                            RangeCase{5, 5, 1}, RangeCase{4, 999, -2}));
 
+// The texts of a print that did not start and of a cancelled run, as the user reads them:
+// accented, not their UTF-8 bytes taken for code page 1252 ("NÃ£o foi possÃ­vel").
+TEST(ReportMessages, ReadAsWritten)
+{
+    ReportTestDatabase db({});
+    ReportSession session(MakeRun(kSeries, {{"P_N", "10"}}, SeriesDefinition()));
+    const ReportLayout layout(session.Run(), session.Columns());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QStringLiteral("/nonexistent-folder/p.pdf"));
+    QString printed;
+    try {
+        PrintReport(session, layout, printer);
+    } catch (const Exception& e) {
+        printed = e.Message().ToQString();
+    }
+    EXPECT_EQ(printed, QStringLiteral("Não foi possível iniciar a impressão."));
+    EXPECT_EQ(EReportCancelled().Message().ToQString(), QStringLiteral("Operação cancelada pelo usuário."));
+}
+
 TEST(CountReportRows, CountsByAPassOrTakesTheCacheCount)
 {
     ReportTestDatabase db({});

@@ -65,7 +65,7 @@ protected:
 
     // The runner as a screen owns it: the parameters come from its BeforeGetQueryParams.
     ReportPreview* RunPreview(const QString& sql, std::optional<ReportDefinition> definition,
-                              std::map<std::string, AnsiString> values)
+                              std::map<std::string, std::string> values)
     {
         TReportDesignerDialog runner(nullptr);
         runner.ReportCode = "TST";
@@ -73,7 +73,7 @@ protected:
         runner.BeforeGetQueryParams = [&](TParams* params, bool&) {
             for (const auto& [name, value] : values)
                 if (ExistParam(params, name))
-                    params->ParamByName(name)->SetAsVariant(value);
+                    params->ParamByName(name)->SetAsVariant(AnsiString(value));
         };
         EXPECT_EQ(runner.Run(AnsiString::FromQString(sql), TReportDesignerDialog::Action::Preview),
                   TReportDesignerDialog::Outcome::Ran);

@@ -108,7 +108,7 @@ public:
     }
     void cbbTipoChange(TObject*)
     {
-        lblTrocas->SetCaption(AnsiString(std::to_string(std::stoi(lblTrocas->Caption().Bytes()) + 1)));
+        lblTrocas->SetCaption(AnsiString(std::to_string(std::stoi(std::string(lblTrocas->Caption().Bytes())) + 1)));
     }
     void rpddPadraoBeforeGetQueryParams(TParams* params, bool&)
     {
