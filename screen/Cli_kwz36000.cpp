@@ -116,38 +116,89 @@ void TfrmRelatorioCTe::RegisterHandlers()
     KWZ_HANDLER(TNotifyEvent, btpTipoOperClick);
     KWZ_HANDLER(TFieldGetTextEvent, qryPesqTipoOperacIDENTRSAIDOPGetText);
     KWZ_HANDLER(TGetQueryParamsEvent, rpddPadraoBeforeGetQueryParams);
-#define KWZ_REGISTER(R, Reg, Suffix, SUFFIX, side)                                                                     \
-    KWZ_HANDLER(TNotifyEvent, med##Reg##R##Change);                                                                    \
-    KWZ_HANDLER(TNotifyEvent, med##Reg##R##Enter);                                                                     \
-    KWZ_HANDLER(TNotifyEvent, med##Reg##R##Exit);                                                                      \
-    KWZ_HANDLER(TPesqEvent, btn##Reg##R##BeforePesq);                                                                  \
-    KWZ_HANDLER(TNotifyEvent, btn##Reg##R##AfterPesq);
-#define KWZ_ROLE(R, Group, Stem)                                                                                       \
-    KWZ_HANDLER(TNotifyEvent, cbbSel##R##Change);                                                                      \
-    KWZ_PARTY_REGISTERS(KWZ_REGISTER, R)
-#define KWZ_LOOKUP(R, Reg, Suffix, SUFFIX, side)                                                                       \
-    KWZ_HANDLER(TFieldGetTextEvent, qryPesq##Reg##IDTPIJUR##SUFFIX##GetText);                                          \
-    KWZ_HANDLER(TFieldGetTextEvent, qryPesq##Reg##NRINSJUR##SUFFIX##GetText);
-    KWZ_PARTY_ROLES(KWZ_ROLE)
-    KWZ_PARTY_REGISTERS(KWZ_LOOKUP, )
-#undef KWZ_LOOKUP
-#undef KWZ_ROLE
-#undef KWZ_REGISTER
-#define KWZ_PLACE(G, Stem)                                                                                             \
-    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Change);                                                                   \
-    KWZ_HANDLER(TNotifyEvent, medCdPais##G##Exit);                                                                     \
-    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Change);                                                                 \
-    KWZ_HANDLER(TNotifyEvent, medSgEstado##G##Exit);                                                                   \
-    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Change);                                                              \
-    KWZ_HANDLER(TNotifyEvent, medCdMunicipio##G##Exit);                                                                \
-    KWZ_HANDLER(TPesqEvent, btnPais##G##BeforePesq);                                                                   \
-    KWZ_HANDLER(TNotifyEvent, btnPais##G##AfterPesq);                                                                  \
-    KWZ_HANDLER(TPesqEvent, btnEstado##G##BeforePesq);                                                                 \
-    KWZ_HANDLER(TNotifyEvent, btnEstado##G##AfterPesq);                                                                \
-    KWZ_HANDLER(TPesqEvent, btnMunicipio##G##BeforePesq);                                                              \
-    KWZ_HANDLER(TNotifyEvent, btnMunicipio##G##AfterPesq);
-    KWZ_PLACE_GROUPS(KWZ_PLACE)
-#undef KWZ_PLACE
+    KWZ_HANDLER(TNotifyEvent, cbbSelRemeChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteRemeChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteRemeEnter);
+    KWZ_HANDLER(TNotifyEvent, medClienteRemeExit);
+    KWZ_HANDLER(TPesqEvent, btnClienteRemeBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnClienteRemeAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorRemeChange);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorRemeEnter);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorRemeExit);
+    KWZ_HANDLER(TPesqEvent, btnFornecedorRemeBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnFornecedorRemeAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, cbbSelExpeChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteExpeChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteExpeEnter);
+    KWZ_HANDLER(TNotifyEvent, medClienteExpeExit);
+    KWZ_HANDLER(TPesqEvent, btnClienteExpeBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnClienteExpeAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorExpeChange);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorExpeEnter);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorExpeExit);
+    KWZ_HANDLER(TPesqEvent, btnFornecedorExpeBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnFornecedorExpeAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, cbbSelReceChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteReceChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteReceEnter);
+    KWZ_HANDLER(TNotifyEvent, medClienteReceExit);
+    KWZ_HANDLER(TPesqEvent, btnClienteReceBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnClienteReceAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorReceChange);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorReceEnter);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorReceExit);
+    KWZ_HANDLER(TPesqEvent, btnFornecedorReceBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnFornecedorReceAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, cbbSelDestChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteDestChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteDestEnter);
+    KWZ_HANDLER(TNotifyEvent, medClienteDestExit);
+    KWZ_HANDLER(TPesqEvent, btnClienteDestBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnClienteDestAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorDestChange);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorDestEnter);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorDestExit);
+    KWZ_HANDLER(TPesqEvent, btnFornecedorDestBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnFornecedorDestAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, cbbSelTomaChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteTomaChange);
+    KWZ_HANDLER(TNotifyEvent, medClienteTomaEnter);
+    KWZ_HANDLER(TNotifyEvent, medClienteTomaExit);
+    KWZ_HANDLER(TPesqEvent, btnClienteTomaBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnClienteTomaAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorTomaChange);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorTomaEnter);
+    KWZ_HANDLER(TNotifyEvent, medFornecedorTomaExit);
+    KWZ_HANDLER(TPesqEvent, btnFornecedorTomaBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnFornecedorTomaAfterPesq);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqClienteIDTPIJURCLIEGetText);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqClienteNRINSJURCLIEGetText);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqFornecedorIDTPIJURFORNGetText);
+    KWZ_HANDLER(TFieldGetTextEvent, qryPesqFornecedorNRINSJURFORNGetText);
+    KWZ_HANDLER(TNotifyEvent, medCdPaisIniPrestServChange);
+    KWZ_HANDLER(TNotifyEvent, medCdPaisIniPrestServExit);
+    KWZ_HANDLER(TNotifyEvent, medSgEstadoIniPrestServChange);
+    KWZ_HANDLER(TNotifyEvent, medSgEstadoIniPrestServExit);
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipioIniPrestServChange);
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipioIniPrestServExit);
+    KWZ_HANDLER(TPesqEvent, btnPaisIniPrestServBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnPaisIniPrestServAfterPesq);
+    KWZ_HANDLER(TPesqEvent, btnEstadoIniPrestServBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnEstadoIniPrestServAfterPesq);
+    KWZ_HANDLER(TPesqEvent, btnMunicipioIniPrestServBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnMunicipioIniPrestServAfterPesq);
+    KWZ_HANDLER(TNotifyEvent, medCdPaisFimPrestServChange);
+    KWZ_HANDLER(TNotifyEvent, medCdPaisFimPrestServExit);
+    KWZ_HANDLER(TNotifyEvent, medSgEstadoFimPrestServChange);
+    KWZ_HANDLER(TNotifyEvent, medSgEstadoFimPrestServExit);
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipioFimPrestServChange);
+    KWZ_HANDLER(TNotifyEvent, medCdMunicipioFimPrestServExit);
+    KWZ_HANDLER(TPesqEvent, btnPaisFimPrestServBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnPaisFimPrestServAfterPesq);
+    KWZ_HANDLER(TPesqEvent, btnEstadoFimPrestServBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnEstadoFimPrestServAfterPesq);
+    KWZ_HANDLER(TPesqEvent, btnMunicipioFimPrestServBeforePesq);
+    KWZ_HANDLER(TNotifyEvent, btnMunicipioFimPrestServAfterPesq);
 #undef KWZ_HANDLER
 }
 

@@ -22,8 +22,9 @@ class TfrmRelatorioCTe;
 
 // The five party roles, one line each: the suffix of the role's names, the page group of its
 // notebook (nbk<Group>) and the stem of its report parameters (P_IDCAD<Stem>, P_CD<Stem>CLI,
-// P_CD<Stem>FOR). The exported variables, members, bindings, handlers and report parameters of
-// the roles are all generated from this table.
+// P_CD<Stem>FOR). The exported variables, members and bindings of the roles are generated from
+// this table; their handlers are written out, one line each, in filters/Partes.cpp, so that a
+// search for a handler's name finds it.
 #define KWZ_PARTY_ROLES(X)                                                                                             \
     X(Reme, Remetente, REMETENTE)                                                                                      \
     X(Expe, Expedidor, EXPEDIDOR)                                                                                      \
@@ -96,38 +97,6 @@ struct PartyRole {
     PartyField supplier;
 };
 
-// The handlers of a party role; every role has the same eleven, differing only in names.
-#define KWZ_PARTY_REGISTER_HANDLERS(R, Reg, Suffix, SUFFIX, side)                                                      \
-    void med##Reg##R##Change(TObject* sender);                                                                         \
-    void med##Reg##R##Enter(TObject* sender);                                                                          \
-    void med##Reg##R##Exit(TObject* sender);                                                                           \
-    void btn##Reg##R##BeforePesq(TObject* s, bool& f);                                                                 \
-    void btn##Reg##R##AfterPesq(TObject* sender);                                                                      \
-    void Vd_##Reg##R(bool mandatory);
-#define KWZ_PARTY_ROLE_HANDLERS(R, Group, Stem)                                                                        \
-    void cbbSel##R##Change(TObject* sender);                                                                           \
-    KWZ_PARTY_REGISTERS(KWZ_PARTY_REGISTER_HANDLERS, R)
-
-// The display handlers of a register's lookup list: its type letter and its number.
-#define KWZ_PARTY_LOOKUP_HANDLERS(R, Reg, Suffix, SUFFIX, side)                                                        \
-    void qryPesq##Reg##IDTPIJUR##SUFFIX##GetText(TField* sender, AnsiString& text, bool displayText);                  \
-    void qryPesq##Reg##NRINSJUR##SUFFIX##GetText(TField* sender, AnsiString& text, bool displayText);
-
-// The handlers of one end of the service; the start and the end groups are alike.
-#define KWZ_PLACE_HANDLERS(G, Stem)                                                                                    \
-    void medCdPais##G##Change(TObject* sender);                                                                        \
-    void medCdPais##G##Exit(TObject* sender);                                                                          \
-    void medSgEstado##G##Change(TObject* sender);                                                                      \
-    void medSgEstado##G##Exit(TObject* sender);                                                                        \
-    void medCdMunicipio##G##Change(TObject* sender);                                                                   \
-    void medCdMunicipio##G##Exit(TObject* sender);                                                                     \
-    void btnPais##G##BeforePesq(TObject* s, bool& f);                                                                  \
-    void btnPais##G##AfterPesq(TObject* sender);                                                                       \
-    void btnEstado##G##BeforePesq(TObject* s, bool& f);                                                                \
-    void btnEstado##G##AfterPesq(TObject* sender);                                                                     \
-    void btnMunicipio##G##BeforePesq(TObject* s, bool& f);                                                             \
-    void btnMunicipio##G##AfterPesq(TObject* sender);
-
 class TfrmRelatorioCTe : public TfrmDadosGerRel {
 public:
     explicit TfrmRelatorioCTe(TComponent* owner);
@@ -147,12 +116,103 @@ public:
     void Vd_Empresa(bool mandatory);
     void Vd_InscrEstad(bool mandatory);
 
-    // Parties
-    KWZ_PARTY_ROLES(KWZ_PARTY_ROLE_HANDLERS)
-    KWZ_PARTY_REGISTERS(KWZ_PARTY_LOOKUP_HANDLERS, )
+    // Parties: one block per role (Reme, Expe, Rece, Dest, Toma), each register in it alike.
+    void cbbSelRemeChange(TObject* sender);
+    void medClienteRemeChange(TObject* sender);
+    void medClienteRemeEnter(TObject* sender);
+    void medClienteRemeExit(TObject* sender);
+    void btnClienteRemeBeforePesq(TObject* sender, bool& flag);
+    void btnClienteRemeAfterPesq(TObject* sender);
+    void Vd_ClienteReme(bool mandatory);
+    void medFornecedorRemeChange(TObject* sender);
+    void medFornecedorRemeEnter(TObject* sender);
+    void medFornecedorRemeExit(TObject* sender);
+    void btnFornecedorRemeBeforePesq(TObject* sender, bool& flag);
+    void btnFornecedorRemeAfterPesq(TObject* sender);
+    void Vd_FornecedorReme(bool mandatory);
+    void cbbSelExpeChange(TObject* sender);
+    void medClienteExpeChange(TObject* sender);
+    void medClienteExpeEnter(TObject* sender);
+    void medClienteExpeExit(TObject* sender);
+    void btnClienteExpeBeforePesq(TObject* sender, bool& flag);
+    void btnClienteExpeAfterPesq(TObject* sender);
+    void Vd_ClienteExpe(bool mandatory);
+    void medFornecedorExpeChange(TObject* sender);
+    void medFornecedorExpeEnter(TObject* sender);
+    void medFornecedorExpeExit(TObject* sender);
+    void btnFornecedorExpeBeforePesq(TObject* sender, bool& flag);
+    void btnFornecedorExpeAfterPesq(TObject* sender);
+    void Vd_FornecedorExpe(bool mandatory);
+    void cbbSelReceChange(TObject* sender);
+    void medClienteReceChange(TObject* sender);
+    void medClienteReceEnter(TObject* sender);
+    void medClienteReceExit(TObject* sender);
+    void btnClienteReceBeforePesq(TObject* sender, bool& flag);
+    void btnClienteReceAfterPesq(TObject* sender);
+    void Vd_ClienteRece(bool mandatory);
+    void medFornecedorReceChange(TObject* sender);
+    void medFornecedorReceEnter(TObject* sender);
+    void medFornecedorReceExit(TObject* sender);
+    void btnFornecedorReceBeforePesq(TObject* sender, bool& flag);
+    void btnFornecedorReceAfterPesq(TObject* sender);
+    void Vd_FornecedorRece(bool mandatory);
+    void cbbSelDestChange(TObject* sender);
+    void medClienteDestChange(TObject* sender);
+    void medClienteDestEnter(TObject* sender);
+    void medClienteDestExit(TObject* sender);
+    void btnClienteDestBeforePesq(TObject* sender, bool& flag);
+    void btnClienteDestAfterPesq(TObject* sender);
+    void Vd_ClienteDest(bool mandatory);
+    void medFornecedorDestChange(TObject* sender);
+    void medFornecedorDestEnter(TObject* sender);
+    void medFornecedorDestExit(TObject* sender);
+    void btnFornecedorDestBeforePesq(TObject* sender, bool& flag);
+    void btnFornecedorDestAfterPesq(TObject* sender);
+    void Vd_FornecedorDest(bool mandatory);
+    void cbbSelTomaChange(TObject* sender);
+    void medClienteTomaChange(TObject* sender);
+    void medClienteTomaEnter(TObject* sender);
+    void medClienteTomaExit(TObject* sender);
+    void btnClienteTomaBeforePesq(TObject* sender, bool& flag);
+    void btnClienteTomaAfterPesq(TObject* sender);
+    void Vd_ClienteToma(bool mandatory);
+    void medFornecedorTomaChange(TObject* sender);
+    void medFornecedorTomaEnter(TObject* sender);
+    void medFornecedorTomaExit(TObject* sender);
+    void btnFornecedorTomaBeforePesq(TObject* sender, bool& flag);
+    void btnFornecedorTomaAfterPesq(TObject* sender);
+    void Vd_FornecedorToma(bool mandatory);
+    // The display of the registers' lookup lists: the type letter and the number.
+    void qryPesqClienteIDTPIJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
+    void qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool displayText);
+    void qryPesqFornecedorIDTPIJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
+    void qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool displayText);
 
-    // Places
-    KWZ_PLACE_GROUPS(KWZ_PLACE_HANDLERS)
+    // Places: the start and the end of the service alike.
+    void medCdPaisIniPrestServChange(TObject* sender);
+    void medCdPaisIniPrestServExit(TObject* sender);
+    void medSgEstadoIniPrestServChange(TObject* sender);
+    void medSgEstadoIniPrestServExit(TObject* sender);
+    void medCdMunicipioIniPrestServChange(TObject* sender);
+    void medCdMunicipioIniPrestServExit(TObject* sender);
+    void btnPaisIniPrestServBeforePesq(TObject* sender, bool& flag);
+    void btnPaisIniPrestServAfterPesq(TObject* sender);
+    void btnEstadoIniPrestServBeforePesq(TObject* sender, bool& flag);
+    void btnEstadoIniPrestServAfterPesq(TObject* sender);
+    void btnMunicipioIniPrestServBeforePesq(TObject* sender, bool& flag);
+    void btnMunicipioIniPrestServAfterPesq(TObject* sender);
+    void medCdPaisFimPrestServChange(TObject* sender);
+    void medCdPaisFimPrestServExit(TObject* sender);
+    void medSgEstadoFimPrestServChange(TObject* sender);
+    void medSgEstadoFimPrestServExit(TObject* sender);
+    void medCdMunicipioFimPrestServChange(TObject* sender);
+    void medCdMunicipioFimPrestServExit(TObject* sender);
+    void btnPaisFimPrestServBeforePesq(TObject* sender, bool& flag);
+    void btnPaisFimPrestServAfterPesq(TObject* sender);
+    void btnEstadoFimPrestServBeforePesq(TObject* sender, bool& flag);
+    void btnEstadoFimPrestServAfterPesq(TObject* sender);
+    void btnMunicipioFimPrestServBeforePesq(TObject* sender, bool& flag);
+    void btnMunicipioFimPrestServAfterPesq(TObject* sender);
     void Vd_Pais(TMaskEdit* country, TEdit* nameBox, bool mandatory);
     void Vd_Estado(TMaskEdit* country, TMaskEdit* state, TEdit* nameBox, bool mandatory);
     void Vd_Municipio(TMaskEdit* country, TMaskEdit* state, TMaskEdit* municipality, TEdit* nameBox, bool mandatory);
@@ -240,6 +300,9 @@ private:
     void OpenOperationTypes();
     void PlaceCountryChanged(PlaceGroup& place);
     void PlaceStateChanged(PlaceGroup& place);
+    void PlaceCountryChosen(PlaceGroup& place);
+    void PlaceStateChosen(PlaceGroup& place);
+    void PlaceMunicipalityChosen(PlaceGroup& place);
     void KindChanged(PartyRole& role);
     void PartyFieldChanged(PartyField& party);
     void PartyFieldEntered(PartyField& party);
@@ -250,6 +313,9 @@ private:
     void SetWithoutChange(PartyField& party, const AnsiString& mask);
     AnsiString TypeName(TField* typeField);
     AnsiString MaskedNumber(TField* typeField, TField* number);
+    // A lookup list's type and number cells, on a row of the list (an empty list shows nothing).
+    void LookupTypeText(TADOIBQuery* list, const char* typeColumn, AnsiString& text);
+    void LookupNumberText(TADOIBQuery* list, const char* typeColumn, TField* number, AnsiString& text);
 };
 
 // Runs a validator's body; any failure puts the focus back on the field and goes on.

@@ -71,59 +71,148 @@ void TfrmRelatorioCTe::PlaceStateChanged(PlaceGroup& place)
     place.municipalityName->Clear();
 }
 
-// The handlers of one group; G is IniPrestServ or FimPrestServ.
-#define KWZ_PLACE_DEFINITIONS(G, Stem)                                                                                 \
-    void TfrmRelatorioCTe::medCdPais##G##Change(TObject*)                                                              \
-    {                                                                                                                  \
-        PlaceCountryChanged(place##G);                                                                                 \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medSgEstado##G##Change(TObject*)                                                            \
-    {                                                                                                                  \
-        PlaceStateChanged(place##G);                                                                                   \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medCdMunicipio##G##Change(TObject*)                                                         \
-    {                                                                                                                  \
-        place##G.municipalityName->Clear();                                                                            \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medCdPais##G##Exit(TObject*)                                                                \
-    {                                                                                                                  \
-        Vd_Pais(place##G.country, place##G.countryName, false);                                                        \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medSgEstado##G##Exit(TObject*)                                                              \
-    {                                                                                                                  \
-        Vd_Estado(place##G.country, place##G.state, place##G.stateName, false);                                        \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::medCdMunicipio##G##Exit(TObject*)                                                           \
-    {                                                                                                                  \
-        Vd_Municipio(place##G.country, place##G.state, place##G.municipality, place##G.municipalityName, false);       \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnPais##G##BeforePesq(TObject*, bool&)                                                     \
-    {                                                                                                                  \
-        Reopen(qryPesqPais);                                                                                           \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnEstado##G##BeforePesq(TObject*, bool&)                                                   \
-    {                                                                                                                  \
-        Reopen(qryPesqEstado, {{"P_CDPAIS", place##G.country->Text()}});                                               \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnMunicipio##G##BeforePesq(TObject*, bool&)                                                \
-    {                                                                                                                  \
-        Reopen(qryPesqMunicipio,                                                                                       \
-               {{"P_CDPAIS", place##G.country->Text()}, {"P_SGESTADO", place##G.state->Text()}});                      \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnPais##G##AfterPesq(TObject*)                                                             \
-    {                                                                                                                  \
-        place##G.country->SetText(qryPesqPais->FieldByName("CDPAIS")->AsString());                                     \
-        place##G.countryName->SetText(qryPesqPais->FieldByName("NMPAIS")->AsString());                                 \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnEstado##G##AfterPesq(TObject*)                                                           \
-    {                                                                                                                  \
-        place##G.state->SetText(qryPesqEstado->FieldByName("SGESTADO")->AsString());                                   \
-        place##G.stateName->SetText(qryPesqEstado->FieldByName("NMESTADO")->AsString());                               \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btnMunicipio##G##AfterPesq(TObject*)                                                        \
-    {                                                                                                                  \
-        place##G.municipality->SetText(qryPesqMunicipio->FieldByName("CDMUNICIPIO")->AsString());                      \
-        place##G.municipalityName->SetText(qryPesqMunicipio->FieldByName("NMMUNICIPIO")->AsString());                  \
-    }
+// A row chosen in a lookup list fills the field and its name box.
+void TfrmRelatorioCTe::PlaceCountryChosen(PlaceGroup& place)
+{
+    place.country->SetText(qryPesqPais->FieldByName("CDPAIS")->AsString());
+    place.countryName->SetText(qryPesqPais->FieldByName("NMPAIS")->AsString());
+}
 
-KWZ_PLACE_GROUPS(KWZ_PLACE_DEFINITIONS)
+void TfrmRelatorioCTe::PlaceStateChosen(PlaceGroup& place)
+{
+    place.state->SetText(qryPesqEstado->FieldByName("SGESTADO")->AsString());
+    place.stateName->SetText(qryPesqEstado->FieldByName("NMESTADO")->AsString());
+}
+
+void TfrmRelatorioCTe::PlaceMunicipalityChosen(PlaceGroup& place)
+{
+    place.municipality->SetText(qryPesqMunicipio->FieldByName("CDMUNICIPIO")->AsString());
+    place.municipalityName->SetText(qryPesqMunicipio->FieldByName("NMMUNICIPIO")->AsString());
+}
+
+// The handlers the form file binds, group by group.
+// Where the service begins.
+void TfrmRelatorioCTe::medCdPaisIniPrestServChange(TObject*)
+{
+    PlaceCountryChanged(placeIniPrestServ);
+}
+
+void TfrmRelatorioCTe::medSgEstadoIniPrestServChange(TObject*)
+{
+    PlaceStateChanged(placeIniPrestServ);
+}
+
+void TfrmRelatorioCTe::medCdMunicipioIniPrestServChange(TObject*)
+{
+    placeIniPrestServ.municipalityName->Clear();
+}
+
+void TfrmRelatorioCTe::medCdPaisIniPrestServExit(TObject*)
+{
+    Vd_Pais(placeIniPrestServ.country, placeIniPrestServ.countryName, false);
+}
+
+void TfrmRelatorioCTe::medSgEstadoIniPrestServExit(TObject*)
+{
+    Vd_Estado(placeIniPrestServ.country, placeIniPrestServ.state, placeIniPrestServ.stateName, false);
+}
+
+void TfrmRelatorioCTe::medCdMunicipioIniPrestServExit(TObject*)
+{
+    Vd_Municipio(placeIniPrestServ.country, placeIniPrestServ.state, placeIniPrestServ.municipality,
+                 placeIniPrestServ.municipalityName, false);
+}
+
+void TfrmRelatorioCTe::btnPaisIniPrestServBeforePesq(TObject*, bool&)
+{
+    Reopen(qryPesqPais);
+}
+
+void TfrmRelatorioCTe::btnEstadoIniPrestServBeforePesq(TObject*, bool&)
+{
+    Reopen(qryPesqEstado, {{"P_CDPAIS", placeIniPrestServ.country->Text()}});
+}
+
+void TfrmRelatorioCTe::btnMunicipioIniPrestServBeforePesq(TObject*, bool&)
+{
+    Reopen(qryPesqMunicipio,
+           {{"P_CDPAIS", placeIniPrestServ.country->Text()}, {"P_SGESTADO", placeIniPrestServ.state->Text()}});
+}
+
+void TfrmRelatorioCTe::btnPaisIniPrestServAfterPesq(TObject*)
+{
+    PlaceCountryChosen(placeIniPrestServ);
+}
+
+void TfrmRelatorioCTe::btnEstadoIniPrestServAfterPesq(TObject*)
+{
+    PlaceStateChosen(placeIniPrestServ);
+}
+
+void TfrmRelatorioCTe::btnMunicipioIniPrestServAfterPesq(TObject*)
+{
+    PlaceMunicipalityChosen(placeIniPrestServ);
+}
+
+// Where the service ends.
+void TfrmRelatorioCTe::medCdPaisFimPrestServChange(TObject*)
+{
+    PlaceCountryChanged(placeFimPrestServ);
+}
+
+void TfrmRelatorioCTe::medSgEstadoFimPrestServChange(TObject*)
+{
+    PlaceStateChanged(placeFimPrestServ);
+}
+
+void TfrmRelatorioCTe::medCdMunicipioFimPrestServChange(TObject*)
+{
+    placeFimPrestServ.municipalityName->Clear();
+}
+
+void TfrmRelatorioCTe::medCdPaisFimPrestServExit(TObject*)
+{
+    Vd_Pais(placeFimPrestServ.country, placeFimPrestServ.countryName, false);
+}
+
+void TfrmRelatorioCTe::medSgEstadoFimPrestServExit(TObject*)
+{
+    Vd_Estado(placeFimPrestServ.country, placeFimPrestServ.state, placeFimPrestServ.stateName, false);
+}
+
+void TfrmRelatorioCTe::medCdMunicipioFimPrestServExit(TObject*)
+{
+    Vd_Municipio(placeFimPrestServ.country, placeFimPrestServ.state, placeFimPrestServ.municipality,
+                 placeFimPrestServ.municipalityName, false);
+}
+
+void TfrmRelatorioCTe::btnPaisFimPrestServBeforePesq(TObject*, bool&)
+{
+    Reopen(qryPesqPais);
+}
+
+void TfrmRelatorioCTe::btnEstadoFimPrestServBeforePesq(TObject*, bool&)
+{
+    Reopen(qryPesqEstado, {{"P_CDPAIS", placeFimPrestServ.country->Text()}});
+}
+
+void TfrmRelatorioCTe::btnMunicipioFimPrestServBeforePesq(TObject*, bool&)
+{
+    Reopen(qryPesqMunicipio,
+           {{"P_CDPAIS", placeFimPrestServ.country->Text()}, {"P_SGESTADO", placeFimPrestServ.state->Text()}});
+}
+
+void TfrmRelatorioCTe::btnPaisFimPrestServAfterPesq(TObject*)
+{
+    PlaceCountryChosen(placeFimPrestServ);
+}
+
+void TfrmRelatorioCTe::btnEstadoFimPrestServAfterPesq(TObject*)
+{
+    PlaceStateChosen(placeFimPrestServ);
+}
+
+void TfrmRelatorioCTe::btnMunicipioFimPrestServAfterPesq(TObject*)
+{
+    PlaceMunicipalityChosen(placeFimPrestServ);
+}

@@ -144,36 +144,334 @@ void TfrmRelatorioCTe::ValidateParty(PartyField& party, bool mandatory)
     });
 }
 
-#define KWZ_PARTY_REGISTER_DEFINITIONS(R, Reg, Suffix, SUFFIX, side)                                                   \
-    void TfrmRelatorioCTe::med##Reg##R##Change(TObject*)                                                               \
-    {                                                                                                                  \
-        PartyFieldChanged(role##R.side);                                                                               \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::med##Reg##R##Enter(TObject*)                                                                \
-    {                                                                                                                  \
-        PartyFieldEntered(role##R.side);                                                                               \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::med##Reg##R##Exit(TObject*)                                                                 \
-    {                                                                                                                  \
-        PartyFieldLeft(role##R.side);                                                                                  \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btn##Reg##R##BeforePesq(TObject*, bool&)                                                    \
-    {                                                                                                                  \
-        PartyLookupOpened(role##R.side);                                                                               \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::btn##Reg##R##AfterPesq(TObject*)                                                            \
-    {                                                                                                                  \
-        PartyLookupChosen(role##R.side);                                                                               \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::Vd_##Reg##R(bool mandatory)                                                                 \
-    {                                                                                                                  \
-        ValidateParty(role##R.side, mandatory);                                                                        \
-    }
-#define KWZ_PARTY_ROLE_DEFINITIONS(R, Group, Stem)                                                                     \
-    void TfrmRelatorioCTe::cbbSel##R##Change(TObject*)                                                                 \
-    {                                                                                                                  \
-        KindChanged(role##R);                                                                                          \
-    }                                                                                                                  \
-    KWZ_PARTY_REGISTERS(KWZ_PARTY_REGISTER_DEFINITIONS, R)
+// The handlers the form file binds, role by role: each names its role and register and
+// hands them to the shared step.
+// Remetente.
+void TfrmRelatorioCTe::cbbSelRemeChange(TObject*)
+{
+    KindChanged(roleReme);
+}
 
-KWZ_PARTY_ROLES(KWZ_PARTY_ROLE_DEFINITIONS)
+void TfrmRelatorioCTe::medClienteRemeChange(TObject*)
+{
+    PartyFieldChanged(roleReme.customer);
+}
+
+void TfrmRelatorioCTe::medClienteRemeEnter(TObject*)
+{
+    PartyFieldEntered(roleReme.customer);
+}
+
+void TfrmRelatorioCTe::medClienteRemeExit(TObject*)
+{
+    PartyFieldLeft(roleReme.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteRemeBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleReme.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteRemeAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleReme.customer);
+}
+
+void TfrmRelatorioCTe::Vd_ClienteReme(bool mandatory)
+{
+    ValidateParty(roleReme.customer, mandatory);
+}
+
+void TfrmRelatorioCTe::medFornecedorRemeChange(TObject*)
+{
+    PartyFieldChanged(roleReme.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorRemeEnter(TObject*)
+{
+    PartyFieldEntered(roleReme.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorRemeExit(TObject*)
+{
+    PartyFieldLeft(roleReme.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorRemeBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleReme.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorRemeAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleReme.supplier);
+}
+
+void TfrmRelatorioCTe::Vd_FornecedorReme(bool mandatory)
+{
+    ValidateParty(roleReme.supplier, mandatory);
+}
+
+// Expedidor.
+void TfrmRelatorioCTe::cbbSelExpeChange(TObject*)
+{
+    KindChanged(roleExpe);
+}
+
+void TfrmRelatorioCTe::medClienteExpeChange(TObject*)
+{
+    PartyFieldChanged(roleExpe.customer);
+}
+
+void TfrmRelatorioCTe::medClienteExpeEnter(TObject*)
+{
+    PartyFieldEntered(roleExpe.customer);
+}
+
+void TfrmRelatorioCTe::medClienteExpeExit(TObject*)
+{
+    PartyFieldLeft(roleExpe.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteExpeBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleExpe.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteExpeAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleExpe.customer);
+}
+
+void TfrmRelatorioCTe::Vd_ClienteExpe(bool mandatory)
+{
+    ValidateParty(roleExpe.customer, mandatory);
+}
+
+void TfrmRelatorioCTe::medFornecedorExpeChange(TObject*)
+{
+    PartyFieldChanged(roleExpe.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorExpeEnter(TObject*)
+{
+    PartyFieldEntered(roleExpe.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorExpeExit(TObject*)
+{
+    PartyFieldLeft(roleExpe.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorExpeBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleExpe.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorExpeAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleExpe.supplier);
+}
+
+void TfrmRelatorioCTe::Vd_FornecedorExpe(bool mandatory)
+{
+    ValidateParty(roleExpe.supplier, mandatory);
+}
+
+// Recebedor.
+void TfrmRelatorioCTe::cbbSelReceChange(TObject*)
+{
+    KindChanged(roleRece);
+}
+
+void TfrmRelatorioCTe::medClienteReceChange(TObject*)
+{
+    PartyFieldChanged(roleRece.customer);
+}
+
+void TfrmRelatorioCTe::medClienteReceEnter(TObject*)
+{
+    PartyFieldEntered(roleRece.customer);
+}
+
+void TfrmRelatorioCTe::medClienteReceExit(TObject*)
+{
+    PartyFieldLeft(roleRece.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteReceBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleRece.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteReceAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleRece.customer);
+}
+
+void TfrmRelatorioCTe::Vd_ClienteRece(bool mandatory)
+{
+    ValidateParty(roleRece.customer, mandatory);
+}
+
+void TfrmRelatorioCTe::medFornecedorReceChange(TObject*)
+{
+    PartyFieldChanged(roleRece.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorReceEnter(TObject*)
+{
+    PartyFieldEntered(roleRece.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorReceExit(TObject*)
+{
+    PartyFieldLeft(roleRece.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorReceBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleRece.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorReceAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleRece.supplier);
+}
+
+void TfrmRelatorioCTe::Vd_FornecedorRece(bool mandatory)
+{
+    ValidateParty(roleRece.supplier, mandatory);
+}
+
+// Destinatário.
+void TfrmRelatorioCTe::cbbSelDestChange(TObject*)
+{
+    KindChanged(roleDest);
+}
+
+void TfrmRelatorioCTe::medClienteDestChange(TObject*)
+{
+    PartyFieldChanged(roleDest.customer);
+}
+
+void TfrmRelatorioCTe::medClienteDestEnter(TObject*)
+{
+    PartyFieldEntered(roleDest.customer);
+}
+
+void TfrmRelatorioCTe::medClienteDestExit(TObject*)
+{
+    PartyFieldLeft(roleDest.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteDestBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleDest.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteDestAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleDest.customer);
+}
+
+void TfrmRelatorioCTe::Vd_ClienteDest(bool mandatory)
+{
+    ValidateParty(roleDest.customer, mandatory);
+}
+
+void TfrmRelatorioCTe::medFornecedorDestChange(TObject*)
+{
+    PartyFieldChanged(roleDest.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorDestEnter(TObject*)
+{
+    PartyFieldEntered(roleDest.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorDestExit(TObject*)
+{
+    PartyFieldLeft(roleDest.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorDestBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleDest.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorDestAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleDest.supplier);
+}
+
+void TfrmRelatorioCTe::Vd_FornecedorDest(bool mandatory)
+{
+    ValidateParty(roleDest.supplier, mandatory);
+}
+
+// Tomador.
+void TfrmRelatorioCTe::cbbSelTomaChange(TObject*)
+{
+    KindChanged(roleToma);
+}
+
+void TfrmRelatorioCTe::medClienteTomaChange(TObject*)
+{
+    PartyFieldChanged(roleToma.customer);
+}
+
+void TfrmRelatorioCTe::medClienteTomaEnter(TObject*)
+{
+    PartyFieldEntered(roleToma.customer);
+}
+
+void TfrmRelatorioCTe::medClienteTomaExit(TObject*)
+{
+    PartyFieldLeft(roleToma.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteTomaBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleToma.customer);
+}
+
+void TfrmRelatorioCTe::btnClienteTomaAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleToma.customer);
+}
+
+void TfrmRelatorioCTe::Vd_ClienteToma(bool mandatory)
+{
+    ValidateParty(roleToma.customer, mandatory);
+}
+
+void TfrmRelatorioCTe::medFornecedorTomaChange(TObject*)
+{
+    PartyFieldChanged(roleToma.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorTomaEnter(TObject*)
+{
+    PartyFieldEntered(roleToma.supplier);
+}
+
+void TfrmRelatorioCTe::medFornecedorTomaExit(TObject*)
+{
+    PartyFieldLeft(roleToma.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorTomaBeforePesq(TObject*, bool&)
+{
+    PartyLookupOpened(roleToma.supplier);
+}
+
+void TfrmRelatorioCTe::btnFornecedorTomaAfterPesq(TObject*)
+{
+    PartyLookupChosen(roleToma.supplier);
+}
+
+void TfrmRelatorioCTe::Vd_FornecedorToma(bool mandatory)
+{
+    ValidateParty(roleToma.supplier, mandatory);
+}

@@ -18,16 +18,34 @@ AnsiString TfrmRelatorioCTe::MaskedNumber(TField* typeField, TField* number)
 }
 
 // The lookup list of one register; the type column is the row's own, beside the number.
-#define KWZ_PARTY_LOOKUP_DEFINITIONS(R, Reg, Suffix, SUFFIX, side)                                                     \
-    void TfrmRelatorioCTe::qryPesq##Reg##IDTPIJUR##SUFFIX##GetText(TField*, AnsiString& text, bool)                    \
-    {                                                                                                                  \
-        if (!qryPesq##Reg->IsEmpty())                                                                                  \
-            text = TypeName(qryPesq##Reg->FieldByName("IDTPIJUR" #SUFFIX));                                            \
-    }                                                                                                                  \
-    void TfrmRelatorioCTe::qryPesq##Reg##NRINSJUR##SUFFIX##GetText(TField* sender, AnsiString& text, bool)             \
-    {                                                                                                                  \
-        if (!qryPesq##Reg->IsEmpty())                                                                                  \
-            text = MaskedNumber(qryPesq##Reg->FieldByName("IDTPIJUR" #SUFFIX), sender);                                \
-    }
+void TfrmRelatorioCTe::LookupTypeText(TADOIBQuery* list, const char* typeColumn, AnsiString& text)
+{
+    if (!list->IsEmpty())
+        text = TypeName(list->FieldByName(typeColumn));
+}
 
-KWZ_PARTY_REGISTERS(KWZ_PARTY_LOOKUP_DEFINITIONS, )
+void TfrmRelatorioCTe::LookupNumberText(TADOIBQuery* list, const char* typeColumn, TField* number, AnsiString& text)
+{
+    if (!list->IsEmpty())
+        text = MaskedNumber(list->FieldByName(typeColumn), number);
+}
+
+void TfrmRelatorioCTe::qryPesqClienteIDTPIJURCLIEGetText(TField*, AnsiString& text, bool)
+{
+    LookupTypeText(qryPesqCliente, "IDTPIJURCLIE", text);
+}
+
+void TfrmRelatorioCTe::qryPesqClienteNRINSJURCLIEGetText(TField* sender, AnsiString& text, bool)
+{
+    LookupNumberText(qryPesqCliente, "IDTPIJURCLIE", sender, text);
+}
+
+void TfrmRelatorioCTe::qryPesqFornecedorIDTPIJURFORNGetText(TField*, AnsiString& text, bool)
+{
+    LookupTypeText(qryPesqFornecedor, "IDTPIJURFORN", text);
+}
+
+void TfrmRelatorioCTe::qryPesqFornecedorNRINSJURFORNGetText(TField* sender, AnsiString& text, bool)
+{
+    LookupNumberText(qryPesqFornecedor, "IDTPIJURFORN", sender, text);
+}
