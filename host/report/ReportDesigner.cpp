@@ -10,14 +10,14 @@ bool TReportDesignerDialog::AskParams(TParams& params)
 {
     if (!BeforeGetQueryParams)
         return true;
-    bool flag = true;
+    bool proceed = true;
     try {
-        BeforeGetQueryParams(&params, flag);
+        BeforeGetQueryParams(&params, proceed);
     } catch (...) {
         HandleCurrentException();
         return false;
     }
-    return true;
+    return proceed;
 }
 
 namespace {

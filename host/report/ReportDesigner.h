@@ -2,8 +2,10 @@
 // TReportDesignerDialog: the report runner of a report-selection screen.
 //
 // A run takes the chosen report definition, builds the parameter list of its query, raises
-// BeforeGetQueryParams with it, and runs the query only when no handler raised. The screen
-// reports a failed check only by raising; the runner then stops with nothing run.
+// BeforeGetQueryParams with it, and runs the query only when the handler neither raised nor
+// cleared the event's flag, which starts true (as a lookup button's OnBeforePesq does). The
+// screen reports a failed check only by raising, and the runner stops with nothing run; a
+// handler that clears the flag stops it without a word.
 
 #include "toolkit/Component.h"
 #include "data/Db.h"
@@ -28,7 +30,8 @@ public:
 
     // Runs the report with the statement given; returns whether the query ran.
     Outcome Run(const AnsiString& sql, Action action);
-    // Raises BeforeGetQueryParams on a list with these names; false when the handler raised.
+    // Raises BeforeGetQueryParams on a list with these names; false when the handler raised or
+    // cleared the flag.
     // Failures are shown by the application's handler, as a field exit's are.
     bool AskParams(TParams& params);
 

@@ -284,17 +284,27 @@ TEST_F(PreviewTest, ThePrintActionOpensThePrintDialogAndNoPreview)
     EXPECT_TRUE(OpenPreviews().empty());
 }
 
+// A handler stops the run by raising (the silent EAbort here) or by clearing the event's flag.
 TEST_F(PreviewTest, AStoppedRunOpensNothing)
 {
-    TReportDesignerDialog runner(nullptr);
-    runner.Definition = SeriesDefinition();
-    std::vector<std::string> messages;
-    Application->MessageHook = [&](const AnsiString& text) { messages.push_back(text.ToUtf8()); };
-    runner.BeforeGetQueryParams = [](TParams*, bool&) { throw EAbort(); };
-    EXPECT_EQ(runner.Run(AnsiString::FromQString(kSeries), TReportDesignerDialog::Action::Preview),
-              TReportDesignerDialog::Outcome::Stopped);
-    EXPECT_TRUE(OpenPreviews().empty());
-    EXPECT_TRUE(messages.empty());
+    const TGetQueryParamsEvent stoppers[] = {
+        [](TParams*, bool&) { throw EAbort(); },
+        [](TParams* params, bool& flag) {
+            params->ParamByName("P_N")->SetAsVariant("5");
+            flag = false;
+        },
+    };
+    for (const TGetQueryParamsEvent& stopper : stoppers) {
+        TReportDesignerDialog runner(nullptr);
+        runner.Definition = SeriesDefinition();
+        std::vector<std::string> messages;
+        Application->MessageHook = [&](const AnsiString& text) { messages.push_back(text.ToUtf8()); };
+        runner.BeforeGetQueryParams = stopper;
+        EXPECT_EQ(runner.Run(AnsiString::FromQString(kSeries), TReportDesignerDialog::Action::Preview),
+                  TReportDesignerDialog::Outcome::Stopped);
+        EXPECT_TRUE(OpenPreviews().empty());
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 bool WaitForCount(ReportPreview* preview)
