@@ -49,6 +49,7 @@ struct State {
     QStringList secrets;
     std::unique_ptr<CappedLogFile> file;
     QString last;  // the text of the last line, so that ToFile does not say it twice
+    bool rulesGiven = false;  // QT_LOGGING_RULES is set: its lines go to standard error
 };
 
 State& TheState()
@@ -101,7 +102,7 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     oneLine.replace('\n', ' ');
     if (s.journal) {
         std::fprintf(stderr, "<%d>%s: %s\n", JournalPriority(type), category, oneLine.toLocal8Bit().constData());
-    } else if (s.options.window || type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+    } else if (s.options.window || s.rulesGiven) {
         std::fprintf(stderr, "kwz-client: %s: %s\n", category, oneLine.toLocal8Bit().constData());
     }
     if (s.file)
@@ -149,6 +150,7 @@ void Install(const Options& options)
         std::lock_guard lock(s.mutex);
         s.options = options;
         s.journal = StandardErrorIsJournal();
+        s.rulesGiven = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
         s.previous = qInstallMessageHandler(Handle);
         if (!options.file.isEmpty()) {
             const QString folder = QFileInfo(options.file).absolutePath();

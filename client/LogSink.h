@@ -4,8 +4,9 @@
 //   - Standard error. When it is the journal (systemd's JOURNAL_STREAM names it), every line
 //     with the journal's priority prefix ("<3>", "<4>", "<6>", "<7>"), so journalctl -p
 //     tells errors from the rest; otherwise a window's lines all, and a run without a window
-//     (--run-report, a scenario, --check) only warnings and errors, so that a script's
-//     standard error keeps holding its messages.
+//     (--run-report, a scenario, --check) none unless QT_LOGGING_RULES asks for some: such
+//     a run says what fails in its own messages, and a script's standard error keeps
+//     holding those alone.
 //   - For the window, also a file: $XDG_STATE_HOME/kwz-client/kwz-client.log (mode 600),
 //     kept under a size: when a line would take it over, it becomes kwz-client.log.1 (the
 //     one before is dropped) and a new file begins, so the two never hold more than twice

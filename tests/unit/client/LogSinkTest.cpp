@@ -86,7 +86,7 @@ TEST_F(LogFile, TakesOnlyTheCategoriesThatAreOn)
 }
 
 // Standard error that is the journal's stream gets every line with its priority; one that is
-// not gets a run's warnings only.
+// not gets nothing from a run without a window, unless QT_LOGGING_RULES asks.
 TEST_F(LogFile, StandardErrorThatIsTheJournalGetsPriorities)
 {
     const QString captured = dir_.filePath(QStringLiteral("stderr"));
@@ -97,14 +97,21 @@ TEST_F(LogFile, StandardErrorThatIsTheJournalGetsPriorities)
     struct stat st {};
     ::fstat(fd, &st);
     const QByteArray before = qgetenv("JOURNAL_STREAM");
-    for (const QByteArray& stream : {QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)),
-                                     QByteArray("1:2")}) {
-        qputenv("JOURNAL_STREAM", stream);
+    const QByteArray rulesBefore = qgetenv("QT_LOGGING_RULES");
+    struct Run {
+        QByteArray stream;
+        QByteArray rules;
+    };
+    for (const Run& run : {Run{QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)), {}},
+                           Run{"1:2", {}}, Run{"1:2", "kwz.data.warning=true"}}) {
+        qputenv("JOURNAL_STREAM", run.stream);
+        run.rules.isEmpty() ? qunsetenv("QT_LOGGING_RULES") : qputenv("QT_LOGGING_RULES", run.rules);
         LogSink::Install({false, {}, 0});
         qCInfo(lcReport) << "report ran";
         qCWarning(lcData) << "connection lost";
         LogSink::Uninstall();
     }
+    rulesBefore.isNull() ? qunsetenv("QT_LOGGING_RULES") : qputenv("QT_LOGGING_RULES", rulesBefore);
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -112,7 +119,7 @@ TEST_F(LogFile, StandardErrorThatIsTheJournalGetsPriorities)
     before.isNull() ? qunsetenv("JOURNAL_STREAM") : qputenv("JOURNAL_STREAM", before);
 
     EXPECT_EQ(Read(captured), QByteArray("<6>kwz.report: report ran\n<4>kwz.data: connection lost\n"
-                                         "kwz-client: kwz.data: connection lost\n"));
+                                         "kwz-client: kwz.report: report ran\nkwz-client: kwz.data: connection lost\n"));
 }
 
 }  // namespace
