@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -122,14 +123,26 @@ void MaskLineEdit::fitWidestText()
         // The form file gives the field its width for another font: the widest text the
         // mask takes is drawn narrower, as little as needed, rather than cut.
         const int room = textRoom();
-        const int needed = QFontMetrics(base).horizontalAdvance(widestText(QFontMetrics(base)));
-        if (needed > room && room > 0) {
-            for (int stretch = std::max(kMinStretch, room * 100 / needed); stretch >= kMinStretch; --stretch) {
-                wanted.setStretch(stretch);
-                const QFontMetrics narrow(wanted);
-                if (narrow.horizontalAdvance(widestText(narrow)) <= room)
-                    break;
+        // The same mask in the same font and room narrows alike, and measuring every
+        // character of every position is most of what a mask change costs: a party field
+        // takes its display mask again at every check.
+        static QHash<QString, int> known;
+        const QString key = m_mask.source() + QChar(u'\n') + base.key() + QChar(u'\n') + QString::number(room);
+        if (const auto it = known.constFind(key); it != known.cend()) {
+            wanted.setStretch(*it);
+        } else {
+            const int needed = QFontMetrics(base).horizontalAdvance(widestText(QFontMetrics(base)));
+            if (needed > room && room > 0) {
+                for (int stretch = std::max(kMinStretch, room * 100 / needed); stretch >= kMinStretch; --stretch) {
+                    wanted.setStretch(stretch);
+                    const QFontMetrics narrow(wanted);
+                    if (narrow.horizontalAdvance(widestText(narrow)) <= room)
+                        break;
+                }
             }
+            if (known.size() >= 256)
+                known.clear();
+            known.insert(key, wanted.stretch());
         }
     }
     if (wanted.stretch() != font().stretch())
