@@ -1,4 +1,6 @@
 #include "DemoDatabase.h"
+#include "toolkit/AtomicFile.h"
+#include "toolkit/Exceptions.h"
 #include "SqlScript.h"
 
 #include <QCryptographicHash>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -162,8 +163,10 @@ DemoDatabase::Ready DemoDatabase::Ensure(const QString& file, const QStringList&
                                .arg(damage, KeepAside(file));
     }
     BuildSqliteDatabase(file, sources);
-    QSaveFile hashFile(HashFileOf(file));
-    if (!hashFile.open(QIODevice::WriteOnly) || hashFile.write(wanted.toLatin1() + '\n') < 0 || !hashFile.commit())
-        throw SqlScriptError(QStringLiteral("Não foi possível gravar %1").arg(HashFileOf(file)));
+    try {
+        WriteFileAtomically(HashFileOf(file), wanted.toLatin1() + '\n');
+    } catch (const Exception& e) {
+        throw SqlScriptError(e.Message().ToQString());
+    }
     return ready;
 }

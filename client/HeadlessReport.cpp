@@ -11,6 +11,8 @@
 #include "toolkit/StdCtrls.h"
 
 #include <QElapsedTimer>
+#include "toolkit/AtomicFile.h"
+
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
@@ -84,9 +86,16 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
 {
     QElapsedTimer clock;
     clock.start();
-    const QString output = QFileInfo(request.output).absoluteFilePath();
-    if (!QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+    // "-": the export goes to standard output, and the summary line to standard error.
+    const bool toStdout = request.output == QLatin1String("-");
+    const QString output = toStdout ? request.output : QFileInfo(request.output).absoluteFilePath();
+    if (!toStdout && !QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
         Print(stderr, QStringLiteral("kwz-client: a pasta de %1 não existe.").arg(output));
+        return kHeadlessRefused;
+    }
+    // A device, a FIFO or a folder in the file's place is refused before anything runs.
+    if (const QString problem = AtomicFile::TargetProblem(output); !problem.isEmpty()) {
+        Print(stderr, QStringLiteral("kwz-client: %1").arg(AtomicWriteMessage(output, problem)));
         return kHeadlessRefused;
     }
 
@@ -184,7 +193,7 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
                                       .arg(written->rows)
                                       .arg(written->pages)
                                       .arg(clock.elapsed());
-    Print(stdout, QStringLiteral("%1: %2 %3, %4 %5, %6 s: %7")
+    Print(toStdout ? stderr : stdout, QStringLiteral("%1: %2 %3, %4 %5, %6 s: %7")
                       .arg(request.reportCode)
                       .arg(written->rows)
                       .arg(written->rows == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"))

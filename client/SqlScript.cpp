@@ -1,5 +1,7 @@
 #include "SqlScript.h"
+#include "toolkit/AtomicFile.h"
 #include "toolkit/BoundedFile.h"
+#include "toolkit/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,11 +145,19 @@ void BuildSqliteDatabase(const QString& file, const std::vector<SqlSource>& sour
 {
     static std::atomic<int> serial{0};
     const QString connection = QStringLiteral("kwz-build-%1").arg(++serial);
-    const QString part = QStringLiteral("%1.part-%2").arg(file).arg(QCoreApplication::applicationPid());
     const QFileInfo target(file);
     if (!QDir().mkpath(target.absolutePath()))
         throw SqlScriptError(QStringLiteral("Não foi possível criar a pasta %1").arg(target.absolutePath()));
-    QFile::remove(part);
+    // SQLite writes the new database by the temporary file's name (an empty file is a new
+    // database to it); the rename replaces the old file in one step, so a reader never meets
+    // half a database, and a failure leaves the old one.
+    AtomicFile atomic(file);
+    try {
+        atomic.Open();
+    } catch (const Exception& e) {
+        throw SqlScriptError(e.Message().ToQString());
+    }
+    const QString part = atomic.TemporaryPath();
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -164,13 +174,15 @@ void BuildSqliteDatabase(const QString& file, const std::vector<SqlSource>& sour
         }
     }
     QSqlDatabase::removeDatabase(connection);
+    // A rollback journal left by a failed build goes with it.
+    QFile::remove(part + QStringLiteral("-journal"));
     if (!failure.isEmpty()) {
-        QFile::remove(part);
+        atomic.Cancel();
         throw SqlScriptError(failure);
     }
-    // rename() replaces the old file in one step, so a reader never meets half a database.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
-        QFile::remove(part);
-        throw SqlScriptError(QStringLiteral("Não foi possível gravar %1").arg(file));
+    try {
+        atomic.Commit();
+    } catch (const Exception& e) {
+        throw SqlScriptError(e.Message().ToQString());
     }
 }

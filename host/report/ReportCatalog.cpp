@@ -1,5 +1,6 @@
 #include "report/ReportCatalog.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/AtomicFile.h"
 #include "toolkit/BoundedFile.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 
@@ -249,29 +249,6 @@ QString ReportCatalog::SaveCopy(const ReportDefinition& source, const QString& t
     const QByteArray bytes = text.toUtf8();
     // Written whole to a temporary file that takes the name only at the end: a full disk or
     // any other failure leaves no file, never a cut one.
-    QSaveFile f(file);
-    const auto fail = [&file](const QString& why) {
-        throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(file, why)));
-    };
-    if (!f.open(QIODevice::WriteOnly))
-        fail(f.errorString());
-    // A short write is tried again for the rest, so that a full disk ends in the system's
-    // error rather than in a count that came short.
-    for (qint64 written = 0; written < bytes.size();) {
-        const qint64 n = f.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            const QString why = f.errorString();
-            f.cancelWriting();
-            fail(why);
-        }
-        written += n;
-    }
-    if (!f.flush()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        fail(why);
-    }
-    if (!f.commit())
-        fail(f.errorString());
+    WriteFileAtomically(file, bytes);
     return file;
 }

@@ -2,26 +2,11 @@
 #include "report/ReportFileName.h"
 #include "report/ReportProgressDialog.h"
 
-#include <QSaveFile>
 
 void ReportProgressAt(const ReportProgress& progress, qint64 rows)
 {
     if (progress && !progress(rows))
         throw EReportCancelled();
-}
-
-void OpenReportFile(QSaveFile& file, const QString& path, QIODevice::OpenMode mode)
-{
-    if (!file.open(mode))
-        throw Exception(
-            AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
-}
-
-void CommitReportFile(QSaveFile& file, const QString& path)
-{
-    if (!file.commit())
-        throw Exception(
-            AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString())));
 }
 
 QString SaveReportInteractive(const ReportSession& session, QWidget* parent, const ReportSaveTexts& texts,

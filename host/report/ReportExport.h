@@ -5,9 +5,10 @@
 //
 // An export runs the report's query once more, forward only, and streams its rows to the
 // device, so a report of any size costs a page of memory. Files are written to a temporary
-// file beside the target and renamed over it only when the last row is in (QSaveFile): a
-// cancelled or failed export leaves the folder as it was, never a half-written file under the
-// name the user chose.
+// file beside the target and renamed over it only when the last row is in (toolkit/
+// AtomicFile.h, alike for every format: links written through, "-" standard output, a
+// device or FIFO refused): a cancelled or failed export leaves the folder as it was, never a
+// half-written file under the name the user chose.
 
 #include "report/ReportEngine.h"
 
@@ -15,7 +16,6 @@
 #include <QString>
 #include <functional>
 
-class QSaveFile;
 class QWidget;
 
 // Rows between two calls of a progress function.
@@ -23,11 +23,6 @@ inline constexpr int kReportProgressStep = 200;
 
 // Tells progress the rows read; throws EReportCancelled when it returns false.
 void ReportProgressAt(const ReportProgress& progress, qint64 rows);
-
-// Opens the temporary file of `file` and commits it over `path`; each throws Exception with
-// the path and the system's reason when it cannot.
-void OpenReportFile(QSaveFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::WriteOnly);
-void CommitReportFile(QSaveFile& file, const QString& path);
 
 // What an interactive save tells the user, each format in its own words.
 struct ReportSaveTexts {

@@ -4,7 +4,7 @@
 #include "report/ReportExport.h"
 
 #include <QFileDevice>
-#include <QSaveFile>
+#include "toolkit/AtomicFile.h"
 
 qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress)
 {
@@ -28,11 +28,11 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
         for (qint64 written = 0; written < chunk.size();) {
             const qint64 n = out.write(chunk.constData() + written, chunk.size() - written);
             if (n <= 0)
-                throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
+                throw ECsvWriteFailed(out.errorString());
             written += n;
         }
         if (file && !file->flush())
-            throw Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(out.errorString())));
+            throw ECsvWriteFailed(out.errorString());
         chunk.resize(0);
     };
     qint64 rows = 0;
@@ -105,13 +105,18 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
 
 qint64 SaveCsv(const ReportSession& session, const QString& path, const ReportProgress& progress)
 {
-    QSaveFile file(path);
+    AtomicFile file(path);
     // The CSV writer hands over chunks of its own: a buffer of the file's would only copy
     // them, and would turn a short write, which says no reason, into the failure.
-    OpenReportFile(file, path, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    file.Open(QIODevice::Unbuffered);
     auto pass = session.OpenPass(ReportPassValues::ServerText);
-    const qint64 rows = WriteCsv(*pass, file, progress);
-    CommitReportFile(file, path);
+    qint64 rows = 0;
+    try {
+        rows = WriteCsv(*pass, file.Device(), progress);
+    } catch (const ECsvWriteFailed& e) {
+        file.Fail(e.reason);
+    }
+    file.Commit();
     return rows;
 }
 

@@ -10,6 +10,16 @@
 class QIODevice;
 class QWidget;
 
+// A write of WriteCsv that failed, with the system's reason ("Falha ao gravar: REASON").
+class ECsvWriteFailed : public Exception {
+public:
+    explicit ECsvWriteFailed(const QString& why)
+        : Exception(AnsiString::FromQString(QStringLiteral("Falha ao gravar: %1").arg(why))), reason(why)
+    {
+    }
+    QString reason;
+};
+
 // The pass's rows written to `out`. Throws EReportCancelled when progress returns false.
 // Returns the rows written.
 qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress = {});

@@ -4,16 +4,16 @@
 
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include "toolkit/AtomicFile.h"
 
 int SavePdf(const ReportSession& session, const ReportLayout& layout, const QString& path,
             const ReportProgress& progress)
 {
-    QSaveFile file(path);
-    OpenReportFile(file, path);
+    AtomicFile file(path);
+    file.Open();
     int pages = 0;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.Device());
         writer.setResolution(300);
         writer.setPageLayout(ReportPageLayout(layout));
         writer.setTitle(session.Run().title);
@@ -30,7 +30,7 @@ int SavePdf(const ReportSession& session, const ReportLayout& layout, const QStr
         }
         painter.end();
     }
-    CommitReportFile(file, path);
+    file.Commit();
     return pages;
 }
 

@@ -1,5 +1,6 @@
 #include "reportscreen/FilterSet.h"
 
+#include "toolkit/AtomicFile.h"
 #include "toolkit/BoundedFile.h"
 
 #include <QCryptographicHash>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -175,14 +175,8 @@ FilterSet ReadFilterSetFile(const QString& path)
 void WriteFilterSetFile(const FilterSet& set, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(AnsiString::FromQString(
-            QStringLiteral("Não foi possível gravar o conjunto de filtros %1: %2").arg(path, file.errorString())));
-    file.write(FormatFilterSet(set).toUtf8());
-    if (!file.commit())
-        throw Exception(AnsiString::FromQString(
-            QStringLiteral("Não foi possível gravar o conjunto de filtros %1: %2").arg(path, file.errorString())));
+    // Written whole beside the old set and renamed over it: a full disk leaves the old set.
+    WriteFileAtomically(path, FormatFilterSet(set).toUtf8(), QStringLiteral("o conjunto de filtros"));
 }
 
 std::optional<QDate> FilterDateRule(const QString& rule, const QDate& processingDate)
@@ -316,12 +310,7 @@ bool RestoreAtOpening()
 void SetRestoreAtOpening(bool on)
 {
     QDir().mkpath(QFileInfo(OptionsFile()).absolutePath());
-    QSaveFile file(OptionsFile());
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1.").arg(OptionsFile())));
-    file.write(QByteArray("[opcoes]\nrestaurar-ao-abrir=") + (on ? "True" : "False") + "\n");
-    if (!file.commit())
-        throw Exception(AnsiString::FromQString(QStringLiteral("Não foi possível gravar %1.").arg(OptionsFile())));
+    WriteFileAtomically(OptionsFile(), QByteArray("[opcoes]\nrestaurar-ao-abrir=") + (on ? "True" : "False") + "\n");
 }
 
 }  // namespace FilterSetStore

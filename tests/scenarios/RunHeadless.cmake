@@ -10,7 +10,9 @@
 # expressions that the written file must match), SAVED_AS (the set is a named set of the
 # user's folder: SET is copied there and named on the command line), OLD_FILE (an older
 # file already stands under the output name), BEFORE (a scenario file run first, as the user,
-# on the same database and data folder). Lists are passed with "|" between items.
+# on the same database and data folder), OUTPUT_KIND (stdout: the output is "-", and the file's
+# patterns are matched against standard output; fifo: a FIFO stands under the output name,
+# and must still be one afterwards). Lists are passed with "|" between items.
 
 foreach(required CLIENT NAME SOURCE_DIR WORK_DIR REPORT SET FORMAT EXPECT_EXIT)
   if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
@@ -47,6 +49,15 @@ set(old_text "an older report, which a failed run must leave as it was\n")
 if(OLD_FILE)
   file(WRITE "${output}" "${old_text}")
 endif()
+set(output_arg "${output}")
+if(OUTPUT_KIND STREQUAL "stdout")
+  set(output_arg "-")
+elseif(OUTPUT_KIND STREQUAL "fifo")
+  execute_process(COMMAND mkfifo "${output}" RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "mkfifo ${output} failed")
+  endif()
+endif()
 
 string(REPLACE "|" ";" client_args "${CLIENT_ARGS}")
 # No -platform: a run from a script must need no display and choose the offscreen platform.
@@ -54,7 +65,7 @@ unset(ENV{QT_QPA_PLATFORM})
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
 execute_process(
-  COMMAND "${CLIENT}" --run-report "${REPORT}" --filters "${filters}" --${FORMAT} "${output}"
+  COMMAND "${CLIENT}" --run-report "${REPORT}" --filters "${filters}" --${FORMAT} "${output_arg}"
           --database "${database}" --processing-date 2026-11-30 --branch 01 --reports "${REPORTS}" ${client_args}
   WORKING_DIRECTORY "${WORK_DIR}"
   RESULT_VARIABLE result
@@ -68,7 +79,14 @@ set(faults "")
 if(NOT result STREQUAL "${EXPECT_EXIT}")
   string(APPEND faults "exit code ${result}, expected ${EXPECT_EXIT}\n")
 endif()
-if(DEFINED EXPECT_STDOUT AND NOT "${EXPECT_STDOUT}" STREQUAL "")
+if(OUTPUT_KIND STREQUAL "stdout")
+  string(REPLACE "|" ";" patterns "${EXPECT_IN_FILE}")
+  foreach(pattern IN LISTS patterns)
+    if(NOT out MATCHES "${pattern}")
+      string(APPEND faults "standard output does not match ${pattern}\n")
+    endif()
+  endforeach()
+elseif(DEFINED EXPECT_STDOUT AND NOT "${EXPECT_STDOUT}" STREQUAL "")
   if(NOT out MATCHES "^${EXPECT_STDOUT}$")
     string(APPEND faults "standard output does not match ^${EXPECT_STDOUT}$\n")
   endif()
@@ -91,7 +109,15 @@ endif()
 # The folder holds the report only after a success, the old file only after a failure, and
 # never a temporary file.
 file(GLOB left RELATIVE "${WORK_DIR}/out" "${WORK_DIR}/out/*" "${WORK_DIR}/out/.*")
-if(result EQUAL 0 OR OLD_FILE)
+if(OUTPUT_KIND STREQUAL "stdout")
+  set(expected_left "")
+elseif(OUTPUT_KIND STREQUAL "fifo")
+  set(expected_left "relatorio.${FORMAT}")
+  execute_process(COMMAND test -p "${output}" RESULT_VARIABLE still_fifo)
+  if(NOT still_fifo EQUAL 0)
+    string(APPEND faults "the FIFO under the output name was replaced\n")
+  endif()
+elseif(result EQUAL 0 OR OLD_FILE)
   set(expected_left "relatorio.${FORMAT}")
 else()
   set(expected_left "")
@@ -105,7 +131,7 @@ if(OLD_FILE AND NOT result EQUAL 0 AND EXISTS "${output}")
     string(APPEND faults "the older file under the output name changed\n")
   endif()
 endif()
-if(result EQUAL 0 AND EXISTS "${output}")
+if(result EQUAL 0 AND EXISTS "${output}" AND "${OUTPUT_KIND}" STREQUAL "")
   if(FORMAT STREQUAL "csv")
     file(READ "${output}" text)
   else()

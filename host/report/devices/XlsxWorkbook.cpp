@@ -6,7 +6,14 @@
 
 #include <QDate>
 #include <QDir>
+#include "toolkit/AtomicFile.h"
+
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -63,6 +70,35 @@ std::optional<QDate> DateOf(const QVariant& value)
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
+// libxlsxwriter prints its own "[ERROR] ..." lines to standard error; the failure reaches the
+// user once, as the export's message. While it lives, standard error goes nowhere.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // The workbook and its formats; closes (and so writes) the file once.
 class Book {
 public:
@@ -70,7 +106,10 @@ public:
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        book_ = workbook_new_opt(QFile::encodeName(tempPath).constData(), &options);
+        {
+            QuietStandardError quiet;
+            book_ = workbook_new_opt(QFile::encodeName(tempPath).constData(), &options);
+        }
         if (!book_)
             throw WriteError(target_, QStringLiteral("a planilha não pôde ser criada."));
         sheet_ = workbook_add_worksheet(book_, SheetName(sheetName).toUtf8().constData());
@@ -83,8 +122,10 @@ public:
     }
     ~Book()
     {
-        if (book_)
+        if (book_) {
+            QuietStandardError quiet;
             workbook_close(book_);
+        }
     }
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;
@@ -118,7 +159,18 @@ public:
     {
         lxw_workbook* book = book_;
         book_ = nullptr;
-        Check(workbook_close(book));
+        lxw_error error = LXW_NO_ERROR;
+        int system = 0;
+        {
+            QuietStandardError quiet;
+            errno = 0;
+            error = workbook_close(book);
+            system = errno;
+        }
+        // The zip writer's failures (a full disk) carry the system's reason in errno.
+        if (error != LXW_NO_ERROR && system != 0)
+            throw WriteError(target_, QString::fromLocal8Bit(std::strerror(system)));
+        Check(error);
     }
 
 private:
@@ -169,16 +221,14 @@ QString ColumnLetters(int col)
 qint64 WriteXlsxWorkbook(ReportPass& pass, const QString& path, const QString& sheetName, const ReportProgress& progress)
 {
     const std::vector<ReportColumn>& columns = pass.Columns();
-    const QFileInfo target(path);
-    QTemporaryFile temp(QDir(target.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temp.open())
-        throw WriteError(path, temp.errorString());
-    temp.close();  // libxlsxwriter opens the file by its name
+    // libxlsxwriter writes the workbook by the temporary file's name when it closes it.
+    AtomicFile temp(path);
+    temp.Open();
 
     std::vector<std::optional<ReportDecimal>> sums(columns.size());
     qint64 rows = 0;
     {
-        Book book(temp.fileName(), path, sheetName);
+        Book book(temp.TemporaryPath(), path, sheetName);
         for (size_t c = 0; c < columns.size(); ++c) {
             const auto col = static_cast<lxw_col_t>(c);
             WriteText(book, 0, col, columns[c].heading, book.Bold());
@@ -233,9 +283,6 @@ qint64 WriteXlsxWorkbook(ReportPass& pass, const QString& path, const QString& s
         }
         book.Close();
     }
-    // rename(2) replaces the target in one step; the temporary file is then gone.
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        throw WriteError(path, QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
+    temp.Commit();
     return rows;
 }

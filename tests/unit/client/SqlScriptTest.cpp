@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "SmallFileSystem.h"
+
 #include <ostream>
 
 namespace {
@@ -94,6 +96,38 @@ TEST_F(Database, AFailingStatementNamesItsSourceAndLineAndKeepsTheOldFile)
     EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'OLD'").toInt(), 1);
     EXPECT_EQ(SqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'T'").toInt(), 0);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.sqlite")});
+}
+
+// The demo database made again on a full disk: the old file stays, nothing else is left, and
+// the message names the file.
+TEST_F(Database, AFullDiskKeepsTheOldFileAndLeavesNothingElse)
+{
+    SmallFileSystem disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString file = disk.FilePath(QStringLiteral("demo.sqlite"));
+    BuildSqliteDatabase(file, {{"v1", "CREATE TABLE OLD (C INTEGER);"}});
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    disk.Fill();
+
+    QString message;
+    try {
+        BuildSqliteDatabase(file, {{"schema.sql", "CREATE TABLE T (C VARCHAR(200));"},
+                                   {"data.sql", "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 5000) INSERT INTO T SELECT printf('%0200d', i) FROM s;"}});
+    } catch (const SqlScriptError& e) {
+        message = e.Message();
+    }
+
+    EXPECT_TRUE(message.contains(QStringLiteral("disk is full")) || message.contains(QStringLiteral("No space left")))
+        << message.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".cheio"), QStringLiteral("demo.sqlite")}));
 }
 
 TEST_F(Database, RunsInOneTransaction)
