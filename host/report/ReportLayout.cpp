@@ -324,7 +324,7 @@ void ReportLayout::LeavePage(int page) const
         if (known.size() < 2048)
             continue;
         for (auto it = known.begin(); it != known.end();)
-            it = it->page == left ? it : known.erase(it);
+            it = it->page == left ? std::next(it) : known.erase(it);
     }
 }
 
