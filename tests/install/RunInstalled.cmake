@@ -36,6 +36,7 @@ set(usr "${root}/usr")
 foreach(file bin/kwz-client lib/kwz-client/libhost.so lib/kwz-client/kwz36000.so
              lib/kwz-client/host-report-devices.so lib/kwz-client/kwz-user-input.so
              share/kwz-client/reports/KWZ360-conhecimentos.kwzrpt share/kwz-client/db/schema-sqlite.sql
+             share/kwz-client/db/load.sh
              share/applications/br.com.kwz.client.desktop share/metainfo/br.com.kwz.client.metainfo.xml
              share/icons/hicolor/scalable/apps/br.com.kwz.client.svg
              share/icons/hicolor/256x256/apps/br.com.kwz.client.png share/man/man1/kwz-client.1.gz
