@@ -1,4 +1,5 @@
 #include "inhouse/BtnPesquisa.h"
+#include "toolkit/StdCtrls.h"
 #include "data/Db.h"
 #include "toolkit/Forms.h"
 #include "inhouse/LookupList.h"
@@ -116,7 +117,9 @@ void TBtnPesquisa::Lookup()
         Application->ShowErrorMessage(EmptyError);
         return;
     }
-    const std::optional<int> row = ShowLookupList(DataSource, Title);
+    // The list opens on what the field already holds: its code, or the start of one.
+    const auto* field = dynamic_cast<const TCustomEdit*>(associate_);
+    const std::optional<int> row = ShowLookupList(DataSource, Title, field ? field->Text() : AnsiString());
     if (!row || !query->MoveTo(*row))
         return;
     Fire(OnAfterPesq);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -263,6 +264,13 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
     case Qt::Key_Return:
     case Qt::Key_Enter: Confirm(); return true;
     case Qt::Key_Escape: reject(); return true;
+    case Qt::Key_F3:
+        // The key named in the hint line: the list ordered by the column searched.
+        if (mode_ == Mode::Single && mods == Qt::NoModifier) {
+            SortBy(currentColumn_);
+            return true;
+        }
+        break;
     case Qt::Key_Home: SetCurrent(0, currentColumn_); return true;
     case Qt::Key_End: {
         BusyCursor busy;
@@ -554,6 +562,50 @@ void LookupDialog::SortBy(int column)
     ApplyView(true);
 }
 
+int LookupDialog::OrderColumn() const
+{
+    std::string order = model_->Query()->ListView().orderColumn;
+    if (order.empty()) {
+        // The statement's own order: its last ORDER BY's first column.
+        static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        QString column;
+        for (auto it = orderBy.globalMatch(model_->Query()->SQLText().ToQString()); it.hasNext();)
+            column = it.next().captured(1);
+        order = column.toUpper().toStdString();
+    }
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!order.empty() && QString::fromStdString(ColumnName(c)).toUpper().toStdString() == order)
+            return c;
+    return -1;
+}
+
+void LookupDialog::StartAt(const QString& text)
+{
+    if (text.trimmed().isEmpty() || model_->rowCount() == 0)
+        return;
+    const int column = OrderColumn();
+    if (column < 0)
+        return;
+    // Ordered by that column ascending, the first row that starts with the text is the
+    // code itself when it is registered, and the reading stops past it when it is not.
+    const bool ordered = !descending_;
+    int row = -1;
+    {
+        const BusyCursor busy;
+        row = model_->FindStoredPrefix(column, AnsiString::FromQString(text).ToQString(), ordered);
+        model_->AnnounceFetchedRows();
+    }
+    // The row is found by the code's column; the column searched stays the one the clerk
+    // searched last in this list.
+    SetCurrent(row >= 0 ? row : CurrentRow(), currentColumn_);
+    // Scrolled to once the grid has its size.
+    QTimer::singleShot(0, this, [this] {
+        if (grid_->currentIndex().isValid())
+            grid_->scrollTo(grid_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+}
+
 void LookupDialog::Search(const QString& text, bool longer)
 {
     const bool hadMatch = searchMatched_;
@@ -640,9 +692,12 @@ void LookupDialog::UpdateOk()
 void LookupDialog::UpdateSearchHint()
 {
     const auto& fields = model_->Fields();
-    if (currentColumn_ < static_cast<int>(fields.size()))
-        search_->setPlaceholderText(
-            QStringLiteral("Pesquisar em %1").arg(fields[static_cast<size_t>(currentColumn_)]->Label().ToQString()));
+    if (currentColumn_ >= static_cast<int>(fields.size()))
+        return;
+    const QString column = fields[static_cast<size_t>(currentColumn_)]->Label().ToQString();
+    search_->setPlaceholderText(mode_ == Mode::Single
+                                    ? QStringLiteral("Pesquisar em %1 (F3: ordenar por %1)").arg(column)
+                                    : QStringLiteral("Pesquisar em %1").arg(column));
 }
 
 int LookupDialog::PageRows() const

@@ -44,6 +44,10 @@ public:
     ~LookupDialog() override;
 
     LookupModel* Model() const { return model_; }
+    // Puts the current row on the first row whose value in the list's own column (the one it
+    // is ordered by) starts with `text`, a field's text: its registered code when it has one.
+    // The whole list stays; nothing is searched.
+    void StartAt(const QString& text);
     int CurrentRow() const;
 
     // OpenList
@@ -93,6 +97,8 @@ private:
     void ReadOn();
     void SetBusy(bool busy, const QString& text = {});
     void SortBy(int column);
+    // The column the list is ordered by (the order chosen, else its statement's), or -1.
+    int OrderColumn() const;
     std::string ColumnName(int column) const;
 
     void SetCurrent(int row, int column);

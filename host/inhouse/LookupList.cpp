@@ -17,12 +17,13 @@ TADOIBQuery* QueryOf(TDataSource* source)
 }
 
 }  // namespace
-std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title)
+std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title, const AnsiString& start)
 {
     TADOIBQuery* query = QueryOf(source);
     const int before = query->RecNo();
     const TListView viewBefore = query->ListView();
     LookupDialog dialog(query, title, LookupDialog::Mode::Single, QApplication::activeWindow());
+    dialog.StartAt(start.ToQString());
     const bool accepted = ExecModal(dialog) == QDialog::Accepted;
     const int row = dialog.CurrentRow();
     // The caller's after-lookup handler reads the chosen row from the query (of the list as

@@ -13,7 +13,9 @@ class TDataSource;
 
 // Single choice: the chosen row (0-based), or nothing when the user cancelled. The query
 // stands on the chosen row afterwards; after a cancel it stands where it stood before.
-std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title);
+// `start`, a field's text, puts the current row on the first row whose value in the list's
+// ordering column starts with it (the field's code when it is registered); the list is whole.
+std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title, const AnsiString& start = {});
 
 // Multiple choice with the given rows marked at first: the marked rows in list order, or
 // nothing when the user cancelled. The first column carries the marks; Space or a double

@@ -207,6 +207,27 @@ int LookupModel::FindPrefix(int column, const QString& prefix, int from)
     }
 }
 
+int LookupModel::FindStoredPrefix(int column, const QString& prefix, bool ordered)
+{
+    if (column < 0 || column >= columnCount() || !query_->Active() || prefix.isEmpty())
+        return -1;
+    const int resultColumn = resultColumn_[static_cast<size_t>(column)];
+    for (int row = 0;; ++row) {
+        if (row >= query_->FetchedRows()) {
+            if (!query_->CanFetchMore())
+                return -1;
+            query_->FetchMore(kSearchPageRows);
+            if (row >= query_->FetchedRows())
+                return -1;
+        }
+        const QString stored = query_->ValueAt(row, resultColumn).toString();
+        if (stored.startsWith(prefix))
+            return row;
+        if (ordered && stored.left(prefix.size()) > prefix)
+            return -1;
+    }
+}
+
 void LookupModel::SetMarked(int row, bool marked)
 {
     if (marked)

@@ -62,6 +62,11 @@ public:
     // case; -1 when there is none. Reads further rows from the query as it goes, but does not
     // announce them: the caller does that once, after the search.
     int FindPrefix(int column, const QString& prefix, int from);
+    // The first row whose stored value in the column starts with `prefix` (the value as a
+    // field holds it, before any text handler formats it); -1 when there is none. When the
+    // rows come ordered by that column, ascending (`ordered`), the reading stops at the first
+    // value past the prefix. Reads further rows as it goes, without announcing them.
+    int FindStoredPrefix(int column, const QString& prefix, bool ordered);
 
     const std::vector<TField*>& Fields() const { return fields_; }
 

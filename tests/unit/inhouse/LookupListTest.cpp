@@ -657,10 +657,10 @@ TEST(LookupList, EachListRemembersTheColumnItSearched)
     });
     ShowLookupList(&q.source, "Outra lista");
 
-    EXPECT_EQ(hint, QStringLiteral("Pesquisar em Nome"));
+    EXPECT_EQ(hint, QStringLiteral("Pesquisar em Nome (F3: ordenar por Nome)"));
     EXPECT_EQ(chosen, std::optional<int>(0));
     EXPECT_EQ(q.name->AsString(), Utf8("Zeta"));
-    EXPECT_EQ(otherHint, QStringLiteral("Pesquisar em C\u00f3digo"));
+    EXPECT_EQ(otherHint, QStringLiteral("Pesquisar em C\u00f3digo (F3: ordenar por C\u00f3digo)"));
 }
 
 TEST(LookupList, ASearchCancelledLeavesTheQueryOnItsRowOfTheWholeList)
