@@ -62,9 +62,9 @@ QString ProgramVersion()
 }
 
 // The version a loaded module says it was built as; the reason when it does not hold.
-QString ModuleVersionProblem(void* handle, QString* version)
+QString ModuleVersionProblem(void* handle, const char* name, QString* version)
 {
-    const auto* symbol = handle ? static_cast<const char*>(dlsym(handle, "kwz_module_version")) : nullptr;
+    const auto* symbol = handle ? static_cast<const char*>(dlsym(handle, name)) : nullptr;
     if (!symbol)
         return QStringLiteral("o módulo não diz a sua versão (de outra instalação?)");
     *version = QString::fromLatin1(symbol);
@@ -80,7 +80,8 @@ void CheckModules(Lines& lines, const QString& packageFile, const ClientSettings
         const QString file = QDir(folder).absoluteFilePath(QStringLiteral("libhost.so"));
         void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_NOLOAD);
         QString version;
-        const QString problem = handle ? ModuleVersionProblem(handle, &version) : QString::fromLocal8Bit(dlerror());
+        const QString problem =
+            handle ? ModuleVersionProblem(handle, "kwz_host_version", &version) : QString::fromLocal8Bit(dlerror());
         const QString what = QStringLiteral("módulo libhost.so %1 (%2)").arg(version, file);
         problem.isEmpty() ? lines.Ok(what) : lines.Fail(what, problem);
         if (handle)
@@ -91,7 +92,8 @@ void CheckModules(Lines& lines, const QString& packageFile, const ClientSettings
         const QString file = QDir(folder).absoluteFilePath(QStringLiteral("host-report-devices.so"));
         void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
         QString version;
-        QString problem = handle ? ModuleVersionProblem(handle, &version) : QString::fromLocal8Bit(dlerror());
+        QString problem = handle ? ModuleVersionProblem(handle, "kwz_report_devices_version", &version)
+                                 : QString::fromLocal8Bit(dlerror());
         if (handle && problem.isEmpty() && !dlsym(handle, "kwzReportDevices"))
             problem = QStringLiteral("falta a entrada kwzReportDevices");
         const QString what = QStringLiteral("módulo host-report-devices.so %1 (%2)").arg(version, file);
@@ -105,7 +107,7 @@ void CheckModules(Lines& lines, const QString& packageFile, const ClientSettings
         const QString file = packageFile.isEmpty() ? PackageLoader::DefaultModuleFile() : packageFile;
         if (const LoadedPackage* package = loader.Load(file, &error)) {
             QString version;
-            const QString problem = ModuleVersionProblem(package->handle, &version);
+            const QString problem = ModuleVersionProblem(package->handle, "kwz_package_version", &version);
             const QString what =
                 QStringLiteral("módulo %1 %2 (%3, %4)")
                     .arg(QFileInfo(file).fileName(), version, package->ScreenCode(), file);

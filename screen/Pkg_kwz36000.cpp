@@ -57,4 +57,4 @@ __attribute__((destructor)) void DetachModule()
 }  // namespace
 
 // The version the module was built as, for kwz-client --check.
-extern "C" __attribute__((visibility("default"))) const char kwz_module_version[] = KWZ_VERSION;
+extern "C" __attribute__((visibility("default"))) const char kwz_package_version[] = KWZ_VERSION;

@@ -14,6 +14,6 @@ QString HostLibraryFolder()
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
 
-// The version the library was built as, for kwz-client --check; every module of the client
-// says its own under the same name.
-extern "C" __attribute__((visibility("default"))) const char kwz_module_version[] = KWZ_VERSION;
+// The version the library was built as, for kwz-client --check; each module of the client says
+// its own under a name of its own (a name shared by two loaded objects is one symbol twice).
+extern "C" __attribute__((visibility("default"))) const char kwz_host_version[] = KWZ_VERSION;

@@ -9,4 +9,4 @@ extern "C" __attribute__((visibility("default"))) const ReportDeviceFunctions* k
 }
 
 // The version the module was built as, for kwz-client --check.
-extern "C" __attribute__((visibility("default"))) const char kwz_module_version[] = KWZ_VERSION;
+extern "C" __attribute__((visibility("default"))) const char kwz_report_devices_version[] = KWZ_VERSION;
