@@ -7,7 +7,9 @@
 #
 # Inputs (-D): CLIENT, WORK_DIR, ARGS ("|" between arguments), DISPLAY_MODE, EXPECT_EXIT,
 # STDOUT (regex), STDOUT_NOT (regex), STDERR (regex), STDERR_LINES (count), NO_DEMO (set: no
-# demo database may exist afterwards).
+# demo database may exist afterwards), STAYS_OPEN (seconds: an interactive window, which must
+# still be running then, and is ended; EXPECT_EXIT is not checked), DEMO_MADE (set: the demo
+# database must exist afterwards).
 
 foreach(required CLIENT WORK_DIR EXPECT_EXIT)
   if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
@@ -22,16 +24,25 @@ set(display --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM)
 if(DISPLAY_MODE STREQUAL "offscreen")
   set(display QT_QPA_PLATFORM=offscreen)
 endif()
+set(timeout)
+if(STAYS_OPEN)
+  set(timeout TIMEOUT ${STAYS_OPEN})
+endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env ${display} "XDG_DATA_HOME=${WORK_DIR}/data" "XDG_CONFIG_HOME=${WORK_DIR}/config"
           "XDG_CONFIG_DIRS=${WORK_DIR}/config-dirs" "${CLIENT}" ${arguments}
   WORKING_DIRECTORY "${WORK_DIR}"
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
-  ERROR_VARIABLE errors)
+  ERROR_VARIABLE errors
+  ${timeout})
 
 set(failures)
-if(NOT result STREQUAL "${EXPECT_EXIT}")
+if(STAYS_OPEN)
+  if(NOT result MATCHES "timeout")
+    list(APPEND failures "the window did not stay open: exit ${result}")
+  endif()
+elseif(NOT result STREQUAL "${EXPECT_EXIT}")
   list(APPEND failures "exit ${result}, expected ${EXPECT_EXIT}")
 endif()
 if(DEFINED STDOUT AND NOT STDOUT STREQUAL "" AND NOT output MATCHES "${STDOUT}")
@@ -55,6 +66,9 @@ if(NO_DEMO)
   if(made)
     list(APPEND failures "the data folder holds ${made}")
   endif()
+endif()
+if(DEMO_MADE AND NOT EXISTS "${WORK_DIR}/data/kwz-client/demo.sqlite")
+  list(APPEND failures "no demo database was made")
 endif()
 if(failures)
   string(REPLACE ";" "\n  " failures "${failures}")
