@@ -24,7 +24,8 @@
 // sort-scroll-pause, clear-pause and search-reconnect (the list's order, its reading on and its
 // return to the whole list, how long each stops the window, and the list's connection opened
 // again; ListViewWorkItem.h), tab-check, dialog-end and preview-first-page (timed through the
-// real client by its scenario marks; ClientItems.h). DATABASE is what
+// real client by its scenario marks; ClientItems.h), stmt-check and stmt-list-end (the data
+// layer's reader alone against the engine's own interface; StatementWorkItem.h). DATABASE is what
 // the client's --database takes, the password in KWZ_DB_PASSWORD.
 
 #include "BarePgStream.h"
@@ -33,6 +34,7 @@
 #include "CsvWorkItem.h"
 #include "FirstPageWorkItem.h"
 #include "ListViewWorkItem.h"
+#include "StatementWorkItem.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "inhouse/LookupModel.h"
@@ -204,7 +206,7 @@ int main(int argc, char** argv)
                     TParam* number = q->ParamByName("P_NRINSJURCLIE");
                     byNumber ? code->Clear() : code->SetAsString(AnsiString::FromQString(lastCode));
                     byNumber ? number->SetAsString(AnsiString::FromQString(lastNumber)) : number->Clear();
-                    q->Open();
+                    q->Open(ReadPurpose::Check);
                     if (q->IsEmpty() || q->FieldByName("NMRAZSOCCLIE")->AsString().IsEmpty())
                         throw Exception("the last customer was not found");
                 };
@@ -296,6 +298,8 @@ int main(int argc, char** argv)
                         {QStringLiteral("%n\u00e3o h\u00e1 ningu\u00e9m%")});
                     ReadEveryValue(q);
                 };
+        } else if (std::function<void()> statement = StatementWork(item, client, kListSql, lastCode)) {
+            work = std::move(statement);
         } else {
             std::fprintf(stderr, "kwz_bench: unknown item %s\n", item.c_str());
             return 2;

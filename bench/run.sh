@@ -28,7 +28,10 @@
 # page painted against first-page's bare side. The lookup dialog's items (sort-first, sort-pause,
 # sort-scroll-pause, clear-pause) and search-reconnect run only when named.
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
-# end against libpq alone streaming the rows) runs on PostgreSQL only.
+# end against libpq alone streaming the rows) runs on PostgreSQL only. stmt-check and
+# stmt-list-end time the data layer's reader alone (no query, model or window) against the
+# engine's own prepared statement and read loop (sqlite3, libpq; Qt's driver on Firebird:
+# bench/StatementWorkItem.h).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -37,7 +40,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows tab-check dialog-end preview-first-page"
+items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows tab-check dialog-end preview-first-page stmt-check stmt-list-end"
 named=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
@@ -153,7 +156,7 @@ run_all() {
           tab-check) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
           list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
           search-reconnect) [ "$engine" != sqlite ] && row "$item" "$size" "$engine" "$url" "$start_runs" ;;
-          check-number|check-code|list-first) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
+          check-number|check-code|list-first|stmt-check) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
           *) row "$item" "$size" "$engine" "$url" ;;
         esac
       done

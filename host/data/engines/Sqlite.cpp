@@ -32,7 +32,8 @@ constexpr size_t kKeptChecks = 32;
 
 struct Prepared {
     sqlite3_stmt* stmt = nullptr;
-    QByteArray sql;
+    QString sql;
+    QStringList names;  // the result's columns, as Qt's driver names them
     bool kept = false;   // one of the connection's checks, reset and reused
     bool inUse = false;  // a reading holds it now
     quint64 used = 0;
@@ -83,7 +84,7 @@ void DropOldChecks(std::vector<PreparedPtr>& list)
 }
 
 // The statement for `sql`: a kept check not in use, or one prepared now (kept when `check`).
-PreparedPtr Prepare(sqlite3* handle, const QByteArray& sql, bool check, QSqlError* error)
+PreparedPtr Prepare(sqlite3* handle, const QString& sql, bool check, QSqlError* error)
 {
     std::vector<PreparedPtr>& list = Statements()[handle];
     if (check)
@@ -95,7 +96,8 @@ PreparedPtr Prepare(sqlite3* handle, const QByteArray& sql, bool check, QSqlErro
             }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(handle, sql.constData(), static_cast<int>(sql.size()),
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(handle, text.constData(), static_cast<int>(text.size()),
                                       check ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
     if (rc != SQLITE_OK) {
         *error = EngineError(handle, "Unable to execute statement", QSqlError::StatementError, rc);
@@ -117,6 +119,8 @@ PreparedPtr Prepare(sqlite3* handle, const QByteArray& sql, bool check, QSqlErro
     auto prepared = std::make_shared<Prepared>();
     prepared->stmt = stmt;
     prepared->sql = sql;
+    for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c)
+        prepared->names << QString::fromUtf8(sqlite3_column_name(stmt, c)).remove(QLatin1Char('"'));
     prepared->kept = check;
     prepared->inUse = true;
     prepared->used = NextUse();
@@ -141,6 +145,7 @@ QVariant CellValue(int type, const void* bytes, int length, sqlite3_int64 intege
 // bytes of an integer or a real) in one buffer.
 class SqliteRows final : public KeptRows {
 public:
+    static constexpr size_t kRowsReserved = 256;
     explicit SqliteRows(int columns) : columns_(std::max(1, columns)) {}
     int Rows() const override { return static_cast<int>(types_.size() / static_cast<size_t>(columns_)); }
     int Columns() const override { return columns_; }
@@ -164,6 +169,11 @@ public:
     }
     void AddRow(sqlite3_stmt* stmt)
     {
+        // A block is mostly filled to a list's block size: its room is made once.
+        if (types_.empty()) {
+            types_.reserve(static_cast<size_t>(columns_) * kRowsReserved);
+            ends_.reserve(static_cast<size_t>(columns_) * kRowsReserved);
+        }
         for (int c = 0; c < columns_; ++c) {
             const int type = sqlite3_column_type(stmt, c);
             types_.push_back(static_cast<unsigned char>(type));
@@ -182,6 +192,8 @@ public:
             }
             ends_.push_back(static_cast<unsigned>(bytes_.size()));
         }
+        if (types_.size() == static_cast<size_t>(columns_))
+            bytes_.reserve(bytes_.size() * kRowsReserved);
     }
 
 private:
@@ -193,11 +205,9 @@ private:
 
 class SqliteReading final : public RowReading {
 public:
-    SqliteReading(sqlite3* handle, PreparedPtr prepared) : handle_(handle), prepared_(std::move(prepared))
+    SqliteReading(sqlite3* handle, PreparedPtr prepared)
+        : handle_(handle), prepared_(std::move(prepared)), names_(prepared_->names)
     {
-        const int n = sqlite3_column_count(prepared_->stmt);
-        for (int c = 0; c < n; ++c)
-            names_ << QString::fromUtf8(sqlite3_column_name(prepared_->stmt, c)).remove(QLatin1Char('"'));
     }
     ~SqliteReading() override { Release(); }
 
@@ -312,7 +322,7 @@ std::unique_ptr<RowReading> OpenSqliteReading(const QSqlDatabase& db, const Read
                                        QStringLiteral("a conexão com a base de dados não está aberta"),
                                        QSqlError::ConnectionError));
     QSqlError error;
-    PreparedPtr prepared = Prepare(handle, statement.sql.toUtf8(), statement.purpose == ReadPurpose::Check, &error);
+    PreparedPtr prepared = Prepare(handle, statement.sql, statement.purpose == ReadPurpose::Check, &error);
     if (!prepared)
         return FailedReading(error);
     auto reading = std::make_unique<SqliteReading>(handle, std::move(prepared));
