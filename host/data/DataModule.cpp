@@ -601,6 +601,17 @@ int ReportConnectionHold::Held()
     return reportHolds;
 }
 
+TDtmDBGeral* TDtmDBGeral::Client()
+{
+    return dtmDBGeral;
+}
+
+QSqlDatabase TDtmDBGeral::ConnectionForOwnReading()
+{
+    ReleaseIdleReportConnection();
+    return Database();
+}
+
 void TDtmDBGeral::ReleaseIdleReportConnection()
 {
     if (ReportConnectionHold::Held() == 0)

@@ -86,6 +86,11 @@ class TDtmDBGeral : public TComponent {
 public:
     explicit TDtmDBGeral(const DatabaseSettings& settings);
     ~TDtmDBGeral() override;
+    // The client's data module: the one made last and still alive (the client makes one; a
+    // test stands in with its own). What a query whose form file names no connection reads
+    // through, and a report run given no module; every layer above this one is otherwise
+    // handed its module (TADOIBQuery::Module(), ReportRun::module).
+    static TDtmDBGeral* Client();
 
     // Opens the connection that the settings name; throws EDatabaseError naming the database.
     void Connect();
@@ -100,6 +105,9 @@ public:
     // lookup list's own reading, so that the client holds two connections at a time, not
     // three. The next report opens it again.
     void ReleaseIdleReportConnection();
+    // The connection that a reading on a connection of its own (data/BackgroundSearch.h) is
+    // made alike: the main one, the report's closed first when idle (as above).
+    QSqlDatabase ConnectionForOwnReading();
     // A statement failed: the next use opens the connections again. Returns the text to show
     // the user: the engine's, or, when the session was lost in a fault whose message the
     // user has already been shown, the module's short text that the database is still

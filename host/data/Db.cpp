@@ -158,7 +158,7 @@ TDtmDBGeral* TADOIBQuery::Module() const
         if (connection)
             if (auto* module = dynamic_cast<TDtmDBGeral*>(connection->Owner()))
                 return module;
-    return module_ ? module_ : dtmDBGeral;
+    return module_ ? module_ : TDtmDBGeral::Client();
 }
 
 Reader TADOIBQuery::OpenReader()

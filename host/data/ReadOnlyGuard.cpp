@@ -81,11 +81,9 @@ void ReadOnlyTransaction::Count(const QSqlDatabase& db, bool beginNow)
         if (!begin.exec(QString::fromLatin1(BeginText()))) {
             if (depth.count == 0)
                 Depths().remove(db.connectionName());
-            // A session lost shows first here: the data module notes it for the next use
-            // (the background search's connection is its own).
-            const QSqlError error = begin.lastError();
-            throw EDatabaseError(AnsiString::FromQString(
-                dtmDBGeral && dtmDBGeral->Owns(db) ? dtmDBGeral->NoteFailure(error) : error.text()));
+            // A session lost shows first here: the reader hands it to the data module that
+            // serves the connection, for the next use.
+            throw ETransactionNotBegun(begin.lastError());
         }
         depth.begun = true;
     }

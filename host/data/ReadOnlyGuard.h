@@ -10,7 +10,10 @@
 //   - Firebird: Qt's driver takes no transaction parameters; the server's grants hold (a
 //     SELECT-only user, checked by the data module when it connects).
 
+#include "toolkit/Exceptions.h"
+
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include "data/SearchText.h"
@@ -26,9 +29,23 @@ void GuardConnection(QSqlDatabase& db);
 // opened again under the same name (after a lost server) ends nothing on the new one, which
 // begins its own. Qt gives the copies of a removed connection a null driver and no name, so
 // the old one finds nothing to end. The count is the thread's own, as Qt's connections are.
+// The transaction could not begin: the engine's error, with its text as the message. A reader
+// (data/Reader.h) hands it to the data module that serves the connection.
+class ETransactionNotBegun : public EDatabaseError {
+public:
+    explicit ETransactionNotBegun(const QSqlError& error)
+        : EDatabaseError(AnsiString::FromQString(error.text())), error_(error)
+    {
+    }
+    const QSqlError& Error() const { return error_; }
+
+private:
+    QSqlError error_;
+};
+
 class ReadOnlyTransaction {
 public:
-    // Throws EDatabaseError with the server's text when the transaction cannot begin.
+    // Throws ETransactionNotBegun when the transaction cannot begin.
     explicit ReadOnlyTransaction(const QSqlDatabase& db);
     // The same, but an outermost one is only counted: the caller's first command on the
     // connection begins it, sending BeginText() ahead of its own in one round trip (a

@@ -2,6 +2,7 @@
 #include "data/DataModule.h"
 #include "data/DriverHandle.h"
 #include "data/FirebirdRows.h"
+#include "data/ReadOnlyGuard.h"
 #include "data/StatementLexer.h"
 #include "data/engines/Engines.h"
 #include "toolkit/Exceptions.h"
@@ -82,6 +83,15 @@ bool Reader::OneResultAtATime() const
 
 std::unique_ptr<RowReading> Reader::Open(const ReadStatement& statement) const
 {
+    try {
+        return OpenOnEngine(statement);
+    } catch (const ETransactionNotBegun& e) {
+        Fail(e.Error());
+    }
+}
+
+std::unique_ptr<RowReading> Reader::OpenOnEngine(const ReadStatement& statement) const
+{
     std::unique_ptr<RowReading> reading;
     const QString driver = db_.driverName();
     if (statement.skip > 0 && driver != QLatin1String("QPSQL")) {
@@ -89,7 +99,7 @@ std::unique_ptr<RowReading> Reader::Open(const ReadStatement& statement) const
         ReadStatement skipping = statement;
         skipping.sql = Skipping(statement.sql, statement.skip);
         skipping.skip = 0;
-        return Open(skipping);
+        return OpenOnEngine(skipping);
     }
     if (driver == QLatin1String("QSQLITE"))
         reading = OpenSqliteReading(db_, statement);

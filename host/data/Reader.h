@@ -138,6 +138,7 @@ public:
     void PrepareSearch() const;
 
 private:
+    std::unique_ptr<RowReading> OpenOnEngine(const ReadStatement& statement) const;
     QSqlDatabase db_;
     TDtmDBGeral* module_;
 };

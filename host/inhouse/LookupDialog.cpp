@@ -427,16 +427,13 @@ void LookupDialog::ApplyView(bool inBackground)
     const bool keepRow = KeepsRowsShown(view);
     std::vector<QVariant> kept;
     try {
-        if (inBackground && dtmDBGeral) {
+        if (TDtmDBGeral* module = query->Module(); inBackground && module) {
             const TPageStatement page = query->FirstPageStatement(view);
             if (!background_)
                 background_ = std::make_unique<BackgroundSearch>();
-            // The reading's own connection takes the place of the report's while no report
-            // reads: the client holds two connections, not three.
-            dtmDBGeral->ReleaseIdleReportConnection();
             SetBusy(true, BusyText(view));
             background_->Start(
-                dtmDBGeral->Database(), page, this,
+                module->ConnectionForOwnReading(), page, this,
                 [this, view, keepRow](TFirstPage first) {
                     SetBusy(false);
                     const std::vector<QVariant> row = keepRow ? model_->RowValues(CurrentRow()) : std::vector<QVariant>();
@@ -479,9 +476,10 @@ void LookupDialog::ShowOpened(const std::vector<QVariant>& kept)
 void LookupDialog::ReadOn()
 {
     // A new list to come replaces these rows; a reading on under way brings the next ones.
-    if (ViewPending() || !dtmDBGeral)
-        return;
     TADOIBQuery* query = model_->Query();
+    TDtmDBGeral* module = query->Module();
+    if (ViewPending() || !module)
+        return;
     const TListView view = query->ListView();
     const int from = query->FetchedRows();
     TPageStatement page;
@@ -493,10 +491,9 @@ void LookupDialog::ReadOn()
     }
     if (!background_)
         background_ = std::make_unique<BackgroundSearch>();
-    dtmDBGeral->ReleaseIdleReportConnection();
     SetBusy(true, QStringLiteral("Carregando..."));
     background_->Start(
-        dtmDBGeral->Database(), page, this,
+        module->ConnectionForOwnReading(), page, this,
         [this, view, from](TFirstPage rows) {
             SetBusy(false);
             try {

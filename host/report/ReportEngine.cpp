@@ -26,9 +26,10 @@ const ReportParameter* FindParameter(const std::vector<ReportParameter>& list, c
 }  // namespace
 
 ReportRun ReportRun::From(const QString& title, const QString& sql, const TParams& params,
-                          const std::optional<ReportDefinition>& definition)
+                          const std::optional<ReportDefinition>& definition, TDtmDBGeral* module)
 {
     ReportRun run;
+    run.module = module ? module : TDtmDBGeral::Client();
     run.title = title;
     run.sql = sql;
     run.definition = definition;
@@ -83,9 +84,9 @@ std::vector<ReportPass*>& LivePasses()
 
 ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassValues values)
 {
-    if (!dtmDBGeral)
+    module_ = run.module ? run.module : TDtmDBGeral::Client();
+    if (!module_)
         throw EDatabaseError("Nenhuma base de dados configurada.");
-    module_ = dtmDBGeral;
     const Reader reader(module_->ReportDatabase(), module_);
     const ParsedStatement parsed = ParseStatement(DefinitionStatement(run, reader.Database()));
     ReadStatement read;
@@ -450,7 +451,7 @@ void ReportRowCache::ReadToEnd()
 ReportSession::ReportSession(ReportRun run) : run_(std::move(run))
 {
     if (!run_.filters)
-        run_.filters = DescribeFilters(run_.parameters, DatabaseFilterLookup().get());
+        run_.filters = DescribeFilters(run_.parameters, DatabaseFilterLookup(run_.module).get());
     auto pass = OpenPagesPass();
     columns_ = pass->Columns();
     cache_ = std::make_unique<ReportRowCache>([this] { return OpenPagesPass(); }, columns_);

@@ -1,9 +1,7 @@
 #include "report/ReportFilters.h"
 #include "data/DataModule.h"
-#include "data/ReadOnlyGuard.h"
+#include "data/Reader.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include "data/PartyNumber.h"
 
@@ -227,6 +225,7 @@ std::vector<ReportFilterText> DescribeFilters(const std::vector<ReportParameter>
 namespace {
 class DatabaseLookup final : public FilterLookup {
 public:
+    explicit DatabaseLookup(TDtmDBGeral* module) : module_(module) {}
     std::optional<QString> CompanyName(const QString& code) override
     {
         const auto row = One(QStringLiteral("SELECT NMEMPRESA FROM EMPRESA WHERE CDEMPRESA = ?"), {code});
@@ -264,33 +263,35 @@ public:
     }
 
 private:
-    static std::optional<QStringList> One(const QString& sql, const QStringList& values)
+    // The first row of a name's statement, as texts; nothing when there is none or the read
+    // fails (a header without the name is still a report).
+    std::optional<QStringList> One(const QString& sql, const QStringList& values) const
     {
-        if (!dtmDBGeral)
+        if (!module_)
             return std::nullopt;
         try {
-            QSqlDatabase db = dtmDBGeral->ReportDatabase();
-            ReadOnlyTransaction readOnly(db);
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (!query.prepare(sql))
-                return std::nullopt;
+            const Reader reader(module_->ReportDatabase(), module_);
+            ReadStatement read;
+            read.sql = sql;
             for (const QString& v : values)
-                query.addBindValue(v);
-            if (!query.exec() || !query.next())
+                read.values.emplace_back(v);
+            read.purpose = ReadPurpose::Check;
+            std::unique_ptr<RowReading> reading = reader.Open(read);
+            if (!reading->Next())
                 return std::nullopt;
             QStringList row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row << query.value(i).toString();
+            for (int i = 0; i < reading->Columns(); ++i)
+                row << reading->Value(i).toString();
             return row;
         } catch (const std::exception&) {
             return std::nullopt;
         }
     }
+    TDtmDBGeral* module_;
 };
 }  // namespace
 
-std::unique_ptr<FilterLookup> DatabaseFilterLookup()
+std::unique_ptr<FilterLookup> DatabaseFilterLookup(TDtmDBGeral* module)
 {
-    return std::make_unique<DatabaseLookup>();
+    return std::make_unique<DatabaseLookup>(module ? module : TDtmDBGeral::Client());
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 // The names behind the codes of the filters; nothing for a code not found.
+class TDtmDBGeral;
+
 class FilterLookup {
 public:
     virtual ~FilterLookup() = default;
@@ -32,7 +34,8 @@ public:
 };
 
 // The registers read on the report's read-only connection; a failed read is a missing name.
-std::unique_ptr<FilterLookup> DatabaseFilterLookup();
+// The names read on the report connection of `module` (none: the client's data module).
+std::unique_ptr<FilterLookup> DatabaseFilterLookup(TDtmDBGeral* module = nullptr);
 
 // Without a lookup the codes are listed alone.
 std::vector<ReportFilterText> DescribeFilters(const std::vector<ReportParameter>& parameters,

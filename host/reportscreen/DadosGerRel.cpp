@@ -10,9 +10,10 @@
 namespace {
 QString EngineName()
 {
-    if (!dtmDBGeral)
+    const TDtmDBGeral* module = TDtmDBGeral::Client();
+    if (!module)
         return QStringLiteral("sqlite");
-    switch (dtmDBGeral->Settings().engine) {
+    switch (module->Settings().engine) {
     case DatabaseSettings::Engine::PostgreSql: return QStringLiteral("postgresql");
     case DatabaseSettings::Engine::Firebird: return QStringLiteral("firebird");
     default: return QStringLiteral("sqlite");

@@ -81,9 +81,10 @@ QString TfrmDadosGerRel::ScreenCode() const
 
 QString TfrmDadosGerRel::DatabaseIdentity()
 {
-    if (!dtmDBGeral)
+    const TDtmDBGeral* module = TDtmDBGeral::Client();
+    if (!module)
         return {};
-    DatabaseSettings s = dtmDBGeral->Settings();
+    DatabaseSettings s = module->Settings();
     s.password.clear();
     if (s.engine == DatabaseSettings::Engine::Sqlite)
         s.path = QFileInfo(s.path).absoluteFilePath();
