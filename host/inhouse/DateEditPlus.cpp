@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QLocale>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,6 +202,8 @@ void TDateEditPlus::PickFromCalendar()
     // Enter (or a double click) takes the day, Escape leaves the date as it was.
     QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
     PlaceBeside(dialog);
+    // Once shown, its frame is known: placed again with it.
+    QTimer::singleShot(0, &dialog, [this, &dialog] { PlaceBeside(dialog); });
     calendar->setFocus();
     const bool chosen = ExecModal(dialog) == QDialog::Accepted;
     if (chosen)
@@ -214,8 +217,9 @@ void TDateEditPlus::PlaceBeside(QWidget& dialog) const
 {
     // Under the field, its left edges aligned, as a drop-down opens; above it when the screen
     // has no room below, and pushed inside the screen's free area at its sides.
-    dialog.adjustSize();
-    const QSize size = dialog.frameGeometry().size().expandedTo(dialog.sizeHint());
+    if (!dialog.isVisible())
+        dialog.adjustSize();
+    const QSize size = dialog.frameGeometry().size().expandedTo(dialog.size());
     const QPoint below = Editor()->mapToGlobal(QPoint(0, Editor()->height()));
     QPoint at = below;
     if (const QScreen* screen = Editor()->screen()) {
