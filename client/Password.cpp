@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cstdlib>
+#include <cstring>
 #include <QFileInfo>
 
 #include <sys/prctl.h>
@@ -45,6 +48,13 @@ QString ResolvePassword(const QProcessEnvironment& environment, const QString& p
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return passwordInFile;
+}
+
+void ForgetPasswordEnvironment()
+{
+    if (char* value = std::getenv("KWZ_DB_PASSWORD"))
+        std::memset(value, 0, std::strlen(value));
+    ::unsetenv("KWZ_DB_PASSWORD");
 }
 
 void RefusePasswordArguments(const QStringList& arguments)

@@ -22,6 +22,11 @@ void RefuseExposedPassword(const QString& settingsFile, SettingsScope scope);
 // The password from KWZ_DB_PASSWORD, else the one of the settings files.
 QString ResolvePassword(const QProcessEnvironment& environment, const QString& passwordInFile);
 
+// Takes KWZ_DB_PASSWORD out of the process's environment once the settings have read it: its
+// value is overwritten where it lies and the variable removed, so no program the client
+// starts (a viewer opened by the preview's "Abrir") inherits it.
+void ForgetPasswordEnvironment();
+
 // Refuses a command line that tries to give a password, after `--` too; names the option,
 // never its value.
 void RefusePasswordArguments(const QStringList& arguments);

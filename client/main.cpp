@@ -209,6 +209,8 @@ int main(int argc, char** argv)
     ClientSettings settings;
     try {
         const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The snapshot holds the password now; the process's environment no longer does.
+        ForgetPasswordEnvironment();
         settings = LoadSettings({QCoreApplication::arguments(), DefaultSettingsFile(), environment,
                                  QDate::currentDate(), QString(),
                                  SystemSettingsFiles(environment)});

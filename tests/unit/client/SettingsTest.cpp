@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -633,3 +636,23 @@ TEST_F(SettingsFixture, OnlyARegularFileIsRead)
 }
 
 }  // namespace
+
+// Once read, the password leaves the process's environment: a program the client starts does
+// not inherit it.
+TEST(PasswordEnvironment, IsForgottenOnceReadAndNoChildInheritsIt)
+{
+    ASSERT_EQ(::setenv("KWZ_DB_PASSWORD", "segredo-da-base", 1), 0);
+    const QProcessEnvironment snapshot = QProcessEnvironment::systemEnvironment();
+
+    ForgetPasswordEnvironment();
+
+    EXPECT_EQ(ResolvePassword(snapshot, {}), QStringLiteral("segredo-da-base"));
+    EXPECT_TRUE(qgetenv("KWZ_DB_PASSWORD").isEmpty());
+    QProcess child;
+    child.start(QStringLiteral("/usr/bin/env"), {});
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const QByteArray inherited = child.readAllStandardOutput();
+    EXPECT_FALSE(inherited.isEmpty());
+    EXPECT_FALSE(inherited.contains("segredo-da-base"));
+    EXPECT_FALSE(inherited.contains("KWZ_DB_PASSWORD"));
+}
