@@ -94,7 +94,10 @@ public:
     enum class LoadResult { Applied, CheckFailed, Refused, Declined };
     // Reads, checks and applies a set. A set saved on another database is applied only when
     // `confirm` agrees (no confirm: refused). Failures are shown through the application.
-    LoadResult LoadFilters(const QString& nameOrFile, const std::function<bool(const QString&)>& confirm);
+    // `nameOrFile` is a saved set's name or a file (FilterSetStore::Resolve); with storedOnly,
+    // a saved set's name only, never a file of the working folder (the list of sets).
+    LoadResult LoadFilters(const QString& nameOrFile, const std::function<bool(const QString&)>& confirm,
+                           bool storedOnly = false);
     // The set kept when this screen last closed on this database.
     LoadResult RestoreLastFilters();
     // Saves the filters as a named set, its dates as typed unless `dateRules` asks for the

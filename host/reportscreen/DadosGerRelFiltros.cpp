@@ -380,11 +380,13 @@ void TfrmDadosGerRel::RestoreOpeningMasks()
 }
 
 TfrmDadosGerRel::LoadResult TfrmDadosGerRel::LoadFilters(const QString& nameOrFile,
-                                                         const std::function<bool(const QString&)>& confirm)
+                                                         const std::function<bool(const QString&)>& confirm,
+                                                         bool storedOnly)
 {
     FilterSet set;
     try {
-        set = ReadFilterSetFile(FilterSetStore::Resolve(ScreenCode(), nameOrFile));
+        set = ReadFilterSetFile(storedOnly ? FilterSetStore::NamedFile(ScreenCode(), nameOrFile)
+                                           : FilterSetStore::Resolve(ScreenCode(), nameOrFile));
         CheckFilters(set);
     } catch (const Exception& e) {
         Application->ShowErrorMessage(e.Message());
@@ -592,5 +594,6 @@ void TfrmDadosGerRel::ShowFilterSetsDialog()
         fill();
     });
     if (ExecModal(dialog) == QDialog::Accepted && !current().isEmpty())
-        LoadFilters(current(), [this](const QString& text) { return AskYesNo(Widget(), text); });
+        LoadFilters(
+            current(), [this](const QString& text) { return AskYesNo(Widget(), text); }, true);
 }

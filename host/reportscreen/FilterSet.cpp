@@ -233,11 +233,73 @@ QString NameProblem(const QString& name)
     return {};
 }
 
+namespace {
+bool KeptInFileName(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_');
+}
+
+bool Reserved(const QString& name)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(name).hasMatch();
+}
+
+QString Escaped(const QString& text)
+{
+    QString out;
+    for (const char byte : text.toUtf8())
+        out += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return out;
+}
+}  // namespace
+
+QString FileNameOf(const QString& name)
+{
+    QString out;
+    // A surrogate pair is one character: it stays whole, or is escaped whole.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype width = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString c = name.mid(i, width);
+        const bool kept = width == 2 ? QChar::isLetterOrNumber(QChar::surrogateToUcs4(name[i], name[i + 1]))
+                                     : KeptInFileName(name[i]);
+        out += kept ? c : Escaped(c);
+        i += width - 1;
+    }
+    if (Reserved(out))
+        out = Escaped(out.left(1)) + out.mid(1);
+    return out;
+}
+
+QString NameOfFile(const QString& fileName)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        if (fileName[i] != QLatin1Char('%')) {
+            bytes += QString(fileName[i]).toUtf8();
+            continue;
+        }
+        bool ok = false;
+        const int byte = fileName.mid(i + 1, 2).toInt(&ok, 16);
+        if (!ok || fileName.mid(i + 1, 2).size() != 2)
+            return {};
+        bytes += static_cast<char>(byte);
+        i += 2;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = utf8.decode(bytes);
+    // Only the file names the mapping gives: another spelling of the same name is not a set.
+    if (utf8.hasError() || name.isEmpty() || FileNameOf(name) != fileName)
+        return {};
+    return name;
+}
+
 QString NamedFile(const QString& screen, const QString& name)
 {
     if (const QString why = NameProblem(name); !why.isEmpty())
         throw Exception(AnsiString::FromQString(why));
-    return QDir(Folder(screen)).absoluteFilePath(name + QStringLiteral(".ini"));
+    return QDir(Folder(screen)).absoluteFilePath(FileNameOf(name) + QStringLiteral(".ini"));
 }
 
 QString LastFile(const QString& screen, const QString& database)
@@ -249,9 +311,13 @@ QString LastFile(const QString& screen, const QString& database)
 QStringList Names(const QString& screen)
 {
     QStringList names;
-    for (const QFileInfo& info : QDir(Folder(screen)).entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name))
-        if (!info.completeBaseName().startsWith(QLatin1String("ultimos-")))
-            names << info.completeBaseName();
+    for (const QFileInfo& info : QDir(Folder(screen)).entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
+        const QString base = info.fileName().chopped(4);
+        if (base.startsWith(QLatin1String("ultimos-")))
+            continue;
+        if (const QString name = NameOfFile(base); !name.isEmpty() && NameProblem(name).isEmpty())
+            names << name;
+    }
     names.sort(Qt::CaseInsensitive);
     return names;
 }
@@ -284,9 +350,15 @@ void Remove(const QString& screen, const QString& name)
 
 QString Resolve(const QString& screen, const QString& nameOrFile)
 {
-    if (nameOrFile.contains(QLatin1Char('/')) || nameOrFile.endsWith(QLatin1String(".ini")))
-        return QFileInfo(nameOrFile).absoluteFilePath();
-    return NamedFile(screen, nameOrFile);
+    // A saved set of that name comes first: "mensal.ini" is the set, not ./mensal.ini.
+    // Otherwise a file's path; a name that is neither is the set that is not there.
+    const bool looksLikeAFile = nameOrFile.contains(QLatin1Char('/')) || nameOrFile.endsWith(QLatin1String(".ini"));
+    if (NameProblem(nameOrFile).isEmpty()) {
+        const QString named = NamedFile(screen, nameOrFile);
+        if (QFileInfo::exists(named) || (!looksLikeAFile && !QFileInfo::exists(nameOrFile)))
+            return named;
+    }
+    return QFileInfo(nameOrFile).absoluteFilePath();
 }
 
 namespace {

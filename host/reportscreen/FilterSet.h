@@ -80,10 +80,19 @@ QString FilterDateRuleFor(const QDate& date, const QDate& processingDate, bool e
 // A rule in the clerk's words ("o último dia do mês anterior"); empty for no rule.
 QString FilterDateRuleWords(const QString& rule);
 
-// Where a user's sets live: <data folder>/filtros/<screen>/NAME.ini, and the last filters of
-// each database in ultimos-<hash of the database>.ini beside them.
+// Where a user's sets live: <data folder>/filtros/<screen>/FILE.ini, FILE the set's name made
+// a safe file name (FileNameOf), and the last filters of each database in
+// ultimos-<hash of the database>.ini beside them.
 namespace FilterSetStore {
 QString Folder(const QString& screen);
+// The file name a set's name is stored under, without ".ini": letters of any script, digits,
+// blanks, "-" and "_" as they are; every other character (".", ":", "%", "/" ...) as "%XX" of
+// its UTF-8 bytes; a name the system reserves (CON, NUL, COM1 ...) with its first letter
+// so written. No separator, no leading dot, no second extension: "mensal.ini" is stored as
+// "mensal%2Eini.ini". NameOfFile is its inverse; empty for a file name FileNameOf does not
+// give.
+QString FileNameOf(const QString& name);
+QString NameOfFile(const QString& fileName);
 QString NamedFile(const QString& screen, const QString& name);
 QString LastFile(const QString& screen, const QString& database);
 // The named sets of the screen, sorted.
@@ -93,7 +102,7 @@ QString NameProblem(const QString& name);
 // Throws Exception with a message for the user.
 void Rename(const QString& screen, const QString& from, const QString& to);
 void Remove(const QString& screen, const QString& name);
-// A name, or the path of a file (anything holding a "/" or ending in .ini).
+// The saved set of that name when there is one; otherwise the path of a file.
 QString Resolve(const QString& screen, const QString& nameOrFile);
 
 // The user's choice to bring the last filters back at every opening; off unless set.

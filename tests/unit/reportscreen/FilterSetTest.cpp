@@ -304,6 +304,71 @@ TEST_F(FilterSetStoreTest, ResolvesANameOrAFile)
     EXPECT_EQ(FilterSetStore::Resolve(screen, QStringLiteral("a.ini")), QDir::current().absoluteFilePath("a.ini"));
 }
 
+// A name is shown as typed and stored under a file name of its own in the sets' folder: one
+// with ":" or a dot is listed and loaded back by that name, never read from the working folder.
+TEST_F(FilterSetStoreTest, NamesWithSignsAreStoredInTheFolderAndLoadedByName)
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    // A file of the working folder under the same name, which must not be the one read.
+    {
+        QFile f(QStringLiteral("mensal.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[filtros]\nmedCdEmpresa=99\n");
+    }
+    Save(QStringLiteral(":diario"), QStringLiteral("01"));
+    Save(QStringLiteral("mensal.ini"), QStringLiteral("02"));
+
+    EXPECT_EQ(FilterSetStore::Names(screen), (QStringList{QStringLiteral(":diario"), QStringLiteral("mensal.ini")}));
+    EXPECT_EQ(QDir(FilterSetStore::Folder(screen)).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("%3Adiario.ini"), QStringLiteral("mensal%2Eini.ini")}));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("mensal.ini")});
+    EXPECT_EQ(ReadFilterSetFile(FilterSetStore::Resolve(screen, QStringLiteral(":diario"))).entries.at(0).value,
+              QStringLiteral("01"));
+    EXPECT_EQ(ReadFilterSetFile(FilterSetStore::Resolve(screen, QStringLiteral("mensal.ini"))).entries.at(0).value,
+              QStringLiteral("02"));
+    // Without a saved set of that name, the file is read.
+    FilterSetStore::Remove(screen, QStringLiteral("mensal.ini"));
+    EXPECT_EQ(ReadFilterSetFile(FilterSetStore::Resolve(screen, QStringLiteral("mensal.ini"))).entries.at(0).value,
+              QStringLiteral("99"));
+    QDir::setCurrent(before);
+}
+
+struct FileNameCase : NamedRow {
+    const char* fileName;
+};
+
+class FilterSetFileNames : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(FilterSetFileNames, AreSafeAndGiveTheNameBack)
+{
+    const QString name = QString::fromUtf8(GetParam().name);
+    const QString file = FilterSetStore::FileNameOf(name);
+    EXPECT_EQ(file.toStdString(), GetParam().fileName);
+    EXPECT_EQ(FilterSetStore::NameOfFile(file), name);
+    EXPECT_FALSE(file.startsWith(QLatin1Char('.')));
+    EXPECT_FALSE(file.contains(QLatin1Char('/')) || file.contains(QLatin1Char(':')) || file.contains(QLatin1Char('.')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilterSetFileNames,
+                         ::testing::Values(FileNameCase{{"Contabilidade diário"}, "Contabilidade diário"},
+                                           FileNameCase{{":diario"}, "%3Adiario"},
+                                           FileNameCase{{"mensal.ini"}, "mensal%2Eini"},
+                                           FileNameCase{{".oculto"}, "%2Eoculto"},
+                                           FileNameCase{{"100%"}, "100%25"},
+                                           FileNameCase{{"CON"}, "%43ON"},
+                                           FileNameCase{{"nul"}, "%6Eul"},
+                                           FileNameCase{{"Ω ok"}, "Ω ok"},
+                                           FileNameCase{{"a😀"}, "a%F0%9F%98%80"}));
+
+TEST(FilterSetFileNames, OtherSpellingsAreNoSetsName)
+{
+    for (const char* file : {"a.b", "%zz", "%4", "%61bc", "%C3", ""})
+        EXPECT_TRUE(FilterSetStore::NameOfFile(QString::fromUtf8(file)).isEmpty()) << file;
+}
+
 TEST_F(FilterSetStoreTest, RestoreAtOpeningIsOffUntilSet)
 {
     QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
