@@ -25,7 +25,14 @@
 #include <map>
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
 #include <dlfcn.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,10 +183,51 @@ void CheckDefinitions(Lines& lines)
         lines.Fail(QStringLiteral("definição com defeito"), fault + QStringLiteral(" (ignorada pelo cliente)"));
 }
 
-QString PasswordSource(const ClientSettings& settings, const QProcessEnvironment& environment)
+// Why a TCP connection to host:port does not open within `ms`; empty when it opens.
+QString TcpUnanswered(const QString& host, int port, int ms)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int rc = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
+        rc != 0)
+        return QString::fromLocal8Bit(gai_strerror(rc));
+    QString why = QStringLiteral("sem endereço");
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int error = 0;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            error = errno;
+            if (error == EINPROGRESS) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, ms) == 1) {
+                    socklen_t size = sizeof error;
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                } else {
+                    error = ETIMEDOUT;
+                }
+            }
+        }
+        ::close(fd);
+        if (error == 0) {
+            ::freeaddrinfo(found);
+            return {};
+        }
+        why = QString::fromLocal8Bit(strerror(error));
+    }
+    ::freeaddrinfo(found);
+    return why;
+}
+
+QString PasswordSource(const ClientSettings& settings, const QProcessEnvironment& environment,
+                       DatabaseSettings::Engine engine)
 {
     if (settings.password.isEmpty())
-        return QStringLiteral("nenhuma (o libpq pode achá-la em PGPASSWORD ou ~/.pgpass)");
+        return engine == DatabaseSettings::Engine::PostgreSql
+                   ? QStringLiteral("nenhuma (o libpq pode achá-la em PGPASSWORD ou ~/.pgpass)")
+                   : QStringLiteral("nenhuma");
     if (!environment.value(QStringLiteral("KWZ_DB_PASSWORD")).isEmpty())
         return QStringLiteral("******** (KWZ_DB_PASSWORD)");
     return QStringLiteral("******** (arquivo de configuração)");
@@ -215,13 +263,24 @@ void CheckDatabase(Lines& lines, const ClientSettings& settings, const QProcessE
     db.password = settings.password;
     const bool server = db.engine != DatabaseSettings::Engine::Sqlite;
     lines.Ok(QStringLiteral("base de dados: %1%2")
-                 .arg(db.Describe(), server ? QStringLiteral(", senha ") + PasswordSource(settings, environment)
+                 .arg(db.Describe(), server ? QStringLiteral(", senha ") + PasswordSource(settings, environment, db.engine)
                                             : QString()));
 
     TDtmDBGeral module(db);
     QElapsedTimer clock;
     clock.start();
     QString refusal;
+    // Firebird's client waits for a host that drops packets as long as its firebird.conf says
+    // (180 s by default); the check asks the port first, within PostgreSQL's 5 s.
+    const QString unanswered =
+        db.engine == DatabaseSettings::Engine::Firebird ? TcpUnanswered(db.host, db.port, 5000) : QString();
+    if (!unanswered.isEmpty()) {
+        lines.Fail(QStringLiteral("conexão (%1 s)").arg(clock.elapsed() / 1000.0, 0, 'f', 2),
+                   QStringLiteral("o servidor %1:%2 não responde: %3").arg(db.host).arg(db.port).arg(unanswered));
+        lines.Fail(QStringLiteral("usuário"), notChecked);
+        lines.Fail(QStringLiteral("escrita recusada"), notChecked);
+        return;
+    }
     try {
         module.Connect();
     } catch (const Exception& e) {
