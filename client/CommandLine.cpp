@@ -45,6 +45,12 @@ constexpr OptionRow kOptionRows[] = {
     {Pdf, OptionGroup::User, "pdf", "Grava o relatório neste arquivo PDF.", "arquivo"},
     {Csv, OptionGroup::User, "csv", "Grava o relatório neste arquivo CSV.", "arquivo"},
     {Xlsx, OptionGroup::User, "xlsx", "Grava o relatório nesta planilha XLSX.", "arquivo"},
+    {MailTo, OptionGroup::User, "mail-to",
+     "Com --run-report: envia o arquivo gravado por e-mail a estes endereços, separados por vírgula, pelo "
+     "servidor da seção [mail] do arquivo de configuração; o arquivo fica gravado mesmo se o envio falhar.",
+     "enderecos"},
+    {MailSubject, OptionGroup::User, "mail-subject",
+     "Assunto do e-mail de --mail-to (padrão: o relatório, a empresa e o período).", "texto"},
     {Scenario, OptionGroup::Test, "scenario", "Executa o arquivo de cenário e termina.", "arquivo"},
     {StepTimes, OptionGroup::Test, "step-times",
      "Com --scenario: grava a duração de cada parte (mark) do cenário e de cada execução neste arquivo "
@@ -233,7 +239,8 @@ QString HelpText(bool all)
     out += '\n' +
            Wrapped(QStringLiteral("Saída: 0 sucesso; 1 uma falha ao executar (ou uma verificação de cenário); 2 uma "
                                   "opção, configuração ou base recusada; 3 filtros recusados pela tela "
-                                  "(--run-report)."),
+                                  "(--run-report); 4 o arquivo foi gravado mas o e-mail não foi enviado "
+                                  "(--mail-to)."),
                    79)
                .join('\n') +
            '\n';

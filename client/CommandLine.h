@@ -29,6 +29,8 @@ enum OptionId {
     Pdf,
     Csv,
     Xlsx,
+    MailTo,
+    MailSubject,
     Scenario,
     StepTimes,
     RepeatFor,

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include "toolkit/AtomicFile.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
@@ -80,6 +82,95 @@ QString PlaceOf(const TForm& screen)
         .arg(group->Caption().ToQString().trimmed(), page->Caption().ToQString().toLower(), edit->Text().ToQString());
 }
 
+// What a mail names the run by: the report, the filters in force as its header lists them.
+struct RunDescription {
+    QString title;
+    std::vector<ReportFilterText> filters;
+    QString Filter(const QString& label) const
+    {
+        for (const ReportFilterText& f : filters)
+            if (f.label == label)
+                return f.value;
+        return {};
+    }
+};
+
+QString DefaultSubject(const QString& code, const RunDescription& run)
+{
+    QString subject = QStringLiteral("Relatório %1 - %2").arg(code, run.title);
+    if (const QString company = run.Filter(QStringLiteral("Empresa")); !company.isEmpty())
+        subject += QStringLiteral(" - empresa %1").arg(company);
+    if (const QString period = run.Filter(QStringLiteral("Emissão")); !period.isEmpty())
+        subject += QStringLiteral(" - %1").arg(period);
+    return subject;
+}
+
+QString MailBody(const QString& code, const RunDescription& run, const QString& file, const Written& written)
+{
+    QString body = QStringLiteral("Segue em anexo o relatório %1 - %2, gerado em %3.\n\n")
+                       .arg(code, run.title, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+    if (run.filters.empty()) {
+        body += QStringLiteral("Sem filtros.\n");
+    } else {
+        body += QStringLiteral("Filtros:\n");
+        for (const ReportFilterText& f : run.filters)
+            body += QStringLiteral("  %1: %2\n").arg(f.label, f.value);
+    }
+    body += QStringLiteral("\nArquivo: %1 (%2 %3, %4 %5).\n\n-- \nEnviado pelo kwz-client.\n")
+                .arg(QFileInfo(file).fileName())
+                .arg(written.rows)
+                .arg(written.rows == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"))
+                .arg(written.pages)
+                .arg(written.pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"));
+    return body;
+}
+
+QString MimeType(const QString& format)
+{
+    if (format == QLatin1String("pdf"))
+        return QStringLiteral("application/pdf");
+    if (format == QLatin1String("csv"))
+        return QStringLiteral("text/csv");
+    return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+}
+
+// Sends the written file; 0 when it went, else kHeadlessMailFailed with the reason printed.
+int MailWritten(const HeadlessRequest& request, const RunDescription& run, const QString& file,
+                const Written& written)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        Print(stderr, QStringLiteral("kwz-client: o e-mail não foi enviado: não foi possível ler %1.").arg(file));
+        return kHeadlessMailFailed;
+    }
+    MailMessage message;
+    message.from = request.mail.from;
+    message.to = request.mailTo;
+    message.subject = request.mailSubject.isEmpty() ? DefaultSubject(request.reportCode, run) : request.mailSubject;
+    message.body = MailBody(request.reportCode, run, file, written);
+    message.attachments.push_back({QFileInfo(file).fileName(), in.readAll(), MimeType(request.format)});
+    const MailOutcome outcome = SendMail(request.mail, message, [&](const QString& error, int wait) {
+        Print(stderr, QStringLiteral("kwz-client: o envio do e-mail falhou (%1); nova tentativa em %2 s.")
+                          .arg(Application->Scrub(error))
+                          .arg(wait));
+    });
+    if (!outcome.sent) {
+        qCWarning(lcReport).noquote()
+            << QStringLiteral("relatório %1: e-mail não enviado: %2").arg(request.reportCode, Application->Scrub(outcome.error));
+        Print(stderr, QStringLiteral("kwz-client: o e-mail não foi enviado (%1 de %2 tentativas): %3. O arquivo "
+                                     "ficou gravado em %4.")
+                          .arg(outcome.attempts)
+                          .arg(request.mail.attempts)
+                          .arg(Application->Scrub(outcome.error), file));
+        return kHeadlessMailFailed;
+    }
+    qCInfo(lcReport).noquote() << QStringLiteral("relatório %1 enviado por e-mail a %2")
+                                      .arg(request.reportCode, request.mailTo.join(QStringLiteral(", ")));
+    Print(stdout, QStringLiteral("%1: enviado por e-mail a %2: %3")
+                      .arg(request.reportCode, request.mailTo.join(QStringLiteral(", ")), file));
+    return 0;
+}
+
 }  // namespace
 
 int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader)
@@ -144,6 +235,7 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
 
     // The report step runs as for the preview action; only what follows it differs.
     std::optional<Written> written;
+    RunDescription described;
     QString runError;
     screen->rpddPadrao->Execute = [&](TReportDesignerDialog& dialog, const AnsiString& sql, TParams& params,
                                       TReportDesignerDialog::Action) {
@@ -157,6 +249,8 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
             run.fileNameParts = dialog.FileNameParts;
             const ReportSession session(std::move(run));
             written = Export(session, request.format, output);
+            described.title = title;
+            described.filters = session.Run().filters ? *session.Run().filters : std::vector<ReportFilterText>{};
         } catch (const Exception& e) {
             runError = Application->Scrub(e.Message().ToQString());
         } catch (const std::exception& e) {
@@ -200,5 +294,7 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
                       .arg(written->pages)
                       .arg(written->pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
                       .arg(br.toString(clock.elapsed() / 1000.0, 'f', 2), output));
+    if (!request.mailTo.isEmpty())
+        return MailWritten(request, described, output, *written);
     return 0;
 }

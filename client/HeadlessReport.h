@@ -11,9 +11,14 @@
 // could not be run or written (database error, folder not writable); 2 nothing was tried:
 // bad options, no package with that report, a set file that is refused, a set saved on
 // another database, an unknown definition; 3 the screen refused the filters, with the
-// screen's message. Nothing is left under the output name unless the exit code is 0.
+// screen's message; 4 the file was written but the e-mail of --mail-to could not be sent
+// after its tries (the server's reply on standard error). Nothing is left under the output
+// name unless the exit code is 0 or 4.
+
+#include "MailDelivery.h"
 
 #include <QString>
+#include <QStringList>
 
 class PackageLoader;
 
@@ -23,10 +28,14 @@ struct HeadlessRequest {
     QString definition;
     QString format;  // pdf, csv, xlsx
     QString output;
+    QStringList mailTo;  // empty: nothing is sent
+    QString mailSubject;
+    MailSettings mail;
 };
 
 inline constexpr int kHeadlessRunFailed = 1;
 inline constexpr int kHeadlessRefused = 2;
 inline constexpr int kHeadlessFiltersFailed = 3;
+inline constexpr int kHeadlessMailFailed = 4;
 
 int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader);

@@ -21,25 +21,25 @@ bool IsPrivateToOwner(const QString& file)
     return info.exists() && (info.permissions() & others) == 0;
 }
 
-void RefuseExposedPassword(const QString& settingsFile, SettingsScope scope)
+void RefuseExposedPassword(const QString& settingsFile, SettingsScope scope, const QString& what)
 {
     if (scope == SettingsScope::User) {
         if (IsPrivateToOwner(settingsFile))
             return;
-        throw SettingsError(QStringLiteral("O arquivo de configuração %1 guarda a senha da base de dados e pode ser "
+        throw SettingsError(QStringLiteral("O arquivo de configuração %1 guarda %2 e pode ser "
                                            "lido ou alterado por outros usuários; a senha foi recusada. "
                                            "Restrinja o arquivo ao dono (chmod 600 %1).")
-                                .arg(settingsFile));
+                                .arg(settingsFile, what));
     }
     // The desks' common file: root's, readable by the group of the users who may use the
     // password, by nobody else.
     struct stat st {};
     if (::stat(QFile::encodeName(settingsFile).constData(), &st) == 0 && !(st.st_mode & (S_IROTH | S_IWOTH | S_IWGRP)))
         return;
-    throw SettingsError(QStringLiteral("O arquivo de configuração do sistema %1 guarda a senha da base de dados e "
+    throw SettingsError(QStringLiteral("O arquivo de configuração do sistema %1 guarda %2 e "
                                        "pode ser lido por todos os usuários; a senha foi recusada. Restrinja-o a "
                                        "root e ao grupo dos usuários do cliente (chown root:GRUPO %1; chmod 640 %1).")
-                            .arg(settingsFile));
+                            .arg(settingsFile, what));
 }
 
 QString ResolvePassword(const QProcessEnvironment& environment, const QString& passwordInFile)

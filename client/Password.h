@@ -16,8 +16,10 @@ enum class SettingsScope { User, System };
 // Throws SettingsError when a settings file that holds a password leaks it: the user's file
 // unless only its owner may read and change it; the system's file when all users may read it
 // (its group may: the group of the client's users). Whichever source of the password wins,
-// since the file leaks it either way.
-void RefuseExposedPassword(const QString& settingsFile, SettingsScope scope);
+// since the file leaks it either way. `what` names the password in the message: the database's
+// or the mail server's ([mail] password).
+void RefuseExposedPassword(const QString& settingsFile, SettingsScope scope,
+                           const QString& what = QStringLiteral("a senha da base de dados"));
 
 // The password from KWZ_DB_PASSWORD, else the one of the settings files.
 QString ResolvePassword(const QProcessEnvironment& environment, const QString& passwordInFile);

@@ -117,7 +117,44 @@ Layer ReadLayer(const QString& file, SettingsScope scope, QStringList& secrets)
     ini->endGroup();
     if (!ini->value(QStringLiteral("database/password")).toString().isEmpty())
         RefuseExposedPassword(file, scope);
+    if (const QString mailPassword = ini->value(QStringLiteral("mail/password")).toString(); !mailPassword.isEmpty()) {
+        secrets.append(mailPassword);
+        RefuseExposedPassword(file, scope, QStringLiteral("a senha do servidor de e-mail ([mail] password)"));
+    }
     return {file, scope, std::move(ini)};
+}
+
+// The [mail] section, each key from the file that holds it.
+MailSettings ReadMailSettings(const Layers& files)
+{
+    MailSettings mail;
+    auto text = [&files](const char* key, const QString& fallback = {}) {
+        const QString name = QStringLiteral("mail/") + QLatin1String(key);
+        const Layer* layer = files.Holding(name);
+        return layer ? layer->ini->value(name).toString().trimmed() : fallback;
+    };
+    auto number = [&](const char* key, int fallback) {
+        const QString value = text(key);
+        if (value.isEmpty())
+            return fallback;
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (!ok)
+            throw SettingsError(QStringLiteral("Arquivo de configuração: [mail] %1 espera um número: \"%2\".")
+                                    .arg(QLatin1String(key), value));
+        return n;
+    };
+    mail.host = text("host");
+    mail.port = number("port", 0);
+    mail.security = text("security", mail.security).toLower();
+    mail.user = text("user");
+    if (const Layer* layer = files.Holding(QStringLiteral("mail/password")))
+        mail.password = layer->ini->value(QStringLiteral("mail/password")).toString();
+    mail.from = text("from");
+    mail.caFile = text("ca");
+    mail.attempts = number("attempts", mail.attempts);
+    mail.firstRetrySeconds = number("retry-seconds", mail.firstRetrySeconds);
+    return mail;
 }
 
 }  // namespace
@@ -242,6 +279,29 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
     } else if (outputs > 0 || !s.filters.isEmpty() || !s.definition.isEmpty()) {
         throw SettingsError(
             QStringLiteral("--filters, --definition, --pdf, --csv e --xlsx são opções de --run-report."));
+    }
+    s.mailSubject = parser.value(o[MailSubject]);
+    if (parser.isSet(o[MailTo])) {
+        if (s.runReport.isEmpty())
+            throw SettingsError(QStringLiteral("--mail-to e --mail-subject são opções de --run-report."));
+        QString problem;
+        s.mailTo = ParseMailRecipients(parser.value(o[MailTo]), &problem);
+        if (!problem.isEmpty())
+            throw SettingsError(QStringLiteral("--mail-to: %1.").arg(problem));
+        if (s.outputFile == QLatin1String("-"))
+            throw SettingsError(QStringLiteral("--mail-to envia um arquivo gravado: a saída padrão (-) não se envia."));
+    } else if (parser.isSet(o[MailSubject])) {
+        throw SettingsError(QStringLiteral("--mail-subject só vale com --mail-to."));
+    }
+    if (const QString problem = CheckMailSubject(s.mailSubject); !problem.isEmpty())
+        throw SettingsError(QStringLiteral("%1.").arg(problem));
+    s.mail = ReadMailSettings(files);
+    if (!s.mailTo.isEmpty()) {
+        if (!s.mail.Configured())
+            throw SettingsError(QStringLiteral("--mail-to pede a seção [mail] no arquivo de configuração (host, port, "
+                                               "security, user, password, from)."));
+        if (const QString problem = CheckMailSettings(s.mail); !problem.isEmpty())
+            throw SettingsError(QStringLiteral("Arquivo de configuração: %1.").arg(problem));
     }
     const Layer* withPassword = files.Holding(QStringLiteral("database/password"));
     s.password = ResolvePassword(input.environment, withPassword ? withPassword->ini->value(QStringLiteral(

@@ -10,6 +10,8 @@
 // would show in process lists and shell histories. It comes from KWZ_DB_PASSWORD or from
 // the settings file, and only from a file that nobody but its owner can read or change.
 
+#include "MailDelivery.h"
+
 #include <QDate>
 #include <QProcessEnvironment>
 #include <QString>
@@ -42,6 +44,12 @@ struct ClientSettings {
     QString definition;    // --definition: the report definition's title; the first one if empty
     QString outputFormat;  // pdf, csv or xlsx
     QString outputFile;
+    // --mail-to: the written file goes by e-mail to these addresses, through the [mail]
+    // server; checked before anything runs.
+    QStringList mailTo;
+    QString mailSubject;  // --mail-subject; empty: the report, the company and the period
+    // The [mail] section; its password under the rules of the database password.
+    MailSettings mail;
 };
 
 // Everything the settings depend on, so that tests can give their own.

@@ -283,7 +283,8 @@ int main(int argc, char** argv)
 
     if (!settings.runReport.isEmpty()) {
         const int code = RunHeadlessReport(
-            {settings.runReport, settings.filters, settings.definition, settings.outputFormat, settings.outputFile},
+            {settings.runReport, settings.filters, settings.definition, settings.outputFormat, settings.outputFile,
+             settings.mailTo, settings.mailSubject, settings.mail},
             loader);
         loader.UnloadAll(true);
         Application->SetMdiArea(nullptr);
