@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,8 +157,33 @@ TEST_F(CheckReading, IsPreparedOnceOnAConnectionAndReused)
         EXPECT_EQ(traffic.roundTrips, 11) << "one round trip per check";
         break;
     }
-    case TestEngine::Firebird: GTEST_SKIP() << "Firebird's checks go through Qt's driver, prepared each time";
+    case TestEngine::Firebird: {
+        // Through Qt's driver, whose statement kept prepared would keep its transaction (and
+        // its snapshot) from one check to the next: the check's transaction ends with the
+        // check, since one held open all day keeps the server from cleaning up.
+        checks();
+        QSqlQuery open(module_->Database());
+        ASSERT_TRUE(open.exec(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                             "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")) &&
+                    open.next())
+            << open.lastError().text().toStdString();
+        EXPECT_EQ(open.value(0).toInt(), 1) << "only this statement's own transaction";
+        break;
     }
+    }
+}
+
+TEST_F(CheckReading, SeesWhatAnotherSessionCommittedSinceTheCheckBefore)
+{
+    auto check = Check(*module_, kCheck);
+    ASSERT_EQ(RunCheck(*check, 30), QStringLiteral("(none)"));
+    QString error;
+    ASSERT_TRUE(RunAsOwner(db_,
+                           QStringLiteral("INSERT INTO CLIENTE VALUES ('%1', 'F', '20000000030', 'Cliente 30', 'C30')")
+                               .arg(Code(30)),
+                           &error))
+        << error.toStdString();
+    EXPECT_EQ(RunCheck(*check, 30), QStringLiteral("Cliente 30"));
 }
 
 TEST_F(CheckReading, OnPostgreSqlTheFirstIsPreparedInOneRoundTripMore)
