@@ -1,6 +1,7 @@
 #include "SelfCheck.h"
 
 #include "CommandLine.h"
+#include "MailDelivery.h"
 #include "DemoDatabase.h"
 #include "InstallLayout.h"
 #include "PackageLoader.h"
@@ -356,6 +357,30 @@ void CheckDatabase(Lines& lines, const ClientSettings& settings, const QProcessE
     }
 }
 
+// The [mail] server of --mail-to, when the settings have one: its greeting, TLS and login, with
+// nothing sent.
+void CheckMail(Lines& lines, const ClientSettings& settings)
+{
+    const MailSettings& mail = settings.mail;
+    if (!mail.Configured())
+        return;
+    const QString what = QStringLiteral("e-mail: %1:%2 (%3%4)")
+                             .arg(mail.host)
+                             .arg(mail.port > 0 ? QString::number(mail.port) : QStringLiteral("padrão"))
+                             .arg(mail.security,
+                                  mail.user.isEmpty() ? QStringLiteral(", sem login")
+                                                      : QStringLiteral(", usuário %1").arg(mail.user));
+    if (const QString problem = CheckMailSettings(mail); !problem.isEmpty()) {
+        lines.Fail(what, problem);
+        return;
+    }
+    const MailOutcome outcome = CheckMailServer(mail);
+    if (outcome.sent)
+        lines.Ok(what);
+    else
+        lines.Fail(what, outcome.error);
+}
+
 }  // namespace
 
 int RunSelfCheck(const QStringList& arguments, std::FILE* out)
@@ -394,6 +419,7 @@ int RunSelfCheck(const QStringList& arguments, std::FILE* out)
                                         ? QStringLiteral("do sistema")
                                         : QStringLiteral("do usuário")));
         CheckDatabase(lines, *settings, environment);
+        CheckMail(lines, *settings);
     }
     if (settings && !settings->reportsFolder.isEmpty())
         ReportCatalog::SetFolder(settings->reportsFolder);

@@ -250,6 +250,36 @@ class Refused(MailCase):
         self.assertFalse(os.path.exists(self.output))
 
 
+class Check(MailCase):
+    """--check: the server's greeting and the login, one line, nothing sent."""
+
+    def check(self, settings):
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.folder, "data"),
+                   XDG_STATE_HOME=os.path.join(self.folder, "state"))
+        env.pop("KWZ_DB_PASSWORD", None)
+        done = subprocess.run([CLIENT, "--check", "--settings", settings], env=env, capture_output=True,
+                              text=True, timeout=60)
+        lines = [line for line in done.stdout.splitlines() if line.startswith("e-mail: ")]
+        self.assertEqual(len(lines), 1, done.stdout)
+        self.assertNotIn(PASSWORD, done.stdout + done.stderr)
+        return done, lines[0]
+
+    def test_login_accepted_and_refused(self):
+        inbox, port = self.start("starttls")
+        done, line = self.check(self.settings(port))
+        self.assertEqual(line, f"e-mail: 127.0.0.1:{port} (starttls, usuário {USER}): ok")
+        done, line = self.check(self.settings(port, password=PASSWORD[::-1]))
+        self.assertEqual(done.returncode, 1)
+        self.assertRegex(line, rf"^e-mail: 127.0.0.1:{port} \(starttls, usuário {USER}\): .*535")
+        self.assertEqual(inbox.messages, [])
+
+    def test_server_down(self):
+        port = free_port()
+        done, line = self.check(self.settings(port))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("Couldn't connect", line)
+
+
 class BadInput(MailCase):
     """Refused before anything runs: exit 2, the fault named, no file, nothing sent."""
     cases = [
