@@ -34,7 +34,8 @@ public:
     using Failed = std::function<void(const QString& message)>;
 
     // How long the connection stays open after a reading, for the next one (a word typed
-    // key by key, the next order): several times what opening it costs (docs/bench.md).
+    // key by key, the next order): several times what opening it costs
+    // (bench/results/2027-01-02-bench.md, "Connections a client holds").
     static constexpr std::chrono::milliseconds kIdleClose{3000};
 
     explicit BackgroundSearch(std::chrono::milliseconds idleClose = kIdleClose);
