@@ -16,6 +16,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
+#include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -517,6 +519,66 @@ TEST(ReportCellWrap, TheSameNameInColumnsOfOtherWidthsIsCutForEach)
         EXPECT_EQ(device.texts.count(first0), 2) << "paint " << paint;
         EXPECT_EQ(device.texts.count(first1), 2) << "paint " << paint;
     }
+}
+
+// The screen draws a cell from one shaping of its text, the printer and the PDF get its lines
+// as strings: both show the same lines, broken and cut at the same places. The page painted
+// on an image is compared with the same page recorded as text (a picture, which is handed
+// strings) and replayed on another: a word on another line differs in hundreds of pixels,
+// the two ways of drawing the same glyphs in a few.
+TEST(ReportCellWrap, TheScreenBreaksAndCutsWhereThePrintedPageDoes)
+{
+    ReportTestDatabase db({});
+    std::vector<ReportColumn> columns = WideTextColumns();
+    columns[1].width = 25;
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    const ReportLayout layout(run, columns);
+    const QString texts[] = {
+        QStringLiteral("Transportes Rodoviários Vale do Sul e Armazéns Gerais Ltda"),
+        QStringLiteral("Guajará-Mirim/RO"),
+        QStringLiteral("Teófilo Otoni/MG"),
+        QStringLiteral("Companhia Brasileira de Transportes Rodoviários e Armazéns Gerais do Vale do Paraíba S.A."),
+        QStringLiteral("Ana"),
+        QStringLiteral("Supercalifragilisticoexpialidocioso Distribuidora"),
+    };
+    std::vector<ReportRow> rows;
+    for (const QString& t : texts)
+        rows.push_back(ReportRow{t, t, t, t, t, t});
+    ReportLayout::Content content;
+    content.rows = &rows;
+
+    const QSize size(2400, 1700);
+    const auto paintOn = [&](QPaintDevice& device) {
+        QPainter painter(&device);
+        ReportLayout::MapPage(painter, QRectF(0, 0, size.width(), size.height()), layout.PageSize());
+        layout.Paint(painter, content);
+    };
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    paintOn(screen);
+    QPicture strings;
+    {
+        QPainter recorder(&strings);
+        recorder.setWindow(0, 0, size.width(), size.height());
+        recorder.setViewport(0, 0, size.width(), size.height());
+        ReportLayout::MapPage(recorder, QRectF(0, 0, size.width(), size.height()), layout.PageSize());
+        layout.Paint(recorder, content);
+    }
+    QImage printed(size, QImage::Format_ARGB32_Premultiplied);
+    printed.fill(Qt::white);
+    {
+        QPainter replay(&printed);
+        replay.drawPicture(0, 0, strings);
+    }
+    int differing = 0, inked = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = qGray(screen.pixel(x, y)), b = qGray(printed.pixel(x, y));
+            inked += a < 128;
+            differing += std::abs(a - b) > 128;
+        }
+    ASSERT_GT(inked, 5000) << "nothing was painted";
+    EXPECT_LT(differing, inked / 50) << differing << " of " << inked << " inked pixels differ";
 }
 
 TEST(ReportCellWrap, ColumnsThatFitKeepOneLineRows)
