@@ -45,6 +45,11 @@ constexpr OptionRow kOptionRows[] = {
     {Pdf, OptionGroup::User, "pdf", "Grava o relatório neste arquivo PDF.", "arquivo"},
     {Csv, OptionGroup::User, "csv", "Grava o relatório neste arquivo CSV.", "arquivo"},
     {Xlsx, OptionGroup::User, "xlsx", "Grava o relatório nesta planilha XLSX.", "arquivo"},
+    {Each, OptionGroup::User, "each",
+     "Com --run-report: um arquivo para cada empresa e inscrição estadual com documentos no período do conjunto "
+     "(da empresa do conjunto, se ele a tiver); o arquivo de --pdf, --csv ou --xlsx é um padrão com {empresa}, "
+     "{inscricao} e {periodo}, ou uma pasta. Uma linha por arquivo; quem falha é informado e os outros seguem.",
+     "estabelecimento"},
     {MailTo, OptionGroup::User, "mail-to",
      "Com --run-report: envia o arquivo gravado por e-mail a estes endereços, separados por vírgula, pelo "
      "servidor da seção [mail] do arquivo de configuração; o arquivo fica gravado mesmo se o envio falhar.",

@@ -29,6 +29,7 @@ enum OptionId {
     Pdf,
     Csv,
     Xlsx,
+    Each,
     MailTo,
     MailSubject,
     Scenario,

@@ -1,7 +1,10 @@
 #include "HeadlessReport.h"
 #include "PackageLoader.h"
 
+#include "data/DataModule.h"
 #include "report/ReportExportCsv.h"
+#include "report/ReportFileName.h"
+#include "reportscreen/FilterSet.h"
 #include "report/ReportExportPdf.h"
 #include "report/ReportLayout.h"
 #include "report/ReportXlsx.h"
@@ -15,17 +18,26 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <cstdio>
 
 namespace {
 
+// With --each, the establishment that a message of standard error is about.
+QString gAbout;
+
 void Print(std::FILE* out, const QString& text)
 {
-    std::fprintf(out, "%s\n", text.toUtf8().constData());
+    const QString line = out == stderr && !gAbout.isEmpty() ? gAbout + text : text;
+    std::fprintf(out, "%s\n", line.toUtf8().constData());
     std::fflush(out);
 }
 
@@ -173,7 +185,7 @@ int MailWritten(const HeadlessRequest& request, const RunDescription& run, const
 
 }  // namespace
 
-int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader)
+int RunOnce(const HeadlessRequest& request, const PackageLoader& loader)
 {
     QElapsedTimer clock;
     clock.start();
@@ -297,4 +309,191 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
     if (!request.mailTo.isEmpty())
         return MailWritten(request, described, output, *written);
     return 0;
+}
+
+namespace {
+
+struct Establishment {
+    QString company;
+    QString registration;
+    QString file;  // the pattern's name for it
+};
+
+// "dd/mm/yyyy" of a date field as the screen shows it.
+QDate ShownDate(const TForm& screen, const char* name)
+{
+    auto* edit = dynamic_cast<TCustomEdit*>(screen.FindComponent(name));
+    return edit ? QDate::fromString(edit->Text().ToQString().trimmed(), QStringLiteral("dd/MM/yyyy")) : QDate();
+}
+
+QString ShownText(const TForm& screen, const char* name)
+{
+    auto* edit = dynamic_cast<TCustomEdit*>(screen.FindComponent(name));
+    return edit ? edit->Text().ToQString().trimmed() : QString();
+}
+
+// The file of each establishment from the pattern, or the reason the pattern is refused: an
+// unknown field, a field in a folder's name, a name outside the pattern's folder, two
+// establishments onto one name.
+QString NameFiles(const QString& pattern, const QString& period, std::vector<Establishment>& all)
+{
+    static const QRegularExpression field(QStringLiteral("\\{([^{}]*)\\}"));
+    const QFileInfo info(pattern);
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    // The text as given: a folder's name made of a field could be "..", and Qt's paths would
+    // already have folded it away.
+    if (pattern.left(pattern.lastIndexOf('/') + 1).contains('{'))
+        return QStringLiteral("o padrão %1 tem {campos} no nome de uma pasta; eles só valem no nome do arquivo")
+            .arg(pattern);
+    for (auto it = field.globalMatch(info.fileName()); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (name != QLatin1String("empresa") && name != QLatin1String("inscricao") && name != QLatin1String("periodo"))
+            return QStringLiteral("o padrão %1 tem o campo {%2}; os campos são {empresa}, {inscricao} e {periodo}")
+                .arg(pattern, name);
+    }
+    for (Establishment& e : all) {
+        QString name = info.fileName();
+        name.replace(QLatin1String("{empresa}"), ReportFileNamePart(e.company))
+            .replace(QLatin1String("{inscricao}"), ReportFileNamePart(e.registration))
+            .replace(QLatin1String("{periodo}"), period);
+        const QString path = QDir::cleanPath(folder + '/' + name);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains('/') ||
+            QFileInfo(path).absolutePath() != folder)
+            return QStringLiteral("o padrão %1 gravaria fora da pasta %2 (%3)").arg(pattern, folder, path);
+        for (const Establishment& other : all) {
+            if (&other == &e)
+                break;
+            if (other.file == path)
+                return QStringLiteral("o padrão %1 dá o mesmo arquivo %2 à empresa %3, inscrição %4, e à empresa %5, "
+                                      "inscrição %6; use {empresa} e {inscricao}")
+                    .arg(pattern, path, other.company, other.registration, e.company, e.registration);
+        }
+        if (const QString problem = AtomicFile::TargetProblem(path); !problem.isEmpty())
+            return AtomicWriteMessage(path, problem);
+        e.file = path;
+    }
+    return {};
+}
+
+}  // namespace
+
+int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader)
+{
+    if (request.each.isEmpty())
+        return RunOnce(request, loader);
+
+    // The set applied once, as for one run, to learn the period and company it names.
+    QStringList messages;
+    Application->MessageHook = [&messages](const AnsiString& text) { messages << text.ToQString(); };
+    TfrmDadosGerRel::UserFilters = false;
+    TfrmDadosGerRel* screen = OpenScreenOf(loader, request.reportCode);
+    if (!screen) {
+        Print(stderr, messages.isEmpty() ? QStringLiteral("kwz-client: nenhum pacote carregado gera o relatório %1.")
+                                               .arg(request.reportCode)
+                                         : QStringLiteral("kwz-client: %1").arg(messages.first()));
+        return kHeadlessRefused;
+    }
+    const QString screenCode = screen->lblCodTela->Caption().ToQString();
+    FilterSet set;
+    try {
+        set = ReadFilterSetFile(FilterSetStore::Resolve(screenCode, request.filters));
+    } catch (const Exception& e) {
+        Print(stderr, QStringLiteral("kwz-client: %1").arg(e.Message().ToQString()));
+        return kHeadlessRefused;
+    }
+    const auto loaded = screen->LoadFilters(request.filters, {});
+    if (loaded == TfrmDadosGerRel::LoadResult::Refused || loaded == TfrmDadosGerRel::LoadResult::Declined) {
+        Print(stderr, messages.isEmpty() ? QStringLiteral("kwz-client: o conjunto foi recusado.") : messages.first());
+        return kHeadlessRefused;
+    }
+    const QDate from = ShownDate(*screen, "depEmissaoIni");
+    const QDate to = ShownDate(*screen, "depEmissaoFim");
+    const QString company = ShownText(*screen, "medCdEmpresa");
+
+    // Every company and state registration with documents in the period (of the set's company
+    // when it names one).
+    std::vector<Establishment> all;
+    {
+        QString sql = QStringLiteral("SELECT DISTINCT CDEMPRESA, CDINSCESTA FROM CONHECTRANSP WHERE 1 = 1");
+        if (from.isValid())
+            sql += QStringLiteral(" AND DTEMISSAO >= ?");
+        if (to.isValid())
+            sql += QStringLiteral(" AND DTEMISSAO <= ?");
+        if (!company.isEmpty())
+            sql += QStringLiteral(" AND CDEMPRESA = ?");
+        sql += QStringLiteral(" ORDER BY CDEMPRESA, CDINSCESTA");
+        QSqlQuery query(TDtmDBGeral::Client()->Database());
+        query.prepare(sql);
+        if (from.isValid())
+            query.addBindValue(from);
+        if (to.isValid())
+            query.addBindValue(to);
+        if (!company.isEmpty())
+            query.addBindValue(company);
+        if (!query.exec()) {
+            Print(stderr, QStringLiteral("kwz-client: os estabelecimentos do período não foram lidos: %1")
+                              .arg(Application->Scrub(TDtmDBGeral::Client()->NoteFailure(query.lastError()))));
+            return kHeadlessRunFailed;
+        }
+        while (query.next())
+            all.push_back({query.value(0).toString().trimmed(), query.value(1).toString().trimmed(), {}});
+    }
+    if (all.empty()) {
+        Print(stderr, QStringLiteral("kwz-client: nenhum estabelecimento tem documentos no período do conjunto."));
+        return kHeadlessRunFailed;
+    }
+
+    const QString period = from.isValid() && to.isValid()
+                               ? from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_a_") +
+                                     to.toString(QStringLiteral("yyyy-MM-dd"))
+                               : (from.isValid() ? from : to).toString(QStringLiteral("yyyy-MM-dd"));
+    // A folder: the name a save from the preview offers, with the registration.
+    QString pattern = request.output;
+    if (QFileInfo(pattern).isDir() || pattern.endsWith('/'))
+        pattern = QDir(pattern).filePath(request.reportCode + QStringLiteral("_empresa-{empresa}_{inscricao}") +
+                                         (period.isEmpty() ? QString() : QStringLiteral("_{periodo}")) + '.' +
+                                         request.format);
+    if (!QFileInfo(QFileInfo(pattern).absolutePath()).isDir() && !pattern.left(pattern.lastIndexOf('/')).contains('{')) {
+        Print(stderr, QStringLiteral("kwz-client: a pasta de %1 não existe.").arg(pattern));
+        return kHeadlessRefused;
+    }
+    if (const QString problem = NameFiles(pattern, period, all); !problem.isEmpty()) {
+        Print(stderr, QStringLiteral("kwz-client: --each: %1.").arg(problem));
+        return kHeadlessRefused;
+    }
+
+    // Each establishment runs the set with its company and registration, through the same
+    // screen and checks as a run of one.
+    QTemporaryDir sets;
+    if (!sets.isValid()) {
+        Print(stderr, QStringLiteral("kwz-client: não foi possível criar uma pasta temporária."));
+        return kHeadlessRunFailed;
+    }
+    int exit = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Establishment& e = all[i];
+        FilterSet one = set;
+        std::erase_if(one.entries, [](const FilterSetEntry& entry) {
+            return entry.name == "medCdEmpresa" || entry.name == "medInscrEstad";
+        });
+        // The company's field comes first: leaving it clears the registration.
+        one.entries.insert(one.entries.begin(), {{"medCdEmpresa", e.company}, {"medInscrEstad", e.registration}});
+        const QString file = sets.filePath(QStringLiteral("estabelecimento-%1.ini").arg(i));
+        try {
+            WriteFilterSetFile(one, file);
+        } catch (const Exception& ex) {
+            Print(stderr, QStringLiteral("kwz-client: %1").arg(ex.Message().ToQString()));
+            return kHeadlessRunFailed;
+        }
+        HeadlessRequest each = request;
+        each.each.clear();
+        each.filters = file;
+        each.output = e.file;
+        gAbout = QStringLiteral("empresa %1, inscrição %2: ").arg(e.company, e.registration);
+        const int code = RunOnce(each, loader);
+        gAbout.clear();
+        if (code != 0 && exit == 0)
+            exit = code;
+    }
+    return exit;
 }

@@ -28,6 +28,12 @@ struct HeadlessRequest {
     QString definition;
     QString format;  // pdf, csv, xlsx
     QString output;
+    // "estabelecimento": one run for each company and state registration with documents in
+    // the set's period (of the set's company when it names one); `output` is then a pattern
+    // ({empresa}, {inscricao}, {periodo}) or a folder. A failed establishment is reported and
+    // the others go on; the exit code is the first failure's, 0 when every file was written
+    // (and sent).
+    QString each;
     QStringList mailTo;  // empty: nothing is sent
     QString mailSubject;
     MailSettings mail;

@@ -280,6 +280,15 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
         throw SettingsError(
             QStringLiteral("--filters, --definition, --pdf, --csv e --xlsx são opções de --run-report."));
     }
+    if (parser.isSet(o[Each])) {
+        s.each = parser.value(o[Each]).trimmed();
+        if (s.runReport.isEmpty())
+            throw SettingsError(QStringLiteral("--each é uma opção de --run-report."));
+        if (s.each != QLatin1String("estabelecimento"))
+            throw SettingsError(QStringLiteral("--each só conhece estabelecimento: \"%1\".").arg(s.each));
+        if (s.outputFile == QLatin1String("-"))
+            throw SettingsError(QStringLiteral("--each grava um arquivo por estabelecimento: a saída padrão (-) não serve."));
+    }
     s.mailSubject = parser.value(o[MailSubject]);
     if (parser.isSet(o[MailTo])) {
         if (s.runReport.isEmpty())

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""E-mail delivery of kwz-client --run-report, against SMTP servers of this test's own.
+"""The delivery of kwz-client --run-report: e-mail, against SMTP servers of this test's own, and
+one file per establishment (--each).
 
 Each server listens on the loopback with TLS from a certificate made here (STARTTLS or
 implicit TLS) and asks for a login (AUTH PLAIN/LOGIN). The cases check what the server
@@ -7,7 +8,7 @@ received (recipients, headers, the attachment's bytes against the written file),
 client says and how it ends when the login is refused, the server is down or the message is
 too big, and the input it refuses before anything runs.
 
-    mail_delivery_test.py CLIENT SOURCE_DIR WORK_DIR
+    delivery_test.py CLIENT SOURCE_DIR WORK_DIR
 """
 import base64
 import email
@@ -121,7 +122,7 @@ class MailCase(unittest.TestCase):
         os.chmod(path, mode)
         return path
 
-    def run_client(self, settings, *args, output=None):
+    def run_client(self, settings, *args, output=None, filters=FILTERS):
         env = dict(os.environ)
         env.update(XDG_DATA_HOME=os.path.join(self.folder, "data"),
                    XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
@@ -130,7 +131,7 @@ class MailCase(unittest.TestCase):
         for name in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "KWZ_DB_PASSWORD"):
             env.pop(name, None)
         command = [CLIENT, "--demo", "--processing-date", "2026-11-30", "--settings", settings,
-                   "--run-report", "KWZ360", "--filters", FILTERS, "--pdf", output or self.output, *args]
+                   "--run-report", "KWZ360", "--filters", filters, "--pdf", output or self.output, *args]
         started = time.monotonic()
         done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
         self.elapsed = time.monotonic() - started
@@ -278,6 +279,88 @@ class Check(MailCase):
         done, line = self.check(self.settings(port))
         self.assertEqual(done.returncode, 1)
         self.assertIn("Couldn't connect", line)
+
+
+class Each(MailCase):
+    """--each estabelecimento over the demo database's eight establishments."""
+    ESTABLISHMENTS = [("01", "110042490011"), ("01", "78612347"), ("01", "9041273531"), ("02", "0290184525"),
+                      ("02", "254378919"), ("03", "645198738029"), ("04", "0963451200"), ("04", "7192836403")]
+    PERIOD = "2026-11-01_a_2026-11-30"
+
+    def setUp(self):
+        super().setUp()
+        # The set without its company and registration: every establishment of the period.
+        self.every = os.path.join(self.folder, "todos.ini")
+        with open(FILTERS, encoding="utf-8") as f, open(self.every, "w", encoding="utf-8") as out:
+            out.writelines(line for line in f if not line.startswith(("medCdEmpresa", "medInscrEstad")))
+        self.settings_file = self.settings(25)
+        self.out = os.path.join(self.folder, "out")
+
+    def files(self):
+        return sorted(os.listdir(self.out))
+
+    def test_one_file_each_and_one_failing(self):
+        pattern = os.path.join(self.out, "CTe-{empresa}-IE{inscricao}-{periodo}.pdf")
+        done = self.run_client(self.settings_file, "--each", "estabelecimento", output=pattern, filters=self.every)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        expected = [f"CTe-{c}-IE{i}-{self.PERIOD}.pdf" for c, i in self.ESTABLISHMENTS]
+        self.assertEqual(self.files(), sorted(expected))
+        self.assertEqual(len(done.stdout.strip().splitlines()), 8, done.stdout)
+        for name in expected:
+            with open(os.path.join(self.out, name), "rb") as f:
+                self.assertEqual(f.read(5), b"%PDF-")
+        # Each file holds its own establishment's documents: the sizes differ.
+        self.assertEqual(len({os.path.getsize(os.path.join(self.out, n)) for n in expected}), 8)
+
+        # An establishment whose registration is gone from the register fails the screen's
+        # check; the others are written, and the exit code is the check's.
+        database = os.path.join(self.folder, "data", "kwz-client", "demo.sqlite")
+        subprocess.run(["sqlite3", database, "DELETE FROM INSCRESTAD WHERE CDEMPRESA = '04' AND "
+                        "CDINSCESTA = '0963451200'"], check=True)
+        shutil.rmtree(self.out)
+        os.makedirs(self.out)
+        done = self.run_client(self.settings_file, "--each", "estabelecimento", output=self.out + "/",
+                               filters=self.every)
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertEqual(done.stderr.strip(), "empresa 04, inscrição 0963451200: Inscrição estadual não cadastrada.")
+        self.assertEqual(self.files(), sorted(f"KWZ360_empresa-{c}_{i}_{self.PERIOD}.pdf"
+                                              for c, i in self.ESTABLISHMENTS if i != "0963451200"))
+        self.assertEqual(len(done.stdout.strip().splitlines()), 7, done.stdout)
+
+    def test_the_sets_company_only_each_mailed(self):
+        inbox, port = self.start("starttls")
+        done = self.run_client(self.settings(port), "--each", "estabelecimento", "--mail-to",
+                               "contabilidade@escritorio.example",
+                               output=os.path.join(self.out, "{inscricao}.pdf"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.files(), ["110042490011.pdf", "78612347.pdf", "9041273531.pdf"])
+        self.assertEqual(len(inbox.messages), 3)
+        for envelope in inbox.messages:
+            message = self.parsed(envelope)
+            attachment = list(message.iter_attachments())[0]
+            with open(os.path.join(self.out, attachment.get_filename()), "rb") as f:
+                self.assertEqual(attachment.get_content(), f.read())
+            self.assertIn("Inscrição estadual", message.get_body(("plain",)).get_content())
+
+    def test_patterns_refused_before_the_first_run(self):
+        cases = [
+            (os.path.join(self.out, "relatorio.pdf"), "dá o mesmo arquivo"),
+            (os.path.join(self.out, "{empresa}.pdf"), "à empresa 01, inscrição 110042490011, e à empresa 01, inscrição 78612347"),
+            (os.path.join(self.out, "{empresa}", "{inscricao}.pdf"), "só valem no nome do arquivo"),
+            (os.path.join(self.out, "{empresa}", "..", "..", "fora-{inscricao}.pdf"), "só valem no nome do arquivo"),
+            (os.path.join(self.out, "{filial}-{inscricao}.pdf"), "o campo {filial}"),
+        ]
+        for pattern, named in cases:
+            with self.subTest(pattern=pattern):
+                done = self.run_client(self.settings_file, "--each", "estabelecimento", output=pattern,
+                                       filters=self.every)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(named, done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(self.files(), [])
+        done = self.run_client(self.settings_file, "--each", "filial", filters=self.every)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("--each só conhece estabelecimento", done.stderr)
 
 
 class BadInput(MailCase):
