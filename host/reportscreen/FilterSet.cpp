@@ -230,6 +230,9 @@ QString NameProblem(const QString& name)
         if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\'))
             return QStringLiteral(
                 "O nome do conjunto de filtros não pode ter \"/\", \"\\\" nem caracteres de controle.");
+    // A file name has at most 255 bytes: signs written as %XX take three each.
+    if (FileNameOf(name).toUtf8().size() + 4 > 255)
+        return QStringLiteral("O nome do conjunto de filtros tem sinais demais para um nome de arquivo.");
     return {};
 }
 

@@ -363,6 +363,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilterSetFileNames,
                                            FileNameCase{{"Ω ok"}, "Ω ok"},
                                            FileNameCase{{"a😀"}, "a%F0%9F%98%80"}));
 
+// Eighty signs are a name the list could hold but not a file name: refused as a name.
+TEST(FilterSetFileNames, ANameWhoseFileNameIsTooLongIsRefused)
+{
+    QString signs;
+    for (int i = 0; i < 40; ++i)
+        signs += QString::fromUtf8("😀");
+    EXPECT_FALSE(FilterSetStore::NameProblem(signs).isEmpty());
+    EXPECT_TRUE(FilterSetStore::NameProblem(QString(80, QLatin1Char('a'))).isEmpty());
+}
+
 TEST(FilterSetFileNames, OtherSpellingsAreNoSetsName)
 {
     for (const char* file : {"a.b", "%zz", "%4", "%61bc", "%C3", ""})
