@@ -1,4 +1,5 @@
 #include "data/SearchText.h"
+#include "toolkit/AnsiString.h"
 
 #include <QRegularExpression>
 
@@ -169,6 +170,12 @@ SearchCondition ContainsCondition(SqlDialect dialect, const QString& column, con
             out.values << NeedlePattern(needle);
             break;
         case SqlDialect::Firebird:
+            // The connection's WIN1252 cannot hold it ("Cannot transliterate character
+            // between character sets"): a text no column of it holds, so it finds nothing.
+            if (AnsiString::FromQString(needle).ToQString() != needle) {
+                alternatives << QStringLiteral("1 = 0");
+                break;
+            }
             alternatives << QStringLiteral("CAST(%1 AS VARCHAR(8191) CHARACTER SET WIN1252) COLLATE WIN_PTBR "
                                            "CONTAINING CAST(? AS VARCHAR(8191) CHARACTER SET WIN1252)")
                                 .arg(column);

@@ -89,6 +89,11 @@ TEST_F(ListView, SearchFindsWhatAPersonMeans)
         {"NRINSJURCLIE", "123.456.789-09", "03"},
         {"NRINSJURCLIE", "0001-81", "07"},
         {"NRINSJURCLIE", "99.999.999/9999-99", ""},
+        // Characters Firebird's WIN1252 cannot hold find nothing, as elsewhere, not an error;
+        // beside one it can, the other needle still finds.
+        {"NMRAZSOCCLIE", "\u03a9", ""},
+        {"NRINSJURCLIE", "90300300\u20100001", ""},
+        {"NMRAZSOCCLIE", "Vale \u03a9", ""},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " '" + c.typed + "'");
