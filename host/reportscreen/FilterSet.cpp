@@ -280,7 +280,12 @@ QString NameOfFile(const QString& fileName)
     QByteArray bytes;
     for (qsizetype i = 0; i < fileName.size(); ++i) {
         if (fileName[i] != QLatin1Char('%')) {
-            bytes += QString(fileName[i]).toUtf8();
+            // A run of plain characters at once: a surrogate pair is one character.
+            qsizetype end = fileName.indexOf(QLatin1Char('%'), i);
+            if (end < 0)
+                end = fileName.size();
+            bytes += fileName.mid(i, end - i).toUtf8();
+            i = end - 1;
             continue;
         }
         bool ok = false;

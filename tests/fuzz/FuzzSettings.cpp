@@ -6,7 +6,6 @@
 #include "data/DataModule.h"
 #include "toolkit/Exceptions.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
@@ -61,18 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype cut = text.indexOf(QStringLiteral("\n--\n"));
     const QString content = cut < 0 ? text : text.left(cut);
     const QStringList arguments = cut < 0 ? QStringList() : text.mid(cut + 4).split('\n');
-    const QString file = dir.filePath(QStringLiteral("kwz-client.ini"));
+    // Each input is a file of its own name, the one before it removed: Qt keeps a settings
+    // file it has read, by its path, and reads it again only when its size or time changed,
+    // and a time set on the file while it was open was reset by the write at its close, so
+    // inputs written in the same millisecond with the same size were judged by the one before.
+    static qint64 inputs = 0;
+    static QString previous;
+    if (!previous.isEmpty())
+        QFile::remove(previous);
+    const QString file = dir.filePath(QStringLiteral("kwz-client-%1.ini").arg(++inputs));
+    previous = file;
     {
         QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return 0;
         out.write(content.toUtf8());
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        // Qt keeps a settings file it has read and reads it again only when its size or time
-        // has changed: the next input, written in the same millisecond with the same size,
-        // would be judged by what the one before it said. Each input gets a time of its own.
-        static qint64 inputs = 0;
-        out.setFileTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + ++inputs), QFileDevice::FileModificationTime);
     }
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("KWZ_DB_PASSWORD"), kSecret);

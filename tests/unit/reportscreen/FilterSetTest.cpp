@@ -361,7 +361,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilterSetFileNames,
                                            FileNameCase{{"CON"}, "%43ON"},
                                            FileNameCase{{"nul"}, "%6Eul"},
                                            FileNameCase{{"Ω ok"}, "Ω ok"},
-                                           FileNameCase{{"a😀"}, "a%F0%9F%98%80"}));
+                                           FileNameCase{{"a😀"}, "a%F0%9F%98%80"},
+                                           // A letter beyond the first 65,536 (two UTF-16 units).
+                                           FileNameCase{{"a\xF0\xA9\xA6\xA9" "b"}, "a\xF0\xA9\xA6\xA9" "b"}));
 
 // Eighty signs are a name the list could hold but not a file name: refused as a name.
 TEST(FilterSetFileNames, ANameWhoseFileNameIsTooLongIsRefused)
