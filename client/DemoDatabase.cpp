@@ -64,6 +64,14 @@ QString KeepAside(const QString& file)
                                                 "como %2")
                                      .arg(from, aside + QLatin1String(suffix)));
     }
+    // The last damaged copy is the one worth a look: those kept before it go.
+    const QFileInfo kept(aside);
+    QDir folder = kept.absoluteDir();
+    for (const QString& name :
+         folder.entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden))
+        if (name != kept.fileName() && name != kept.fileName() + QLatin1String("-journal") &&
+            name != kept.fileName() + QLatin1String("-wal") && name != kept.fileName() + QLatin1String("-shm"))
+            folder.remove(name);
     return aside;
 }
 

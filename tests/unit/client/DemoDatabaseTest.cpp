@@ -123,6 +123,25 @@ TEST_F(DamagedDemo, ASoundFileIsNeitherKeptAsideNorMadeAgain)
     EXPECT_EQ(Bytes(file_), before);
 }
 
+// Damaged again and again, the folder keeps the last damaged copy only.
+TEST_F(DamagedDemo, OnlyTheLastDamagedCopyIsKept)
+{
+    DemoDatabase::Ensure(file_, {schema_, data_});
+    Write(file_, QByteArray(4096, 'x'));
+    Write(file_ + QStringLiteral("-journal"), QByteArray(512, 'j'));
+    DemoDatabase::Ensure(file_, {schema_, data_});
+    Write(file_, QByteArray(4096, 'y'));
+    DemoDatabase::Ensure(file_, {schema_, data_});
+    Write(file_, QByteArray(4096, 'z'));
+
+    const DemoDatabase::Ready ready = DemoDatabase::Ensure(file_, {schema_, data_});
+
+    const QStringList aside = Aside();
+    ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+    EXPECT_EQ(Bytes(dir_.filePath(QStringLiteral("data/") + aside[0])), QByteArray(4096, 'z'));
+    EXPECT_TRUE(ready.notice.contains(aside[0])) << ready.notice.toStdString();
+}
+
 TEST_F(DamagedDemo, AJournalLeftBesideADamagedFileGoesAsideWithIt)
 {
     DemoDatabase::Ensure(file_, {schema_, data_});
