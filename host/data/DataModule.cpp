@@ -296,6 +296,12 @@ void TDtmDBGeral::NotePosition(QSqlDatabase& db, bool back)
     if (!(first || moved || back) || !OnPosition)
         return;
     QString news;
+    if (first && !back && !endsOthers_.isEmpty())
+        news = QStringLiteral("Atenção: o usuário %1 %2 e pode encerrar as sessões dos outros usuários; o cliente "
+                              "deve usar um usuário só de leitura sem esse direito (db/load.sh).")
+                   .arg(settings_.user, endsOthers_);
+    if (!news.isEmpty())
+        qCWarning(lcData).noquote() << news;
     if (back && moved)
         news = QStringLiteral("A conexão com a base de dados voltou: lendo agora de %1.").arg(PositionText());
     else if (back)
@@ -449,6 +455,20 @@ void TDtmDBGeral::RefuseWritableSession(QSqlDatabase& db)
         if (value != QLatin1String("on"))
             Fail(db, QStringLiteral("a sessão não ficou só de leitura (default_transaction_read_only não foi "
                                     "aplicado; um pooler de conexões no caminho?)"));
+        // What the server lets this user do to the other desks' sessions: said, not refused
+        // (a site may run the client as a user of its own making).
+        const QString ends =
+            ScalarOf(db,
+                     QStringLiteral("SELECT CASE WHEN (SELECT rolsuper FROM pg_roles WHERE rolname = current_user)"
+                                    " THEN 'é superusuário'"
+                                    " WHEN pg_has_role(current_user, 'pg_signal_backend', 'MEMBER')"
+                                    " THEN 'é membro de pg_signal_backend'"
+                                    " WHEN EXISTS (SELECT 1 FROM pg_proc WHERE proname = 'pg_terminate_backend'"
+                                    " AND has_function_privilege(oid, 'EXECUTE'))"
+                                    " THEN 'pode executar pg_terminate_backend' ELSE '' END"),
+                     &error)
+                .toString();
+        endsOthers_ = error.isEmpty() ? ends : QString();
         return;
     }
     case DatabaseSettings::Engine::Firebird: {

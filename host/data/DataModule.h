@@ -134,7 +134,8 @@ public:
     // that there is no connection) and a sentence for the status line, empty when there is
     // nothing to say: after the first connection; after one that reads from another place
     // than the one before; when the server cannot be reached (at each failed use, with when
-    // that began); and at the first connection after that.
+    // that began); and at the first connection after that. The first connection's sentence
+    // names a PostgreSQL user that may end other sessions (docs/servers.md).
     std::function<void(const QString& position, const QString& news)> OnPosition;
 
     TConnectionComponent* adcGeral;
@@ -185,6 +186,9 @@ private:
     // `back`: this connection ended a fault.
     void NotePosition(QSqlDatabase& db, bool back);
     std::optional<ReadingPosition> position_;
+    // PostgreSQL: why the user may end or cancel other sessions (a superuser, a member of
+    // pg_signal_backend, EXECUTE on pg_terminate_backend), for the status line; empty when not.
+    QString endsOthers_;
     ConnectionFault fault_;
     QString faultSince_;    // the time of day the fault began, for its texts
     QString faultMessage_;  // the engine's message of the fault, as given to the user

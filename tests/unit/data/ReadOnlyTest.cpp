@@ -192,6 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCallCase{"advisory_lock", "SELECT pg_advisory_lock(1) AS X"}),
     ::testing::PrintToStringParamName());
 
+// A user that may end the other desks' sessions is named in the status line at connect; the
+// reader made by db/load.sh is not.
+TEST(ReadOnlyPostgreSql, AUserThatMayEndOtherSessionsIsNamedAtConnect)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    for (const bool owner : {true, false}) {
+        TDtmDBGeral module(owner ? db.owner : db.reader);
+        QStringList news;
+        module.OnPosition = [&news](const QString&, const QString& text) { news << text; };
+        module.Connect();
+        const QString said = news.join(QLatin1Char('|'));
+        EXPECT_EQ(said.contains(QStringLiteral("pode encerrar as sessões")), owner) << said.toStdString();
+        if (owner)
+            EXPECT_TRUE(said.contains(QStringLiteral("superusuário"))) << said.toStdString();
+    }
+}
+
 // Connect must refuse, naming the database and not the password.
 void ExpectRefused(const DatabaseSettings& settings, const QString& reason)
 {
