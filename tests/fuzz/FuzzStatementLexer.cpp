@@ -1,7 +1,7 @@
 // The one-query rule's lexer against SQLite's own idea of where a statement ends: a text the
 // rule takes as one query is never two statements to sqlite3_prepare, and the statement it
 // sends is all SQLite prepares of it. Every dialect lexes every input without a fault, and
-// a text that is accepted once is accepted again as sent (with its ";").
+// on a server a text accepted once is accepted again as sent (with its ";").
 
 #include "FuzzSupport.h"
 #include "data/StatementLexer.h"
@@ -61,8 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::Broken("one query to the rule is several statements to SQLite", text);
     if (SqliteStatements(check.statement.toUtf8()) > 1)
         fuzz::Broken("the statement sent is several statements to SQLite", check.statement);
-    const QueryCheck again = CheckSingleQuery(check.statement + QStringLiteral(";"), SqlDialect::Sqlite);
-    if (!again.ok || again.statement != check.statement)
-        fuzz::Broken("the statement sent is not accepted again", check.statement);
+    // Sent with a ";" on a line of its own (the text may end in a "--" comment), the same
+    // statement: on a server, where nothing may be left open (SQLite lets a comment run to
+    // the end, which would take the ";" in).
+    const QueryCheck server = CheckSingleQuery(text, SqlDialect::PostgreSql);
+    if (server.ok) {
+        const QueryCheck again = CheckSingleQuery(server.statement + QStringLiteral("\n;"), SqlDialect::PostgreSql);
+        if (!again.ok || again.statement != server.statement + QStringLiteral("\n"))
+            fuzz::Broken("the statement sent is not accepted again", server.statement);
+    }
     return 0;
 }
