@@ -43,6 +43,10 @@ constexpr OptionRow kOptionRows[] = {
      "Conjunto de filtros para --run-report: o nome de um conjunto salvo ou um arquivo .ini.", "conjunto-ou-arquivo"},
     {Definition, OptionGroup::User, "definition", "Título da definição de relatório (padrão: a primeira).", "titulo"},
     {Pdf, OptionGroup::User, "pdf", "Grava o relatório neste arquivo PDF.", "arquivo"},
+    {Pdfa, OptionGroup::User, "pdfa",
+     "Com --pdf: grava em PDF/A-1b, para arquivamento (título, código do relatório e filtros nos metadados; "
+     "fontes embutidas).",
+     ""},
     {Csv, OptionGroup::User, "csv", "Grava o relatório neste arquivo CSV.", "arquivo"},
     {Xlsx, OptionGroup::User, "xlsx", "Grava o relatório nesta planilha XLSX.", "arquivo"},
     {Each, OptionGroup::User, "each",

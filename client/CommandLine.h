@@ -27,6 +27,7 @@ enum OptionId {
     Filters,
     Definition,
     Pdf,
+    Pdfa,
     Csv,
     Xlsx,
     Each,

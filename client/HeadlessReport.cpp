@@ -59,15 +59,18 @@ struct Written {
     int pages = 0;
 };
 
-Written Export(const ReportSession& session, const QString& format, const QString& path)
+Written Export(const ReportSession& session, const QString& format, const QString& path, bool pdfa)
 {
     const ReportLayout layout(session.Run(), session.Columns());
     Written w;
     if (format == QLatin1String("pdf")) {
-        w.pages = SavePdf(session, layout, path, [&w](qint64 rows) {
-            w.rows = rows;
-            return true;
-        });
+        w.pages = SavePdf(
+            session, layout, path,
+            [&w](qint64 rows) {
+                w.rows = rows;
+                return true;
+            },
+            pdfa ? PdfKind::ArchiveA1b : PdfKind::Plain);
     } else {
         w.rows = format == QLatin1String("xlsx") ? SaveXlsx(session, path) : SaveCsv(session, path);
         // The pages the same rows take in the PDF or on paper.
@@ -260,7 +263,7 @@ int RunOnce(const HeadlessRequest& request, const PackageLoader& loader)
             ReportRun run = ReportRun::From(title, sql.ToQString(), params, dialog.Definition);
             run.fileNameParts = dialog.FileNameParts;
             const ReportSession session(std::move(run));
-            written = Export(session, request.format, output);
+            written = Export(session, request.format, output, request.pdfa);
             described.title = title;
             described.filters = session.Run().filters ? *session.Run().filters : std::vector<ReportFilterText>{};
         } catch (const Exception& e) {

@@ -28,6 +28,7 @@ struct HeadlessRequest {
     QString definition;
     QString format;  // pdf, csv, xlsx
     QString output;
+    bool pdfa = false;  // the PDF as PDF/A-1b
     // "estabelecimento": one run for each company and state registration with documents in
     // the set's period (of the set's company when it names one); `output` is then a pattern
     // ({empresa}, {inscricao}, {periodo}) or a folder. A failed establishment is reported and

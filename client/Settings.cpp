@@ -280,6 +280,9 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
         throw SettingsError(
             QStringLiteral("--filters, --definition, --pdf, --csv e --xlsx são opções de --run-report."));
     }
+    s.pdfa = parser.isSet(o[Pdfa]);
+    if (s.pdfa && s.outputFormat != QLatin1String("pdf"))
+        throw SettingsError(QStringLiteral("--pdfa só vale com --run-report e --pdf ARQUIVO."));
     if (parser.isSet(o[Each])) {
         s.each = parser.value(o[Each]).trimmed();
         if (s.runReport.isEmpty())

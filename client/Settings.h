@@ -44,6 +44,7 @@ struct ClientSettings {
     QString definition;    // --definition: the report definition's title; the first one if empty
     QString outputFormat;  // pdf, csv or xlsx
     QString outputFile;
+    bool pdfa = false;  // --pdfa: the PDF as PDF/A-1b
     QString each;  // --each estabelecimento: one file per company and state registration
     // --mail-to: the written file goes by e-mail to these addresses, through the [mail]
     // server; checked before anything runs.

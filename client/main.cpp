@@ -284,7 +284,7 @@ int main(int argc, char** argv)
     if (!settings.runReport.isEmpty()) {
         const int code = RunHeadlessReport(
             {settings.runReport, settings.filters, settings.definition, settings.outputFormat, settings.outputFile,
-             settings.each, settings.mailTo, settings.mailSubject, settings.mail},
+             settings.pdfa, settings.each, settings.mailTo, settings.mailSubject, settings.mail},
             loader);
         loader.UnloadAll(true);
         Application->SetMdiArea(nullptr);

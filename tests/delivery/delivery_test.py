@@ -23,6 +23,7 @@ import subprocess
 import sys
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -122,7 +123,7 @@ class MailCase(unittest.TestCase):
         os.chmod(path, mode)
         return path
 
-    def run_client(self, settings, *args, output=None, filters=FILTERS):
+    def run_client(self, settings, *args, output=None, filters=FILTERS, kind="pdf"):
         env = dict(os.environ)
         env.update(XDG_DATA_HOME=os.path.join(self.folder, "data"),
                    XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
@@ -131,7 +132,7 @@ class MailCase(unittest.TestCase):
         for name in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "KWZ_DB_PASSWORD"):
             env.pop(name, None)
         command = [CLIENT, "--demo", "--processing-date", "2026-11-30", "--settings", settings,
-                   "--run-report", "KWZ360", "--filters", filters, "--pdf", output or self.output, *args]
+                   "--run-report", "KWZ360", "--filters", filters, "--" + kind, output or self.output, *args]
         started = time.monotonic()
         done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
         self.elapsed = time.monotonic() - started
@@ -361,6 +362,49 @@ class Each(MailCase):
         done = self.run_client(self.settings_file, "--each", "filial", filters=self.every)
         self.assertEqual(done.returncode, 2)
         self.assertIn("--each só conhece estabelecimento", done.stderr)
+
+
+class Archive(MailCase):
+    """--pdfa: PDF/A-1b, read back with poppler's pdfinfo and pdffonts."""
+    NS = {"rdf": "http://www.w3.org/1999/02/22-rdf-syntax-ns#", "dc": "http://purl.org/dc/elements/1.1/",
+          "pdfaid": "http://www.aiim.org/pdfa/ns/id/"}
+
+    def metadata(self):
+        done = subprocess.run(["pdfinfo", "-meta", self.output], capture_output=True, text=True, check=True)
+        text = done.stdout
+        return text, ElementTree.fromstring(text[text.index("<x:xmpmeta"):text.index("</x:xmpmeta>") + 12])
+
+    def test_part_1_conformance_b_with_the_reports_metadata(self):
+        done = self.run_client(self.settings(25), "--pdfa")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        _, xmp = self.metadata()
+        pdfaid = xmp.find(".//rdf:Description[@pdfaid:part]", self.NS)
+        self.assertEqual(pdfaid.get(f"{{{self.NS['pdfaid']}}}part"), "1")
+        self.assertEqual(pdfaid.get(f"{{{self.NS['pdfaid']}}}conformance"), "B")
+        self.assertEqual(xmp.find(".//dc:title//rdf:li", self.NS).text,
+                         "Conhecimentos de Transporte Eletrônico emitidos")
+        self.assertEqual(xmp.find(".//dc:identifier", self.NS).text, "KWZ360")
+        description = xmp.find(".//dc:description//rdf:li", self.NS).text
+        self.assertIn("Empresa: 01 - Rodoviário Ipiranga", description)
+        self.assertIn("Emissão: 01/11/2026 a 30/11/2026", description)
+        info = subprocess.run(["pdfinfo", self.output], capture_output=True, text=True, check=True).stdout
+        self.assertRegex(info, r"Title:\s+Conhecimentos de Transporte Eletrônico emitidos\n")
+        fonts = subprocess.run(["pdffonts", self.output], capture_output=True, text=True, check=True).stdout
+        rows = fonts.strip().splitlines()[2:]
+        self.assertTrue(rows)
+        for row in rows:
+            self.assertEqual(row.split()[-5], "yes", row)  # the "emb" column
+
+    def test_plain_pdf_stays_the_default(self):
+        done = self.run_client(self.settings(25))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(self.output, "rb") as f:
+            self.assertNotIn(b"pdfaid", f.read())
+
+    def test_only_with_pdf(self):
+        done = self.run_client(self.settings(25), "--pdfa", kind="csv")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("--pdfa só vale com --run-report e --pdf", done.stderr)
 
 
 class BadInput(MailCase):
