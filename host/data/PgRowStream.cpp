@@ -25,18 +25,18 @@ enum : unsigned {
 
 }  // namespace
 
-std::optional<PgTextKind> PgTextKindOf(unsigned type)
+std::optional<TextKind> PgTextKindOf(unsigned type)
 {
     switch (type) {
     case kName:
     case kText:
     case kBpchar:
-    case kVarchar: return PgTextKind::Text;
+    case kVarchar: return TextKind::Text;
     case kInt2:
     case kInt4:
-    case kInt8: return PgTextKind::Integer;
-    case kNumeric: return PgTextKind::Decimal;
-    case kDate: return PgTextKind::Date;
+    case kInt8: return TextKind::Integer;
+    case kNumeric: return TextKind::Decimal;
+    case kDate: return TextKind::Date;
     default: return std::nullopt;
     }
 }

@@ -14,6 +14,8 @@
 // the connection's transaction (ReadOnlyTransaction). While it is open the connection serves
 // nothing else: its owner closes it before anyone runs another statement there.
 
+#include "data/TextKind.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -74,8 +76,7 @@ private:
 
 // What a value of a PostgreSQL type is for a writer of texts: a text, an integer, a decimal
 // number (NUMERIC), a date; nothing for any other type.
-enum class PgTextKind { Text, Integer, Decimal, Date };
-std::optional<PgTextKind> PgTextKindOf(unsigned type);
+std::optional<TextKind> PgTextKindOf(unsigned type);
 
 // The value Qt's driver (QPSQL, default precision policy) makes of the server's text of a
 // value (PgTextValue); `null` gives the driver's typed null. `text` is one of the stream's

@@ -21,6 +21,7 @@
 
 #include "data/KeptRows.h"
 #include "data/SearchText.h"
+#include "data/TextKind.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -30,6 +31,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class TDtmDBGeral;
@@ -56,11 +58,9 @@ struct ReadStatement {
     // ListToEnd: rows that the first batch brings, and rows to skip before them.
     int firstRows = 200;
     int skip = 0;
-    // ExportStream: PostgreSQL's own text of each value where it can (RowReading::ServerText).
+    // ExportStream: the engine's own text of each value where it can (RowReading::TextKindOf).
     bool serverText = false;
 };
-
-class PgRowStream;
 
 // One open reading of a statement's rows, forward only, on the connection it was opened on.
 // A reading whose connection was closed meanwhile fails at its next step rather than use a
@@ -92,8 +92,14 @@ public:
     // `count` rows from row `first` on (0-based) into `rows` (a block of NewRows()), the
     // reading staying where it stood; false and Error() on a failure.
     virtual bool ReadAt(int first, int count, KeptRows& rows);
-    // The PostgreSQL stream of the server's text, for a writer of texts; null elsewhere.
-    virtual const PgRowStream* ServerText() const { return nullptr; }
+    // Whether the reading gives the column's values as the engine's own text, and of which
+    // kind: then Text() and IsNull() hold for the current row, and Value() is what Qt's driver
+    // makes of that text. Nothing for a column (or a reading) that does not: PostgreSQL's
+    // stream of an export asked for the text, for the types that TextKind names.
+    virtual std::optional<TextKind> TextKindOf(int) const { return std::nullopt; }
+    // The current row's value as the engine's text; valid until the next Next().
+    virtual std::string_view Text(int) const { return {}; }
+    virtual bool IsNull(int column) const { return Value(column).isNull(); }
 };
 
 // Reads on one connection. `module`, when given, is the data module that serves `db`: it is

@@ -85,28 +85,28 @@ bool DateText(std::string_view text, char* shown)
 }
 }  // namespace
 
-char* WriteCsvServerCell(char* out, const ReportColumn& column, PgTextKind kind, std::string_view text)
+char* WriteCsvServerCell(char* out, const ReportColumn& column, TextKind kind, std::string_view text)
 {
     // The driver's QString::fromUtf8 drops a byte order mark at a text's start.
-    if (kind == PgTextKind::Text && text.substr(0, 3) == "\xEF\xBB\xBF")
+    if (kind == TextKind::Text && text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     switch (column.kind) {
     case ReportColumn::Kind::Money:
     case ReportColumn::Kind::Number: {
         ReportDecimal d;
-        if ((kind == PgTextKind::Integer && IntegerText(text, d)) ||
-            (kind == PgTextKind::Decimal && SmallDecimalText(text, d)))
+        if ((kind == TextKind::Integer && IntegerText(text, d)) ||
+            (kind == TextKind::Decimal && SmallDecimalText(text, d)))
             return out + d.Write(out, ShownDecimals(column, d), false);
         return nullptr;
     }
     case ReportColumn::Kind::Date:
-        if ((kind == PgTextKind::Date && DateText(text, out)) || (kind == PgTextKind::Text && IsoDateText(text, out)))
+        if ((kind == TextKind::Date && DateText(text, out)) || (kind == TextKind::Text && IsoDateText(text, out)))
             return out + kShownDateSize;
-        if (kind == PgTextKind::Text)
+        if (kind == TextKind::Text)
             return WriteCsvUtf8(out, text.data(), text.size(), true);
         return nullptr;
     case ReportColumn::Kind::Text:
-        if (kind == PgTextKind::Text || kind == PgTextKind::Integer)
+        if (kind == TextKind::Text || kind == TextKind::Integer)
             return WriteCsvUtf8(out, text.data(), text.size(), true);
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The CSV cells of a report from the server's own text of each value (PostgreSQL's, read by
-// PgRowStream), for the whole-table export: the bytes that AppendCsvCell writes for the value
+// The CSV cells of a report from the engine's own text of each value (a reading that gives
+// it, RowReading::TextKindOf), for the whole-table export: the bytes that AppendCsvCell writes for the value
 // Qt's driver would have made of the same text, without the value, its UTF-16 text or its
 // double being made on the way.
 //
@@ -12,7 +12,7 @@
 // column) goes through the driver's own value and AppendCsvCell, so that it too keeps the
 // bytes it had.
 
-#include "data/PgRowStream.h"
+#include "data/TextKind.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportCsv.h"
 #include "report/ReportFormat.h"
@@ -27,6 +27,6 @@ constexpr size_t CsvServerCellRoom(size_t size)
 }
 // A cell that is not null written at `out`, which has CsvServerCellRoom(text.size()) bytes of
 // room, for a writer that makes room for a whole line at once; returns the end, or null, with
-// nothing written, for a value that takes the driver's way (its PgDriverValue through
+// nothing written, for a value that takes the driver's way (the reading's Value through
 // AppendCsvCell).
-char* WriteCsvServerCell(char* out, const ReportColumn& column, PgTextKind kind, std::string_view text);
+char* WriteCsvServerCell(char* out, const ReportColumn& column, TextKind kind, std::string_view text);

@@ -115,13 +115,13 @@ ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassVa
             other->Suspend();
     reading_ = reader.Open(read);
     ResolveColumns(run, shape, reading_->Names());
-    if (const PgRowStream* stream = reading_->ServerText()) {
-        std::vector<PgTextKind> kinds;
+    if (read.serverText) {
+        std::vector<TextKind> kinds;
         for (const int field : fieldOfColumn_)
-            if (const std::optional<PgTextKind> kind = PgTextKindOf(stream->Type(field)))
+            if (const std::optional<TextKind> kind = reading_->TextKindOf(field))
                 kinds.push_back(*kind);
-        // A column of a type that a writer of texts does not know: the pass gives the
-        // driver's values of every row instead.
+        // A column whose values come otherwise: the pass gives the driver's values of every
+        // row instead.
         if (kinds.size() == fieldOfColumn_.size())
             serverKinds_ = std::move(kinds);
     }

@@ -12,7 +12,6 @@
 
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/PgRowStream.h"
 #include "data/Reader.h"
 #include "toolkit/Exceptions.h"
 #include "report/ReportCatalog.h"
@@ -85,10 +84,10 @@ using ReportRow = std::vector<QVariant>;  // values in the order of the report's
 // a time (the preview, for which the first rows matter most), or the one row of their count.
 enum class ReportPassShape { Rows, Pages, Count };
 
-// How a pass of rows reads its values: as Qt's driver gives them, or, where it can, as the
-// server's own text (PostgreSQL, every column of a type PgTextKindOf knows), for a writer of
-// texts that would only turn the driver's values back into text (the CSV export). Elsewhere
-// the second reads as the first.
+// How a pass of rows reads its values: as Qt's driver gives them, or, where the reader can
+// (RowReading::TextKindOf for every column), as the engine's own text, for a writer of texts
+// that would only turn the driver's values back into text (the CSV export). Elsewhere the
+// second reads as the first.
 enum class ReportPassValues { Driver, ServerText };
 
 // One forward-only pass over the query's result, on the report connection of the data
@@ -121,18 +120,17 @@ public:
     // Whether the pass still holds its statement: not at its end, not suspended.
     bool Open() const { return reading_ != nullptr; }
 
-    // Whether the pass reads the server's text (ReportPassValues::ServerText where it can):
-    // then NextServerRow reads the rows as they come, and Next makes the driver's values of
-    // them (PgDriverValue).
-    bool ReadsServerText() const { return reading_ && reading_->ServerText() && !serverKinds_.empty(); }
+    // Whether the pass reads the engine's text (ReportPassValues::ServerText where it can):
+    // then NextServerRow reads the rows as they come, and Next, or ServerRow().Value, makes
+    // the driver's values of them.
+    bool ReadsServerText() const { return reading_ && !serverKinds_.empty(); }
     // The next row, readable through ServerRow() until the next call; false at the end.
     // Throws as Next does.
     bool NextServerRow();
-    const PgRowStream& ServerRow() const { return *reading_->ServerText(); }
-    // Where the report's column stands in the server's row, and what its values are.
+    const RowReading& ServerRow() const { return *reading_; }
+    // Where the report's column stands in the reading's row, and what its values are.
     int FieldOf(size_t column) const { return fieldOfColumn_[column]; }
-    PgTextKind ServerKindOf(size_t column) const { return serverKinds_[column]; }
-    unsigned ServerTypeOf(size_t column) const { return reading_->ServerText()->Type(fieldOfColumn_[column]); }
+    TextKind ServerKindOf(size_t column) const { return serverKinds_[column]; }
     // How many passes hold a statement on the report connection now.
     static int OpenPasses();
 
@@ -144,13 +142,13 @@ private:
     // The report's columns from the fields of the result: their names and a lookup by name.
     void ResolveColumns(const ReportRun& run, ReportPassShape shape, const QStringList& fields);
     bool suspended_ = false;
-    bool streams_ = false;  // PostgreSQL: one result at a time on the connection
+    bool streams_ = false;  // the connection serves one result at a time (Reader::OneResultAtATime)
     // The report connection stays open for as long as the pass lives.
     ReportConnectionHold hold_;
     TDtmDBGeral* module_ = nullptr;
     std::unique_ptr<RowReading> reading_;
     // The kinds of the columns' values when the reading gives the server's text of them all.
-    std::vector<PgTextKind> serverKinds_;
+    std::vector<TextKind> serverKinds_;
     std::vector<ReportColumn> columns_;
     std::vector<int> fieldOfColumn_;
     qint64 rowsRead_ = 0;

@@ -46,19 +46,17 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
     if (pass.ReadsServerText()) {
         // The server's bytes go straight into the line; each field's kind is known once.
         std::vector<int> fields;
-        std::vector<PgTextKind> kinds;
-        std::vector<unsigned> types;
+        std::vector<TextKind> kinds;
         for (size_t c = 0; c < columns.size(); ++c) {
             fields.push_back(pass.FieldOf(c));
             kinds.push_back(pass.ServerKindOf(c));
-            types.push_back(pass.ServerTypeOf(c));
         }
         // Room for the whole line is made at once and the cells written into it; a cell that
         // takes the driver's way is appended, and room made again for the rest.
         std::vector<std::string_view> texts(columns.size());
         std::vector<size_t> rooms(columns.size());
         while (pass.NextServerRow()) {
-            const PgRowStream& row = pass.ServerRow();
+            const RowReading& row = pass.ServerRow();
             size_t room = 2;
             for (size_t c = 0; c < columns.size(); ++c) {
                 texts[c] = row.IsNull(fields[c]) ? std::string_view() : row.Text(fields[c]);
@@ -79,7 +77,7 @@ qint64 WriteCsv(ReportPass& pass, QIODevice& out, const ReportProgress& progress
                     continue;
                 }
                 chunk.resize(p - chunk.constData());
-                AppendCsvCell(chunk, columns[c], PgDriverValue(types[c], texts[c]));
+                AppendCsvCell(chunk, columns[c], row.Value(fields[c]));
                 at = chunk.size();
                 chunk.resize(at + static_cast<qsizetype>(room));
                 p = chunk.data() + at;

@@ -206,7 +206,9 @@ public:
     {
         return PgDriverValue(stream_->Type(column), stream_->Text(column), stream_->IsNull(column));
     }
-    const PgRowStream* ServerText() const override { return stream_.get(); }
+    std::optional<TextKind> TextKindOf(int column) const override { return PgTextKindOf(stream_->Type(column)); }
+    std::string_view Text(int column) const override { return stream_->Text(column); }
+    bool IsNull(int column) const override { return stream_->IsNull(column); }
 
 private:
     std::unique_ptr<ReadOnlyTransaction> transaction_;
