@@ -261,8 +261,8 @@ ReportLayout::ShownCell& ReportLayout::BodyCellText(size_t column, const QString
     QHash<QString, ShownCell>& known = shownCells_[column];
     auto it = known.find(text);
     if (it == known.end()) {
-        // Bounded: a page of a million different names must not keep them all.
-        if (known.size() >= 8192)
+        // Bounded: a page holds a few dozen rows, and a shaped text a few KiB.
+        if (known.size() >= 1024)
             known.clear();
         it = known.insert(text, ShownCell());
     }
@@ -320,8 +320,12 @@ void ReportLayout::LeavePage(int page) const
         return;
     const int left = shownPage_;
     shownPage_ = page;
+    // A column keeps what its last page showed, and the texts of the pages before while it
+    // holds fewer than 128: the names and places a report repeats page after page stay
+    // shaped, a report of a million different names keeps a page's worth (a shaped text is
+    // a few KiB).
     for (QHash<QString, ShownCell>& known : shownCells_) {
-        if (known.size() < 2048)
+        if (known.size() < 128)
             continue;
         for (auto it = known.begin(); it != known.end();)
             it = it->page == left ? std::next(it) : known.erase(it);

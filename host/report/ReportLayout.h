@@ -72,9 +72,10 @@ private:
     // shaped once, on one line, and each line the cell shows is a stretch of that shaping,
     // drawn where the line goes and clipped to its stretch; a device that is handed text (a
     // PDF, a printer) gets the lines as strings. Both break and cut at the same places.
-    // Remembered per column while the page that showed it is shown and a few thousand others
-    // besides: a report repeats its names, places and operations row after row, and shaping
-    // the text is most of what painting a page costs.
+    // Remembered per column while the page that showed it is shown, and while the column
+    // holds fewer than 128 texts those of the pages before: a report repeats its names,
+    // places and operations row after row, and shaping the text is most of what painting a
+    // page costs.
     struct ShownLine {
         double from = 0, width = 0;  // the stretch of the shaped line, in layout units
         bool ellipsis = false;       // followed by "…"

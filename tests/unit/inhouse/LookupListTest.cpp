@@ -1,4 +1,5 @@
 #include "inhouse/LookupList.h"
+#include "HeapInUse.h"
 #include "LookupTestDb.h"
 #include "toolkit/Exceptions.h"
 #include "NamedRow.h"
@@ -373,22 +374,6 @@ TEST(LookupList, ReadToItsEndAListHoldsABoundedNumberOfRows)
     EXPECT_LE(q.query->CachedRows(), 40 * 256);
     EXPECT_EQ(last, AnsiString("099999"));
     EXPECT_EQ(first, AnsiString("000000"));
-}
-
-// Bytes the heap holds now beside SQLite's own (its page cache, bounded, fills as a list is
-// read). The sanitizer's allocator keeps its own account.
-size_t HeapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    const size_t heap = __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    const size_t heap = info.uordblks + info.hblkhd;
-#endif
-    // SQLite is libhost's, loaded with it.
-    using MemoryUsed = long long (*)();
-    static const auto sqliteUsed = reinterpret_cast<MemoryUsed>(dlsym(RTLD_DEFAULT, "sqlite3_memory_used"));
-    return heap - (sqliteUsed ? static_cast<size_t>(sqliteUsed()) : 0);
 }
 
 // What End in a list of that many rows adds to the heap, the grid painted before and after.

@@ -2,6 +2,7 @@
 // cancelled export that must leave the folder as it was.
 
 #include "ExportFiles.h"
+#include "HeapInUse.h"
 #include "ReportTestDb.h"
 #include "report/ReportExportCsv.h"
 #include "report/ReportExportPdf.h"
@@ -579,6 +580,38 @@ TEST(ReportCellWrap, TheScreenBreaksAndCutsWhereThePrintedPageDoes)
         }
     ASSERT_GT(inked, 5000) << "nothing was painted";
     EXPECT_LT(differing, inked / 50) << differing << " of " << inked << " inked pixels differ";
+}
+
+// Paging through a report of different names on the screen keeps a page's worth of shaped
+// texts, not every page's: a shaped text is a few KiB.
+TEST(ReportCellWrap, PagingOnKeepsTheShapedTextsOfAboutAPage)
+{
+    ReportTestDatabase db({});
+    const std::vector<ReportColumn> columns = WideTextColumns();
+    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    const ReportLayout layout(run, columns);
+    QImage screen(1200, 850, QImage::Format_ARGB32_Premultiplied);
+    std::vector<ReportRow> rows(static_cast<size_t>(layout.RowsOnPage(1)));
+    const auto showPage = [&](int page) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const QString name = QStringLiteral("Transportadora %1 de Cargas e Encomendas Ltda").arg(page * 1000 + int(r));
+            rows[r] = ReportRow{name, name, name, name, name, name};
+        }
+        ReportLayout::Content content;
+        content.page = page;
+        content.rows = &rows;
+        QPainter painter(&screen);
+        ReportLayout::MapPage(painter, QRectF(0, 0, screen.width(), screen.height()), layout.PageSize());
+        layout.Paint(painter, content);
+    };
+    for (int page = 1; page <= 20; ++page)
+        showPage(page);
+    const size_t after20 = HeapInUse();
+    for (int page = 21; page <= 120; ++page)
+        showPage(page);
+    const size_t after120 = HeapInUse();
+    // 100 pages of 6 columns of new names: kept, they would be many MiB.
+    EXPECT_LT(after120, after20 + 1024 * 1024) << "grew by " << (after120 - after20) / 1024 << " KiB";
 }
 
 TEST(ReportCellWrap, ColumnsThatFitKeepOneLineRows)
