@@ -112,9 +112,13 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
     bar = group("tbrOutput");
     bar->addAction(
         AddAction("actPrint", QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::Print));
-    bar->addAction(AddAction("actSavePdf", QStringLiteral("Salvar PDF"), QKeySequence(), &ReportPreview::SavePdf));
-    bar->addAction(AddAction("actSaveCsv", QStringLiteral("Salvar CSV"), QKeySequence(), &ReportPreview::SaveCsv));
-    bar->addAction(AddAction("actSaveXlsx", QStringLiteral("Salvar Excel"), QKeySequence(), &ReportPreview::SaveXlsx));
+    // The tool bar takes no focus, so each save has a key of its own.
+    bar->addAction(AddAction("actSavePdf", QStringLiteral("Salvar PDF"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                             &ReportPreview::SavePdf));
+    bar->addAction(AddAction("actSaveCsv", QStringLiteral("Salvar CSV"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                             &ReportPreview::SaveCsv));
+    bar->addAction(AddAction("actSaveXlsx", QStringLiteral("Salvar Excel"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                             &ReportPreview::SaveXlsx));
     bar = group("tbrZoom");
     bar->addAction(AddAction("actZoomOut", QStringLiteral("Reduzir"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
                              &ReportPreview::ZoomOut));
