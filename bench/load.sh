@@ -5,6 +5,7 @@
 #   bench/load.sh --clients N --minutes M --engine postgresql|firebird
 #                 [--replica] [--pooler [--pool-mode session|transaction] [--pool-size K]]
 #                 [--fault standby|primary|pooler|firebird] [--pause-ms MS] [--dir DIR]
+#                 [--bare-only]
 #
 # Starts what it needs (PostgreSQL: a primary, with --replica a streaming standby made by
 # pg_basebackup, with --pooler PgBouncer in front of the primary; Firebird: the system's server
@@ -44,9 +45,9 @@ client="$top/build/bin/kwz-client"
 scenario="$here/scenarios/clerk-loop.scn"
 
 die() { echo "load.sh: $*" >&2; exit 1; }
-usage() { sed -n '4,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
-clients=1 minutes=1 engine="" replica=0 pooler=0 pool_mode=session pool_size=20 fault="" pause_ms=0 dir="$top/build-db/load"
+clients=1 minutes=1 engine="" replica=0 pooler=0 pool_mode=session pool_size=20 fault="" pause_ms=0 bare_only=0 dir="$top/build-db/load"
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --clients) clients=$2; shift 2 ;;
@@ -59,6 +60,7 @@ while [ "$#" -gt 0 ]; do
     --fault) fault=$2; shift 2 ;;
     --pause-ms) pause_ms=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
+    --bare-only) bare_only=1; shift ;;
     -h|--help) usage ;;
     *) echo "load.sh: unknown argument $1" >&2; usage ;;
   esac
@@ -333,46 +335,114 @@ run_client() {  # folder url [client options...]: one client in a folder of its 
 }
 
 # --- the bare engine: the same statements without the client ------------------------------
-# PostgreSQL: one clerk's loop as the server logged it (log_statement = all, one client, one
-# loop on the primary), kept in DIR; the replay runs it in N psql sessions at once, each
-# statement's result read to its end and thrown away, between time marks of the server.
+# One clerk's loop as the server saw it (PostgreSQL: log_statement = all; Firebird: a trace
+# session), kept in DIR as DIR/pg/clerk-loop.sql or DIR/fb/clerk-loop.sql: each statement
+# after a line "--kwz-statement SESSION PART", SESSION the client's session that ran it
+# (numbered from 1 in the order they first appear), PART the rank of the loop's part it
+# belongs to (the logged client's own step times say which part was running), the bound
+# parameters written into the text as literals. bench/bare-replay.sh replays it.
+loop_format=2  # kept loops of another format are logged again
+
+# The part's rank, from the logged client's step times: awk reads them before the log (its
+# first file) into end[1..n] (milliseconds of the day, UTC) and this gives the rank of the
+# first part that had not ended at T.
+part_of_awk='
+  function part_of(t,   k) { for (k = 1; k <= nparts; k++) if (t <= end[k] + 1) return k; return nparts }
+  FNR == NR { if ($1 == "step") end[++nparts] = $5 % 86400000; next }'
+
 pg_capture_loop() {
-  [ -s "$dir/pg/clerk-loop.sql" ] && return 0
+  [ -s "$dir/pg/clerk-loop.sql" ] && [ "$(cat "$dir/pg/clerk-loop.format" 2>/dev/null)" = "$loop_format" ] && return 0
   log "logging one clerk's loop of statements for the bare engine's replay"
   local from
   from=$(wc -l < "$dir/pg/primary.log")
   psql_admin "$primary_port" -d postgres -c "ALTER SYSTEM SET log_statement = 'all'" \
-    -c "ALTER SYSTEM SET log_line_prefix = '%m [%p] %u '" -c "SELECT pg_reload_conf()" >/dev/null
-  ( run_client "$run/capture" "postgresql://kwz_leitor@127.0.0.1:$primary_port/kwz_load" ) \
+    -c "ALTER SYSTEM SET log_line_prefix = '%n [%p] %u '" -c "SELECT pg_reload_conf()" >/dev/null
+  ( run_client "$run/capture" "postgresql://kwz_leitor@127.0.0.1:$primary_port/kwz_load" --step-times "$run/capture/times" ) \
     || { psql_admin "$primary_port" -d postgres -c "ALTER SYSTEM RESET ALL" -c "SELECT pg_reload_conf()" >/dev/null
          die "the logged loop failed; see $run/capture/out"; }
   psql_admin "$primary_port" -d postgres -c "ALTER SYSTEM RESET ALL" -c "SELECT pg_reload_conf()" >/dev/null
-  # An entry is "TIME ZONE [PID] kwz_leitor LOG:  statement: TEXT", continued on lines that
-  # begin with a tab. The two connections' prepared statements get their process's number,
-  # so that they stay apart in one session.
-  tail -n +"$((from + 1))" "$dir/pg/primary.log" | awk '
-    function flush() { if (text != "") print text ";"; text = "" }
-    /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] / {
+  [ -s "$run/capture/times" ] || die "the logged loop wrote no step times ($run/capture)"
+  # An entry is "EPOCH [PID] kwz_leitor LOG:  statement: TEXT" (a simple query) or "... LOG:
+  # execute NAME: TEXT" (a statement of the extended protocol, named or not), continued on
+  # lines that begin with a tab; the values bound to an execute come in the next entry,
+  # "... DETAIL:  parameters: $1 = '01', $2 = NULL". Each $N outside quotes and comments
+  # becomes its value as a literal, which the server types from its context as it typed
+  # the parameter. A session left in a transaction at the end ends it, so that the next
+  # loop's BEGIN starts one.
+  tail -n +"$((from + 1))" "$dir/pg/primary.log" | awk "$part_of_awk"'
+    function params(s,   i, c, n, v, inq) {
+      delete par; sub(/^.*DETAIL:  parameters: /, "", s); i = 1
+      while (i <= length(s)) {
+        if (substr(s, i, 1) != "$") { i++; continue }
+        n = ""; i++
+        while (substr(s, i, 1) ~ /[0-9]/) { n = n substr(s, i, 1); i++ }
+        i += 3  # " = "
+        if (substr(s, i, 4) == "NULL") { par[n + 0] = "NULL"; i += 4; continue }
+        v = "\047"; i++
+        while (i <= length(s)) {
+          c = substr(s, i, 1)
+          if (c == "\047") { if (substr(s, i + 1, 1) == "\047") { v = v "\047\047"; i += 2; continue } i++; break }
+          v = v c; i++
+        }
+        par[n + 0] = v "\047"
+      }
+    }
+    function bind(sql,   out, i, c, n, st) {
+      out = ""; st = ""; i = 1
+      while (i <= length(sql)) {
+        c = substr(sql, i, 1)
+        if (st == "q") { out = out c; if (c == "\047") st = ""; i++; continue }
+        if (st == "d") { out = out c; if (c == "\"") st = ""; i++; continue }
+        if (st == "l") { out = out c; if (c == "\n") st = ""; i++; continue }
+        if (st == "b") { out = out c; if (c == "*" && substr(sql, i + 1, 1) == "/") { out = out "/"; i++; st = "" } i++; continue }
+        if (c == "\047") st = "q"; else if (c == "\"") st = "d"
+        else if (c == "-" && substr(sql, i + 1, 1) == "-") st = "l"
+        else if (c == "/" && substr(sql, i + 1, 1) == "*") st = "b"
+        else if (c == "$" && substr(sql, i + 1, 1) ~ /[0-9]/) {
+          n = ""; i++
+          while (substr(sql, i, 1) ~ /[0-9]/) { n = n substr(sql, i, 1); i++ }
+          out = out ((n + 0) in par ? par[n + 0] : "NULL"); continue
+        }
+        out = out c; i++
+      }
+      return out
+    }
+    function flush(   word) {
+      if (text == "") return
+      if (kind == "execute") text = bind(text)
+      word = toupper(text); sub(/^[ \t\n]+/, "", word); sub(/[ \t\n;].*$/, "", word)
+      if (word == "BEGIN" || word == "START") open[ses] = 1
+      else if (word == "COMMIT" || word == "ROLLBACK" || word == "END" || word == "ABORT") open[ses] = 0
+      print "--kwz-statement " ses " " part_of(at); print text
+      text = ""; delete par
+    }
+    /^[0-9]+\.[0-9]+ \[[0-9]+\] / {
+      if ($3 == "kwz_leitor" && $4 == "DETAIL:" && $5 == "parameters:" && text != "") { params($0); next }
       flush()
-      if ($5 == "kwz_leitor" && $6 == "LOG:" && $7 == "statement:") {
-        pid = $4; gsub(/[^0-9]/, "", pid)
-        text = $0; sub(/^.* LOG:  statement: /, "", text)
-        gsub(/qpsqlpstmt_[0-9a-f]+/, "&_" pid, text)
+      if ($3 == "kwz_leitor" && $4 == "LOG:" && ($5 == "statement:" || $5 == "execute")) {
+        pid = $2; gsub(/[^0-9]/, "", pid)
+        if (!(pid in number)) number[pid] = ++sessions
+        ses = number[pid]; kind = ($5 == "statement:" ? "statement" : "execute")
+        split($1, sec, "."); at = (sec[1] % 86400) * 1000 + sec[2]
+        text = $0; if (kind == "statement") sub(/^.* LOG:  statement: /, "", text); else sub(/^.* LOG:  execute [^:]*: /, "", text)
       }
       next
     }
-    /^\t/ && text != "" { line = $0; sub(/^\t/, "", line); gsub(/qpsqlpstmt_[0-9a-f]+/, "&_" pid, line); text = text "\n" line; next }
+    /^\t/ && text != "" { line = $0; sub(/^\t/, "", line); text = text "\n" line; next }
     { flush() }
-    END { flush() }' > "$dir/pg/clerk-loop.sql.new"
-  [ -s "$dir/pg/clerk-loop.sql.new" ] || die "no statement of the reader in the server's log"
+    END { flush(); for (s in open) if (open[s]) { print "--kwz-statement " s " " nparts; print "ROLLBACK" } }' \
+    "$run/capture/times" - > "$dir/pg/clerk-loop.sql.new"
+  grep -q '^--kwz-statement ' "$dir/pg/clerk-loop.sql.new" || die "no statement of the reader in the server's log"
   mv "$dir/pg/clerk-loop.sql.new" "$dir/pg/clerk-loop.sql"
+  echo "$loop_format" > "$dir/pg/clerk-loop.format"
 }
 
-# Firebird: the loop as a trace session of the server saw it (fbtracemgr, each statement's
-# text and parameter values when it finished), each parameter written into its statement as
-# a literal; isql replays it in N sessions, the results thrown away, between time marks.
+# Firebird: a trace session of the server (fbtracemgr) writes each statement of the reader
+# when it finishes, with its attachment, its parameters' values and its time; a statement
+# belongs to the part that was running when it began (its end less its time). Each statement
+# is followed by a COMMIT, as the client runs each one in a transaction of its own.
 fb_capture_loop() {
-  [ -s "$dir/fb/clerk-loop.sql" ] && return 0
+  [ -s "$dir/fb/clerk-loop.sql" ] && [ "$(cat "$dir/fb/clerk-loop.format" 2>/dev/null)" = "$loop_format" ] && return 0
   log "tracing one clerk's loop of statements for the bare engine's replay"
   printf '%s\n' 'database = %[\\/]kwz_load.fdb' '{' 'enabled = true' 'log_statement_finish = true' \
     'print_plan = false' 'print_perf = false' 'time_threshold = 0' 'max_sql_length = 65000' \
@@ -381,11 +451,12 @@ fb_capture_loop() {
     -start -name kwz-load -config "$run/trace.conf" > "$run/trace.out" 2>&1 &
   local tracer=$!
   sleep 1
-  ( run_client "$run/capture" "$url" ) || { kill "$tracer"; die "the traced loop failed; see $run/capture/out"; }
+  ( run_client "$run/capture" "$url" --step-times "$run/capture/times" ) || { kill "$tracer"; die "the traced loop failed; see $run/capture/out"; }
   sleep 1
   kill "$tracer" 2>/dev/null || true
   wait "$tracer" 2>/dev/null || true
-  awk '
+  [ -s "$run/capture/times" ] || die "the traced loop wrote no step times ($run/capture)"
+  awk "$part_of_awk"'
     function literal(v) { if (v == "<NULL>") return "NULL"; sub(/^"/, "", v); sub(/"$/, "", v); gsub(/\047/, "\047\047", v); return "\047" v "\047" }
     function emit(   out, i, c, q, k) {
       if (!reader || sql == "") return
@@ -395,50 +466,111 @@ fb_capture_loop() {
         if (c == "\047") q = !q
         if (c == "?" && !q) { out = out (k in par ? par[k] : "NULL"); k++ } else out = out c
       }
-      print out ";"
+      sub(/[ \t\n]*;?[ \t\n]*$/, "", out)
+      print "--kwz-statement " ses " " part_of(at - took); print out ";"; print "COMMIT"
     }
-    /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T/ { emit(); sql = ""; state = 0; reader = 0; delete par; next }
-    state == 0 && /\(ATT_[0-9]+, KWZ_LEITOR:/ { reader = 1 }
+    /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T/ {
+      emit(); sql = ""; state = 0; reader = 0; took = 0; delete par
+      split(substr($1, 12), hms, ":"); at = int(((hms[1] * 60 + hms[2]) * 60 + hms[3]) * 1000)
+      next
+    }
+    state == 0 && /\(ATT_[0-9]+, KWZ_LEITOR:/ {
+      reader = 1; att = $0; sub(/^.*\(ATT_/, "", att); sub(/,.*$/, "", att)
+      if (!(att in number)) number[att] = ++sessions
+      ses = number[att]
+    }
     state == 0 && /^Statement [0-9]+:$/ { state = 1; next }
     state == 1 && /^-+$/ { state = 2; next }
     state == 2 && (/^\^+$/ || /^param[0-9]+ = / || /^ *[0-9]+ records fetched/) { state = 3 }
     state == 2 { sql = (sql == "" ? $0 : sql "\n" $0); next }
     state == 3 && /^param[0-9]+ = / { n = $1; sub(/^param/, "", n); v = $0; sub(/^param[0-9]+ = [^,]*, /, "", v); par[n + 0] = literal(v) }
-    END { emit() }' "$run/trace.out" | sed 's/[[:space:]]*;$/;/' > "$dir/fb/clerk-loop.sql.new"
-  [ -s "$dir/fb/clerk-loop.sql.new" ] || die "no statement of the reader in the trace ($run/trace.out)"
+    state == 3 && /^ *[0-9]+ ms/ { took = $1 + 0 }
+    END { emit() }' "$run/capture/times" "$run/trace.out" > "$dir/fb/clerk-loop.sql.new"
+  grep -q '^--kwz-statement ' "$dir/fb/clerk-loop.sql.new" || die "no statement of the reader in the trace ($run/trace.out)"
   mv "$dir/fb/clerk-loop.sql.new" "$dir/fb/clerk-loop.sql"
+  echo "$loop_format" > "$dir/fb/clerk-loop.format"
 }
 
-bare_replay() {  # seconds port: prints one loop time (ms) a line
-  local until=$(( $(now_ms) + $1 * 1000 )) port=$2 i
+# The replay: N bare clients at once, each with one session of the engine's own client for
+# each of the logged client's sessions (bench/bare-replay.sh). Any error the engine reports
+# ends the whole replay and the run (bare_failed).
+marks=$(grep -c '^mark ' "$scenario")
+bare_replay() {  # seconds port pause-ms
+  local port=$2 i loop replays=()
+  rm -rf "$run/bare"
   mkdir -p "$run/bare"
-  local fb_mark="SELECT CAST(DATEDIFF(MILLISECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO CURRENT_TIMESTAMP) AS BIGINT) FROM RDB\$DATABASE;"
   for i in $(seq 1 "$clients"); do
     if [ "$engine" = postgresql ]; then
-      ( while [ "$(now_ms)" -lt "$until" ]; do
-          printf '\\o\nSELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint;\n\\o /dev/null\n'
-          cat "$dir/pg/clerk-loop.sql"
-        done
-        printf '\\o\nSELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint;\n'
-      ) | PGPASSWORD="$reader_password" psql -X -q -At -h 127.0.0.1 -p "$port" -U kwz_leitor -d kwz_load \
-            2>>"$run/bare/err" | awk 'NR > 1 { print $1 - last } { last = $1 }' > "$run/bare/loops$i" &
+      loop="$dir/pg/clerk-loop.sql"
+      PGPASSWORD="$reader_password" "$here/bare-replay.sh" postgresql "$loop" "$1" "$3" "$marks" "$run/bare/c$i" "$run/bare/stop" -- \
+        psql -X -q -At -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U kwz_leitor -d kwz_load &
     else
-      ( echo "SET HEADING OFF;"
-        while [ "$(now_ms)" -lt "$until" ]; do
-          printf 'OUTPUT;\n%s\nOUTPUT /dev/null;\n' "$fb_mark"
-          cat "$dir/fb/clerk-loop.sql"
-          echo "COMMIT;"
-        done
-        printf 'OUTPUT;\n%s\n' "$fb_mark"
-      ) | ISC_USER=KWZ_LEITOR ISC_PASSWORD="$reader_password" isql-fb -q -ch UTF8 "127.0.0.1/$port:$dir/fb/data/kwz_load.fdb" \
-            2>>"$run/bare/err" | awk '$1 ~ /^[0-9]+$/ && NF == 1 { if (seen) print $1 - last; last = $1; seen = 1 }' > "$run/bare/loops$i" &
+      loop="$dir/fb/clerk-loop.sql"
+      ISC_USER=KWZ_LEITOR ISC_PASSWORD="$reader_password" "$here/bare-replay.sh" firebird "$loop" "$1" "$3" "$marks" "$run/bare/c$i" "$run/bare/stop" -- \
+        isql-fb -q -bail -ch UTF8 "127.0.0.1/$port:$dir/fb/data/kwz_load.fdb" &
     fi
+    replays+=($!)
   done
-  wait
-  cat "$run"/bare/loops*
+  # Only the replays: the servers are this shell's children too.
+  wait "${replays[@]}" || true
+  cat "$run"/bare/c*/loops | sort -n > "$run/bare/all"
+  cat "$run"/bare/c*/statements > "$run/bare/statements"
+}
+bare_failed() {  # the first failure of a bare client, or nothing
+  local f
+  for f in "$run"/bare/c*/failed; do [ -s "$f" ] && { echo "${f%/failed}: $(cat "$f")"; return 0; }; done
+  return 1
+}
+bare_figures() {  # the bare loops' and statements' times
+  awk '{ v[++n] = $1 } END { if (!n) { print "bare loops: none"; exit }
+         printf "bare loops: %d; whole loop p50 / p95 / p99 ms: %.0f / %.0f / %.0f\n", n, v[int((n - 1) * 0.5) + 1], v[int((n - 1) * 0.95) + 1], v[int((n - 1) * 0.99) + 1] }' "$run/bare/all"
+  echo "each statement of the loop (session, part), p50 / p95 / p99 ms:"
+  sort -k1,1n -k2,2n "$run/bare/statements" | awk -v loop="$loop_file" '
+    BEGIN { while ((getline line < loop) > 0) {
+              if (line ~ /^--kwz-statement /) { split(line, f, " "); k++; ses[k] = f[2]; part[k] = f[3]; text[k] = ""; continue }
+              if (text[k] == "" && line !~ /^[ \t]*(--.*)?$/) { t = line; gsub(/[ \t]+/, " ", t); text[k] = substr(t, 1, 60) } } }
+    function flush() { if (!n) return
+      printf "  %3d  %d  %2d %9.2f %9.2f %9.2f  %s\n", idx, ses[idx], part[idx], v[int((n - 1) * 0.5) + 1], v[int((n - 1) * 0.95) + 1], v[int((n - 1) * 0.99) + 1], text[idx] }
+    $1 != idx { flush(); idx = $1; n = 0; delete v }
+    { v[++n] = $2 }
+    END { flush() }'
+}
+bare_stop() {  # what: stops the run with the bare side's error
+  echo "load.sh: the bare replay ($1) failed, so there is no comparison; the run stops:" >&2
+  bare_failed | sed 's/^/  /' >&2
+  echo "  the replayed loop: $loop_file" >&2
+  exit 1
 }
 
 case "$engine" in postgresql) pg_capture_loop ;; firebird) fb_capture_loop ;; esac
+loop_file="$dir/pg/clerk-loop.sql" bare_port=$primary_port bare_cli=psql
+if [ "$engine" = postgresql ]; then
+  [ "$pooler" = 1 ] && bare_port=$pooler_port
+  [ "$replica" = 1 ] && bare_port=$standby_port
+else
+  loop_file="$dir/fb/clerk-loop.sql" bare_port=$fb_port bare_cli=isql
+fi
+
+# --bare-only: the bare replay alone, N replays for the run's time, with the pause, each loop's
+# time and each statement's, to be checked by hand beside the logged loop.
+if [ "$bare_only" = 1 ]; then
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
+  log "bare engine only: the logged loop in $clients $bare_cli replays for $seconds s"
+  bare_replay "$seconds" "$bare_port" "$pause_ms"
+  bare_failed >/dev/null && bare_stop "alone"
+  echo "bare: $clients $bare_cli replays, $seconds s, $engine$([ "$pooler" = 1 ] && echo ", through PgBouncer")$([ "$replica" = 1 ] && echo ", the standby")"
+  echo "the replayed loop: $loop_file"
+  [ "$pause_ms" -gt 0 ] && echo "pause before each part: $pause_ms ms (not in any time)"
+  bare_figures
+  echo "machine load average (1 min, $(nproc) cores, shared with other engineers): $load_before before, $(cut -d' ' -f1 /proc/loadavg) after"
+  exit 0
+fi
+# One loop of the bare replay before the clients: a loop that the engine cannot replay stops
+# the run before its minutes are spent.
+if [ "${KWZ_LOAD_BARE:-1}" != 0 ]; then
+  bare_replay 0 "$bare_port" 0
+  bare_failed >/dev/null && bare_stop "before the clients"
+fi
 # The logged loop's sessions end before the count of server connections begins.
 for i in $(seq 1 50); do [ "$(connections)" -eq 0 ] && break; sleep 0.1; done
 
@@ -586,33 +718,6 @@ awk -v before="$load_before" -v cores="$(nproc)" '{ v[++n] = $1 } END {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
     printf "machine load average (1 min, %d cores, shared with other engineers): %s before the clients started; median %s, most %s during the run\n",
       cores, before, v[int((n - 1) / 2) + 1], v[n] }' "$run/loadavg"
-# KWZ_LOAD_BARE=0 leaves the bare engine out (a fault run, where the client's figures are
-# the point).
-[ "${KWZ_LOAD_BARE:-1}" = 0 ] || {
-bare_port=$fb_port bare_cli=isql
-if [ "$engine" = postgresql ]; then
-  bare_port=$primary_port bare_cli=psql
-  [ "$pooler" = 1 ] && bare_port=$pooler_port
-  [ "$replica" = 1 ] && bare_port=$standby_port
-fi
-{
-  bare_seconds=$(( seconds / 3 < 10 ? 10 : (seconds / 3 > 30 ? 30 : seconds / 3) ))
-  log "bare engine: the loop's statements in $clients $bare_cli sessions for $bare_seconds s"
-  mkdir -p "$run/bare"
-  bare_replay "$bare_seconds" "$bare_port" | sort -n > "$run/bare/all"
-  # A loop's time without its pauses, which the bare replay does not make.
-  marks=$(grep -c '^mark ' "$scenario")
-  awk -v p=$((pause_ms * marks)) '$1 == "run" && $5 == 0 { print $3 - p }' "$run"/c[0-9]*/times | sort -n > "$run/client-loops"
-  awk -v n="$clients" 'NR == FNR { c[++a] = $1; next } { b[++m] = $1 }
-    END { if (!a || !m) { print "whole loop: no complete loop to compare"; exit }
-          c50 = c[int((a - 1) * 0.5) + 1]; c95 = c[int((a - 1) * 0.95) + 1]
-          b50 = b[int((m - 1) * 0.5) + 1]; b95 = b[int((m - 1) * 0.95) + 1]
-          printf "whole loop p50 / p95 ms: this client %.0f / %.0f (%d loops); bare %s, the same statements in %d sessions, %.0f / %.0f (%d loops); client ÷ bare at p50: %.1f\n",
-            c50, c95, a, cli, n, b50, b95, m, (b50 > 0 ? c50 / b50 : 0) }' cli="$bare_cli" "$run/client-loops" "$run/bare/all"
-  bare_errors=$(grep -c 'ERROR\|Statement failed' "$run/bare/err" 2>/dev/null || true)
-  echo "bare $bare_cli errors: ${bare_errors:-0}"
-}
-}
 if [ -s "$run/server-statements" ]; then
   echo "server time per statement of the reader (pg_stat_statements, the most total time first):"
   awk -F '\t' 'BEGIN { printf "  %8s %9s %9s %8s %6s  %s\n", "calls", "mean ms", "stddev", "max ms", "% time", "statement" }
@@ -621,3 +726,22 @@ fi
 msgs=$(cat "$run"/c[0-9]*/out | grep -c ': message box left unanswered\|: expected\|could not\|Não foi possível' || true)
 echo "client error lines: $msgs (first ones below)"
 cat "$run"/c[0-9]*/out | grep -v ' passed, ' | sed 's|^.*clerk-loop.scn:||' | sort | uniq -c | sort -rn | head -8 || true
+
+# --- the client against the bare engine ---------------------------------------------------
+# KWZ_LOAD_BARE=0 leaves the bare engine out (a fault run, where the client's figures are
+# the point).
+if [ "${KWZ_LOAD_BARE:-1}" != 0 ]; then
+  bare_seconds=$(( seconds / 3 < 10 ? 10 : (seconds / 3 > 30 ? 30 : seconds / 3) ))
+  log "bare engine: the logged loop in $clients $bare_cli replays for $bare_seconds s"
+  bare_replay "$bare_seconds" "$bare_port" "$pause_ms"
+  bare_failed >/dev/null && bare_stop "after the clients"
+  # A loop's time without its pauses, which the bare replay leaves out of its own too.
+  awk -v p=$((pause_ms * marks)) '$1 == "run" && $5 == 0 { print $3 - p }' "$run"/c[0-9]*/times | sort -n > "$run/client-loops"
+  awk -v n="$clients" 'NR == FNR { c[++a] = $1; next } { b[++m] = $1 }
+    END { if (!a || !m) { print "whole loop: no complete loop to compare"; exit }
+          c50 = c[int((a - 1) * 0.5) + 1]; c95 = c[int((a - 1) * 0.95) + 1]
+          b50 = b[int((m - 1) * 0.5) + 1]; b95 = b[int((m - 1) * 0.95) + 1]
+          printf "whole loop p50 / p95 ms: this client %.0f / %.0f (%d loops); bare %s, the same statements in %d replays, %.0f / %.0f (%d loops); client ÷ bare at p50: %.1f\n",
+            c50, c95, a, cli, n, b50, b95, m, (b50 > 0 ? c50 / b50 : 0) }' cli="$bare_cli" "$run/client-loops" "$run/bare/all"
+  echo "bare $bare_cli errors: 0 ($(wc -l < "$run/bare/statements") statements)"
+fi
