@@ -10,9 +10,10 @@ void ReportProgressAt(const ReportProgress& progress, qint64 rows)
 }
 
 QString SaveReportInteractive(const ReportSession& session, QWidget* parent, const ReportSaveTexts& texts,
-                              const ReportSaveFunction& save)
+                              const ReportSaveFunction& save, QString* chosenFilter)
 {
-    const QString path = AskReportFileName(parent, session.Run(), texts.caption, texts.suffix, texts.filter);
+    const QString path =
+        AskReportFileName(parent, session.Run(), texts.caption, texts.suffix, texts.filter, chosenFilter);
     if (path.isEmpty())
         return {};
     ReportProgressDialog progress(parent, texts.working, session.Cache().RowCount());

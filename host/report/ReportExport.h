@@ -39,5 +39,6 @@ struct ReportSaveTexts {
 // folder stays as it was). Returns the file written, or the empty text; failures propagate to
 // the caller's handler.
 using ReportSaveFunction = std::function<void(const QString& path, const ReportProgress& progress)>;
+// `chosenFilter` receives the file dialog's filter the user left chosen, before `save` runs.
 QString SaveReportInteractive(const ReportSession& session, QWidget* parent, const ReportSaveTexts& texts,
-                              const ReportSaveFunction& save);
+                              const ReportSaveFunction& save, QString* chosenFilter = nullptr);

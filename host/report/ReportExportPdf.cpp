@@ -87,9 +87,14 @@ int SavePdf(const ReportSession& session, const ReportLayout& layout, const QStr
 
 QString SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent)
 {
+    QString chosen;
+    const QString archive = QString::fromUtf8(kPdfArchiveFilter);
     return SaveReportInteractive(
         session, parent,
-        {QStringLiteral("Salvar PDF"), QStringLiteral("pdf"), QStringLiteral("Documentos PDF (*.pdf)"),
+        {QStringLiteral("Salvar PDF"), QStringLiteral("pdf"), QString::fromUtf8(kPdfFilter) + QStringLiteral(";;") + archive,
          QStringLiteral("Gerando o PDF"), QStringLiteral("Geração do PDF cancelada: nenhum arquivo foi gravado.")},
-        [&](const QString& path, const ReportProgress& progress) { SavePdf(session, layout, path, progress); });
+        [&](const QString& path, const ReportProgress& progress) {
+            SavePdf(session, layout, path, progress, chosen == archive ? PdfKind::ArchiveA1b : PdfKind::Plain);
+        },
+        &chosen);
 }

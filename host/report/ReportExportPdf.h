@@ -24,5 +24,8 @@ int SavePdf(const ReportSession& session, const ReportLayout& layout, const QStr
 // `created` is the document's creation time, as its information dictionary gives it.
 QByteArray PdfArchiveMetadata(const ReportRun& run, const QDateTime& created);
 
-// The interactive save (ReportExport.h): the file written, or the empty text.
+// The interactive save (ReportExport.h): the file written, or the empty text. Its dialog
+// offers the plain PDF (first) and PDF/A-1b for an archive.
 QString SavePdfInteractive(const ReportSession& session, const ReportLayout& layout, QWidget* parent);
+inline const char* const kPdfFilter = "Documentos PDF (*.pdf)";
+inline const char* const kPdfArchiveFilter = "PDF/A-1b, para arquivamento (*.pdf)";

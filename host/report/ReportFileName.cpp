@@ -28,10 +28,11 @@ QString SuggestedFileName(const ReportRun& run, const QString& suffix)
 }
 
 QString AskReportFileName(QWidget* parent, const ReportRun& run, const QString& caption, const QString& suffix,
-                          const QString& filter)
+                          const QString& filter, QString* chosenFilter)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = AskSaveFileName(parent, caption, QDir(folder).filePath(SuggestedFileName(run, suffix)), filter);
+    QString path = AskSaveFileName(parent, caption, QDir(folder).filePath(SuggestedFileName(run, suffix)), filter,
+                                   chosenFilter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += '.' + suffix;
     return path;

@@ -24,4 +24,4 @@ QString SuggestedFileName(const ReportRun& run, const QString& suffix);
 // The file dialog for a save, in the user's documents folder under SuggestedFileName; the
 // suffix is added to a name typed without one. The empty text when the user cancels.
 QString AskReportFileName(QWidget* parent, const ReportRun& run, const QString& caption, const QString& suffix,
-                          const QString& filter);
+                          const QString& filter, QString* chosenFilter = nullptr);

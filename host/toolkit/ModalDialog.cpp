@@ -78,7 +78,8 @@ QString UserDocumentsFolder()
     return QDir::homePath();
 }
 
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
+                        QString* chosenFilter)
 {
     // A folder and a name given as the dialog's start: it opens in the folder with the name
     // in its file name box. A folder that is not there (no documents folder) or a bare name
@@ -93,5 +94,7 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
     dialog.setFileMode(QFileDialog::AnyFile);
     if (ExecModal(dialog) != QDialog::Accepted)
         return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().value(0);
 }

@@ -35,5 +35,7 @@ QString UserDocumentsFolder();
 
 // The file to save to, offered as `suggested` (a folder and a name) with the file name
 // filter `filter` ("Documentos PDF (*.pdf)"); the empty text when cancelled. A suggested
-// folder that is not there gives way to UserDocumentsFolder().
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+// folder that is not there gives way to UserDocumentsFolder(). `filter` may offer several
+// (";;" between them, the first chosen); `chosenFilter` receives the one the user left chosen.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
+                        QString* chosenFilter = nullptr);

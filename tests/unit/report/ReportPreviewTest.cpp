@@ -4,10 +4,15 @@
 #include "ReportTestDb.h"
 #include "toolkit/Forms.h"
 #include "report/ReportDesigner.h"
+#include "report/ReportExportPdf.h"
 #include "report/ReportPreview.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -434,6 +439,59 @@ TEST_F(PreviewTest, AfterSavingTheStatusLineSaysWhereAndOpensTheFile)
     preview->FirstPage();
     EXPECT_EQ(preview->StatusText(), QString());
 }
+// Answers the next save dialog from inside its event loop: the filter chosen, the file typed.
+void AnswerSaveDialog(const QString& path, const QString& filter)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, path, filter] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        // The file name typed last, after what the dialog does on a new filter, as a user would.
+        QTimer::singleShot(50, dialog, [dialog, path] {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(path);
+            else
+                dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    });
+    timer->start(10);
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(PreviewTest, ThePdfSaveOffersPdfAForTheArchive)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+    ASSERT_NE(preview, nullptr);
+    QTemporaryDir folder;
+    auto* save = preview->findChild<QAction*>(QStringLiteral("actSavePdf"));
+    ASSERT_NE(save, nullptr);
+    const struct {
+        const char* filter;
+        const char* file;
+        bool archive;
+    } cases[] = {{"", "simples.pdf", false}, {kPdfArchiveFilter, "arquivo.pdf", true}};
+    for (const auto& c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        AnswerSaveDialog(path, QString::fromUtf8(c.filter));
+        save->trigger();
+        const QByteArray pdf = Bytes(path);
+        ASSERT_TRUE(pdf.startsWith("%PDF-")) << c.file << " " << preview->StatusText().toStdString();
+        EXPECT_EQ(pdf.contains("pdfaid:part=\"1\" pdfaid:conformance=\"B\""), c.archive) << c.file;
+    }
+}
+
 }  // namespace
 
 #include "ReportPreviewTest.moc"
