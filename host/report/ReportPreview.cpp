@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "report/ReportExportCsv.h"
 #include "report/ReportExportPdf.h"
+#include "report/ReportMailProgram.h"
 #include "report/ReportExportPrint.h"
 #include "report/ReportProgressDialog.h"
 #include "report/ReportXlsx.h"
@@ -119,6 +120,8 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportSession> session, QWidget* pa
                              &ReportPreview::SaveCsv));
     bar->addAction(AddAction("actSaveXlsx", QStringLiteral("Salvar Excel"), QKeySequence(Qt::CTRL | Qt::Key_E),
                              &ReportPreview::SaveXlsx));
+    bar->addAction(AddAction("actSendMail", QStringLiteral("Enviar por e-mail"), QKeySequence(Qt::CTRL | Qt::Key_M),
+                             &ReportPreview::SendByMail));
     bar = group("tbrZoom");
     bar->addAction(AddAction("actZoomOut", QStringLiteral("Reduzir"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
                              &ReportPreview::ZoomOut));
@@ -455,6 +458,17 @@ void ReportPreview::Print()
 void ReportPreview::SavePdf()
 {
     ShowSaved(SavePdfInteractive(*session_, layout_, this));
+}
+
+void ReportPreview::SendByMail()
+{
+    const QString path = SavePdfInteractive(*session_, layout_, this);
+    if (path.isEmpty())
+        return;
+    ShowSaved(path);
+    const ReportRun& run = session_->Run();
+    if (const QString problem = OpenMailProgram(path, ReportMailSubject(run), ReportMailBody(run)); !problem.isEmpty())
+        ShowReportMessage(this, problem);
 }
 
 void ReportPreview::SaveCsv()

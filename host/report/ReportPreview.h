@@ -59,6 +59,8 @@ public:
     void GoToPage(int page);
     void Print();
     void SavePdf();
+    // Saves the PDF and opens the user's mail program with it attached (ReportMailProgram.h).
+    void SendByMail();
     void SaveCsv();
     void SaveXlsx();
     void CloseWindow();

@@ -492,6 +492,73 @@ TEST_F(PreviewTest, ThePdfSaveOffersPdfAForTheArchive)
     }
 }
 
+// A stand-in for xdg-email that keeps its arguments, one a line, and ends with `exit`.
+QString FakeMailProgram(const QTemporaryDir& folder, int exit)
+{
+    const QString script = folder.filePath(QStringLiteral("bin/xdg-email"));
+    QDir().mkpath(folder.filePath(QStringLiteral("bin")));
+    QFile f(script);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\nexit %2\n")
+                .arg(folder.filePath(QStringLiteral("args")))
+                .arg(exit)
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder.filePath(QStringLiteral("bin"));
+}
+
+TEST_F(PreviewTest, SendByMailSavesThePdfAndOpensTheMailProgramWithIt)
+{
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+    ASSERT_NE(preview, nullptr);
+    auto* send = preview->findChild<QAction*>(QStringLiteral("actSendMail"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->text(), QStringLiteral("Enviar por e-mail"));
+    QStringList messages;
+    Application->MessageHook = [&messages](const AnsiString& text) { messages << text.ToQString(); };
+    const QByteArray path = qgetenv("PATH");
+
+    for (const int exit : {0, 3}) {
+        QTemporaryDir folder;
+        qputenv("PATH", FakeMailProgram(folder, exit).toUtf8() + ':' + path);
+        messages.clear();
+        const QString pdf = folder.filePath(QStringLiteral("relatorio enviado.pdf"));
+        AnswerSaveDialog(pdf, {});
+        send->trigger();
+        QElapsedTimer clock;
+        clock.start();
+        const QString argsFile = folder.filePath(QStringLiteral("args"));
+        while ((!QFile::exists(argsFile) || (exit != 0 && messages.isEmpty())) && clock.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(Bytes(pdf).startsWith("%PDF-"));
+        const QStringList args = QString::fromUtf8(Bytes(argsFile)).split('\n');
+        const qsizetype attach = args.indexOf(QStringLiteral("--attach"));
+        ASSERT_GE(attach, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(args.value(attach + 1), pdf);
+        const qsizetype subject = args.indexOf(QStringLiteral("--subject"));
+        ASSERT_GE(subject, 0);
+        EXPECT_TRUE(args.value(subject + 1).startsWith(QStringLiteral("Relatório "))) << args.value(subject + 1).toStdString();
+        EXPECT_EQ(preview->StatusText().startsWith(QStringLiteral("Salvo em ") + pdf), true);
+        if (exit == 0)
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+        else
+            EXPECT_TRUE(messages.value(0).contains(QStringLiteral("nenhum programa de e-mail está configurado")))
+                << messages.join(' ').toStdString();
+    }
+
+    // No xdg-email at all: the PDF is saved and the message says what to install.
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toUtf8());
+    messages.clear();
+    const QString pdf = empty.filePath(QStringLiteral("sem-programa.pdf"));
+    AnswerSaveDialog(pdf, {});
+    send->trigger();
+    qputenv("PATH", path);
+    EXPECT_TRUE(Bytes(pdf).startsWith("%PDF-"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("xdg-utils"))) << messages[0].toStdString();
+}
 }  // namespace
 
 #include "ReportPreviewTest.moc"
