@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -686,15 +687,35 @@ void LookupDialog::UpdateOk()
     ok_->setEnabled(mode_ == Mode::Multiple || CurrentRow() >= 0);
 }
 
+QString LookupDialog::SearchHint(int column) const
+{
+    const QString label = model_->Fields()[static_cast<size_t>(column)]->Label().ToQString();
+    return mode_ == Mode::Single ? QStringLiteral("Pesquisar em %1 (F3: ordenar por %1)").arg(label)
+                                 : QStringLiteral("Pesquisar em %1").arg(label);
+}
+
 void LookupDialog::UpdateSearchHint()
 {
-    const auto& fields = model_->Fields();
-    if (currentColumn_ >= static_cast<int>(fields.size()))
+    if (currentColumn_ >= static_cast<int>(model_->Fields().size()))
         return;
-    const QString column = fields[static_cast<size_t>(currentColumn_)]->Label().ToQString();
-    search_->setPlaceholderText(mode_ == Mode::Single
-                                    ? QStringLiteral("Pesquisar em %1 (F3: ordenar por %1)").arg(column)
-                                    : QStringLiteral("Pesquisar em %1").arg(column));
+    search_->setPlaceholderText(SearchHint(currentColumn_));
+}
+
+int LookupDialog::SearchHintWidth() const
+{
+    int text = 0;
+    for (int column = 0; column < static_cast<int>(model_->Fields().size()); ++column)
+        text = std::max(text, search_->fontMetrics().horizontalAdvance(SearchHint(column)));
+    // As QLineEdit sizes itself: two pixels each side of the text, its margins, its frame.
+    const QMargins margins = search_->textMargins() + search_->contentsMargins();
+    QStyleOptionFrame frame;
+    frame.initFrom(search_);
+    frame.lineWidth = search_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, search_);
+    const QSize inside(text + 4 + margins.left() + margins.right(), search_->fontMetrics().height());
+    int width = search_->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, inside, search_).width();
+    if (const QLayout* box = layout())
+        width += box->contentsMargins().left() + box->contentsMargins().right();
+    return width;
 }
 
 int LookupDialog::PageRows() const
@@ -723,7 +744,8 @@ void LookupDialog::SizeColumns()
         total += width;
     }
     const int chrome = grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() + 24;
-    int width = std::max(total + chrome, 360);
+    // The search line's hint, for whichever column it names, shows whole.
+    int width = std::max({total + chrome, 360, SearchHintWidth()});
     int height = 18 * grid_->RowHeight() + 140;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -109,6 +109,8 @@ private:
 
     void UpdateOk();
 
+    QString SearchHint(int column) const;
+    int SearchHintWidth() const;
     void UpdateSearchHint();
 
     int PageRows() const;

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -256,6 +258,38 @@ TEST(LookupList, ColumnsAreAsWideAsTheirDisplayWidthInCharacters)
     EXPECT_GE(widths[2], 20 * avg);
     EXPECT_LT(widths[2], widths[0]);
     EXPECT_GE(widths[3], headingWidth);
+}
+
+// The search line's hint names the column searched and its key; a list of narrow columns
+// under long headings is still wide enough to show it whole, for every column it can search.
+TEST(LookupList, TheSearchHintFitsItsLineForEveryColumn)
+{
+    TestQuery q({"SELECT CDCLIENTE, NRINSJURCLIE FROM CLIENTE"});
+    q.Field("CDCLIENTE", Utf8("Inscri\u00e7\u00e3o Estadual"), 12);
+    q.Field("NRINSJURCLIE", Utf8("Inscri\u00e7\u00e3o Jur\u00eddica"), 14);
+    q.query->Open();
+    std::vector<std::pair<QString, int>> room;  // each hint and how many pixels it lacks
+    WhenListOpens([&](OpenList& list) {
+        QLineEdit* search = SearchOf(list);
+        for (int column = 0; column < 2; ++column) {
+            QStyleOptionFrame frame;
+            frame.initFrom(search);
+            frame.lineWidth = search->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, search);
+            // QLineEdit keeps two pixels clear on each side of its text.
+            const int width = search->style()->subElementRect(QStyle::SE_LineEditContents, &frame, search).width() - 4;
+            const QString hint = search->placeholderText();
+            room.emplace_back(hint, search->fontMetrics().horizontalAdvance(hint) - width);
+            Press(GridOf(list), Qt::Key_Right);
+        }
+        list.Cancel();
+    });
+
+    ShowLookupList(&q.source, "Dica inteira");
+
+    ASSERT_EQ(room.size(), 2u);
+    for (const auto& [hint, lacking] : room)
+        EXPECT_LE(lacking, 0) << hint.toStdString();
+    EXPECT_NE(room[0].first, room[1].first);
 }
 
 TEST(LookupList, TextHandlersReadTheRowBeingShown)
