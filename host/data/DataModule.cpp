@@ -145,6 +145,16 @@ QString DatabaseSettings::Describe() const
     return {};
 }
 
+QString DatabaseSettings::EngineName() const
+{
+    switch (engine) {
+    case Engine::PostgreSql: return QStringLiteral("postgresql");
+    case Engine::Firebird: return QStringLiteral("firebird");
+    case Engine::Sqlite: break;
+    }
+    return QStringLiteral("sqlite");
+}
+
 QString DatabaseSettings::DescribeHost(const DatabaseHost& h) const
 {
     if (engine != Engine::PostgreSql)

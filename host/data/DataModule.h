@@ -63,6 +63,9 @@ struct DatabaseSettings {
     static DatabaseSettings FromUrl(const QString& url);
     // For messages and the status bar: engine, host and database, never the password.
     QString Describe() const;
+    // The engine's name as report definitions name their SQL sections: "sqlite",
+    // "postgresql", "firebird".
+    QString EngineName() const;
     // The same for one host of the list: the one a connection reads from.
     QString DescribeHost(const DatabaseHost& host) const;
     // PostgreSQL: " (serviço NAME)" when the address names a service of pg_service.conf.

@@ -11,13 +11,7 @@ namespace {
 QString EngineName()
 {
     const TDtmDBGeral* module = TDtmDBGeral::Client();
-    if (!module)
-        return QStringLiteral("sqlite");
-    switch (module->Settings().engine) {
-    case DatabaseSettings::Engine::PostgreSql: return QStringLiteral("postgresql");
-    case DatabaseSettings::Engine::Firebird: return QStringLiteral("firebird");
-    default: return QStringLiteral("sqlite");
-    }
+    return module ? module->Settings().EngineName() : QStringLiteral("sqlite");
 }
 }  // namespace
 
