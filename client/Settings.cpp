@@ -235,6 +235,15 @@ ClientSettings Load(const SettingsInput& input, QStringList& secrets)
     else
         s.processingDate = input.today;
     s.reportsFolder = Pick(parser, o[Reports], files, QStringLiteral("client/reports"), input.defaultReportsFolder);
+    if (const Layer* layer = files.Holding(QStringLiteral("report/time-limit"))) {
+        const QString value = layer->ini->value(QStringLiteral("report/time-limit")).toString().trimmed();
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 86400)
+            throw SettingsError(QStringLiteral("%1: [report] time-limit espera um número de segundos de 1 a 86400: \"%2\"")
+                                    .arg(layer->file, value));
+        s.reportTimeLimitSeconds = seconds;
+    }
     s.openCode = parser.value(o[Open]);
     s.scenarioFile = parser.value(o[Scenario]);
     s.packageFile = parser.value(o[Package]);

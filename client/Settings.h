@@ -31,6 +31,7 @@ struct ClientSettings {
     QString stepTimesFile;     // --step-times: the scenario's timings go here ("-": standard output)
     int repeatForSeconds = 0;  // --repeat-for: the scenario runs again until this is over
     int pauseMs = 0;           // --pause-ms: a user's pause before each marked part of the scenario
+    int reportTimeLimitSeconds = 300;  // [report] time-limit: how long a report's statement may run
     // The settings files read, in the order read: the system's first, the user's last (a key
     // is taken from the last file that holds it).
     QStringList settingsFiles;

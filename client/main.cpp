@@ -231,6 +231,7 @@ int main(int argc, char** argv)
                                            settings.settingsFiles.isEmpty() ? QStringLiteral("nenhum arquivo")
                                                                             : settings.settingsFiles.join(QStringLiteral(", ")));
     Varnika::Configure(AnsiString::FromQString(settings.branch), settings.processingDate);
+    TDtmDBGeral::SetReportTimeLimit(settings.reportTimeLimitSeconds);
     if (!settings.reportsFolder.isEmpty())
         ReportCatalog::SetFolder(settings.reportsFolder);
     else

@@ -589,6 +589,20 @@ QSqlDatabase TDtmDBGeral::ReportDatabase()
     return QSqlDatabase::database(reportName_, false);
 }
 
+namespace {
+int g_reportTimeLimit = 300;
+}  // namespace
+
+void TDtmDBGeral::SetReportTimeLimit(int seconds)
+{
+    g_reportTimeLimit = seconds > 0 ? seconds : 300;
+}
+
+int TDtmDBGeral::ReportTimeLimit()
+{
+    return g_reportTimeLimit;
+}
+
 bool TDtmDBGeral::OpenReportConnection(QString* why)
 {
     CloseReportConnection();
@@ -597,6 +611,13 @@ bool TDtmDBGeral::OpenReportConnection(QString* why)
         if (db.open()) {
             try {
                 GuardConnection(db);
+                // A report pass runs under a time limit of its own, which the settings may
+                // raise above the role's.
+                if (settings_.engine == DatabaseSettings::Engine::PostgreSql) {
+                    QSqlQuery limit(db);
+                    if (!limit.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(g_reportTimeLimit) * 1000)))
+                        throw EDatabaseError(AnsiString::FromQString(limit.lastError().text()));
+                }
                 reportReconnect_ = false;
                 return true;
             } catch (const Exception& e) {

@@ -94,6 +94,11 @@ public:
     // through, and a report run given no module; every layer above this one is otherwise
     // handed its module (TADOIBQuery::Module(), ReportRun::module).
     static TDtmDBGeral* Client();
+    // The time a statement of a report pass may run on the report connection (PostgreSQL's
+    // statement_timeout of that session; the reader role's own is 5 min), in seconds; the
+    // settings' [report] time-limit. Taken by report connections opened after it is set.
+    static void SetReportTimeLimit(int seconds);
+    static int ReportTimeLimit();
 
     // Opens the connection that the settings name; throws EDatabaseError naming the database.
     void Connect();

@@ -102,6 +102,20 @@ TEST_F(SettingsFixture, TheFileServesWhatTheCommandLineLeavesOut)
     EXPECT_EQ(s.settingsFiles, QStringList{file});
 }
 
+// A report's time limit comes from [report] time-limit, in seconds; anything else is refused.
+TEST_F(SettingsFixture, TheReportsTimeLimitIsAFilesNumberOfSeconds)
+{
+    EXPECT_EQ(LoadSettings(Input({}, WriteFile(QStringLiteral("[database]\nurl=a.sqlite\n")))).reportTimeLimitSeconds, 300);
+    EXPECT_EQ(LoadSettings(Input({}, WriteFile(QStringLiteral("[database]\nurl=a.sqlite\n[report]\ntime-limit=1800\n"))))
+                  .reportTimeLimitSeconds,
+              1800);
+    for (const char* bad : {"0", "dez", "-5", "86401"}) {
+        const QString file =
+            WriteFile(QStringLiteral("[database]\nurl=a.sqlite\n[report]\ntime-limit=%1\n").arg(QString::fromUtf8(bad)));
+        EXPECT_THROW(LoadSettings(Input({}, file)), SettingsError) << bad;
+    }
+}
+
 TEST_F(SettingsFixture, TheCommandLineWinsOverTheFile)
 {
     const QString file = WriteFile(QStringLiteral("[database]\nurl=a.sqlite\n[client]\nprocessing-date=2026-01-31\n"));

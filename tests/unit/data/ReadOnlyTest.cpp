@@ -12,6 +12,7 @@
 #include "toolkit/Exceptions.h"
 #include "NamedRow.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -209,6 +210,45 @@ TEST(ReadOnlyPostgreSql, AUserThatMayEndOtherSessionsIsNamedAtConnect)
         if (owner)
             EXPECT_TRUE(said.contains(QStringLiteral("superusuário"))) << said.toStdString();
     }
+}
+
+// A report's statement runs under a time limit of its own, which a setting may lower or raise.
+TEST(ReadOnlyPostgreSql, AReportPassRunsUnderItsOwnTimeLimit)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase& db = ReadOnlyEnvironment::Db();
+    const int saved = TDtmDBGeral::ReportTimeLimit();
+    TDtmDBGeral::SetReportTimeLimit(1);
+    {
+        TDtmDBGeral module(db.reader);
+        module.Connect();
+        QElapsedTimer clock;
+        clock.start();
+        QString message;
+        try {
+            ReportPass pass(ReportRun::From(QStringLiteral("longo"),
+                                            QStringLiteral("SELECT COUNT(*) AS N FROM generate_series(1, 2000000000)"),
+                                            TParams(), std::nullopt),
+                            ReportPassShape::Rows);
+            ReportRow row;
+            while (pass.Next(row)) {
+            }
+        } catch (const EDatabaseError& e) {
+            message = e.Message().ToQString();
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("statement timeout"))) << message.toStdString();
+        EXPECT_LT(clock.elapsed(), 20000);
+    }
+    TDtmDBGeral::SetReportTimeLimit(1800);
+    {
+        TDtmDBGeral module(db.reader);
+        module.Connect();
+        QSqlQuery limit(module.ReportDatabase());
+        ASSERT_TRUE(limit.exec(QStringLiteral("SHOW statement_timeout")) && limit.next());
+        EXPECT_EQ(limit.value(0).toString(), QStringLiteral("30min"));
+    }
+    TDtmDBGeral::SetReportTimeLimit(saved);
 }
 
 // Connect must refuse, naming the database and not the password.
