@@ -18,13 +18,43 @@
 #include <QScreen>
 #include <QLocale>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
+// Calls back when the watched window's frame, title bar included, changes size.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget& window, std::function<void()> changed) : window_(window), changed_(std::move(changed))
+    {
+        window_.installEventFilter(this);
+    }
+    ~FrameWatch() override { window_.removeEventFilter(this); }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) {
+            const QSize frame = window_.frameGeometry().size();
+            if (frame != placed_) {
+                placed_ = frame;
+                changed_();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> changed_;
+    QSize placed_;
+};
+
 constexpr const char* kDateMask = "!99/99/9999;1;_";
 
 // Every date field shows the same calendar icon. The style reads it from a PNG each time it
@@ -202,8 +232,10 @@ void TDateEditPlus::PickFromCalendar()
     // Enter (or a double click) takes the day, Escape leaves the date as it was.
     QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
     PlaceBeside(dialog);
-    // Once shown, its frame is known: placed again with it.
-    QTimer::singleShot(0, &dialog, [this, &dialog] { PlaceBeside(dialog); });
+    // A window manager frames the calendar a moment after it shows, and its title bar makes it
+    // taller: each time its frame's size changes it is placed again, so that above the field it
+    // still ends where the field begins. A move by the user keeps the frame's size.
+    FrameWatch watch(dialog, [this, &dialog] { PlaceBeside(dialog); });
     calendar->setFocus();
     const bool chosen = ExecModal(dialog) == QDialog::Accepted;
     if (chosen)
