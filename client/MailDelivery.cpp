@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -64,16 +65,33 @@ bool IsAscii(const QString& text)
     return true;
 }
 
-// The attachment's name as a header parameter: plain when it is printable ASCII, else in the
-// RFC 2231 form beside an ASCII stand-in.
+// The attachment's name as header parameters, each on a folded line of its own: the plain form
+// when it is printable ASCII, else an ASCII stand-in and the RFC 2231 form in continued pieces
+// (a long name in another script would otherwise pass the 998 characters a line may have).
 QByteArray NameParameters(const char* parameter, const QString& name)
 {
     QString plain;
     for (const QChar c : name)
         plain += (c.unicode() < 0x20 || c.unicode() > 0x7e || c == '"' || c == '\\') ? QChar('_') : c;
-    QByteArray out = QByteArray(parameter) + "=\"" + plain.toLatin1() + '"';
-    if (!IsAscii(name) || plain != name)
-        out += QByteArray("; ") + parameter + "*=UTF-8''" + name.toUtf8().toPercentEncoding();
+    const bool exact = plain == name && plain.size() <= 200;
+    QByteArray out = QByteArray(";") + kCrlf + ' ' + parameter + "=\"" + plain.left(200).toLatin1() + '"';
+    if (exact)
+        return out;
+    const QByteArray encoded = name.toUtf8().toPercentEncoding();
+    int piece = 0;
+    for (qsizetype at = 0; at < encoded.size(); ++piece) {
+        qsizetype length = std::min<qsizetype>(60, encoded.size() - at);
+        // Never between the '%' of an escape and its digits.
+        if (at + length < encoded.size()) {
+            if (encoded[at + length - 1] == '%')
+                length -= 1;
+            else if (length >= 2 && encoded[at + length - 2] == '%')
+                length -= 2;
+        }
+        out += QByteArray(";") + kCrlf + ' ' + parameter + '*' + QByteArray::number(piece) + "*=" +
+               (piece == 0 ? QByteArray("UTF-8''") : QByteArray()) + encoded.mid(at, length);
+        at += length;
+    }
     return out;
 }
 
@@ -369,8 +387,8 @@ QByteArray ComposeMail(const MailMessage& message, const QDateTime& date)
     out += Base64Lines(body.toUtf8());
     for (const MailAttachment& file : message.attachments) {
         out += "--" + boundary + kCrlf;
-        header("Content-Type", file.type.toLatin1() + "; " + NameParameters("name", file.name));
-        header("Content-Disposition", "attachment; " + NameParameters("filename", file.name));
+        header("Content-Type", file.type.toLatin1() + NameParameters("name", file.name));
+        header("Content-Disposition", "attachment" + NameParameters("filename", file.name));
         header("Content-Transfer-Encoding", "base64");
         out += kCrlf;
         out += Base64Lines(file.bytes);

@@ -21,7 +21,7 @@ root="$PWD"
 out="${KWZ_FUZZ_DIR:-$root/build-fuzz}"
 work="${KWZ_FUZZ_WORK:-$out}"
 targets_all=(fuzz_form_file fuzz_edit_mask fuzz_report_definition fuzz_scenario fuzz_settings fuzz_sql_script
-  fuzz_cp1252 fuzz_report_format fuzz_filter_set fuzz_statement_lexer fuzz_set_name)
+  fuzz_cp1252 fuzz_report_format fuzz_filter_set fuzz_statement_lexer fuzz_set_name fuzz_mail)
 
 # The project's own files that seed each target.
 seeds() {
