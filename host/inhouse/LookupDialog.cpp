@@ -691,7 +691,7 @@ QString LookupDialog::SearchHint(int column) const
 {
     const QString label = model_->Fields()[static_cast<size_t>(column)]->Label().ToQString();
     return mode_ == Mode::Single ? QStringLiteral("Pesquisar em %1 (F3: ordenar por %1)").arg(label)
-                                 : QStringLiteral("Pesquisar em %1").arg(label);
+                                 : QStringLiteral("Pesquisar em %1 (Espaço: marcar ou desmarcar)").arg(label);
 }
 
 void LookupDialog::UpdateSearchHint()

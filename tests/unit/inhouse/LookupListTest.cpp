@@ -862,8 +862,10 @@ TEST(SelectionList, StartsWithTheGivenMarksAndSpaceTogglesThem)
 {
     ClientQuery q;
     std::vector<int> shownChecked;
+    QString hint;
     WhenListOpens([&](OpenList& list) {
         QTableView* grid = GridOf(list);
+        hint = SearchOf(list)->placeholderText();
         for (int row = 0; row < kClientRows; ++row)
             if (grid->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
                 shownChecked.push_back(row);
@@ -881,6 +883,8 @@ TEST(SelectionList, StartsWithTheGivenMarksAndSpaceTogglesThem)
     EXPECT_EQ(shownChecked, (std::vector<int>{1, 3}));
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, (std::vector<int>{0, 3}));
+    // The hint line names the key that marks, as a single list's names F3.
+    EXPECT_EQ(hint, QStringLiteral("Pesquisar em C\u00f3digo (Espa\u00e7o: marcar ou desmarcar)"));
 }
 
 struct SelectionCase : NamedRow {
