@@ -331,6 +331,16 @@ void CheckDatabase(Lines& lines, const ClientSettings& settings, const QProcessE
         lines.Ok(QStringLiteral("usuário: %1 (o do endereço)").arg(db.user));
     else
         lines.Fail(QStringLiteral("usuário"), notChecked);
+    // What the server lets this user do to the other desks' sessions (docs/servers.md).
+    if (db.engine == DatabaseSettings::Engine::PostgreSql && checks.readOnly) {
+        if (checks.endsOthers.isEmpty())
+            lines.Ok(QStringLiteral("sessões dos outros: o usuário não pode encerrá-las"));
+        else
+            lines.Fail(QStringLiteral("sessões dos outros"),
+                       QStringLiteral("o usuário %1 e pode encerrar as sessões dos outros usuários; use um usuário "
+                                      "só de leitura sem esse direito (db/load.sh)")
+                           .arg(checks.endsOthers));
+    }
 
     if (!checks.readOnly) {
         lines.Fail(QStringLiteral("escrita recusada"), refusal);

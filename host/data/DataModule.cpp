@@ -479,6 +479,7 @@ void TDtmDBGeral::RefuseWritableSession(QSqlDatabase& db)
                      &error)
                 .toString();
         endsOthers_ = error.isEmpty() ? ends : QString();
+        checks_.endsOthers = endsOthers_;
         return;
     }
     case DatabaseSettings::Engine::Firebird: {

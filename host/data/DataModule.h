@@ -128,6 +128,8 @@ public:
         bool readOnly = false;        // the session was found unable to write
         bool poolingChecked = false;  // PostgreSQL: the pooler probe ran and passed
         bool pooler = false;          // PostgreSQL: a pooler answered the start-up
+        // PostgreSQL: why the user may end or cancel other sessions; empty when it may not.
+        QString endsOthers;
     };
     const ConnectChecks& LastConnectChecks() const { return checks_; }
     // While the server cannot be reached: how long until a use asks it again (0 when the

@@ -134,6 +134,26 @@ TEST(SelfCheck, AWorkingDeskHoldsOnEveryLine)
     }
 }
 
+// A PostgreSQL user that may end the other desks' sessions is named on a line of its own.
+TEST(SelfCheck, APostgreSqlUserThatMayEndOtherSessionsIsNamed)
+{
+    if (EngineUnderTest() != TestEngine::PostgreSql)
+        GTEST_SKIP() << "PostgreSQL only";
+    const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_check_owner"), {kFixture});
+    Desk desk;
+    QString url = db.url;
+    url.replace(db.reader.user + QLatin1Char('@'), db.owner.user + QLatin1Char('@'));
+
+    const CheckRun run = desk.Check({QStringLiteral("--database"), url}, db.ownerPassword);
+
+    EXPECT_EQ(run.exitCode, 1) << Shown(run);
+    EXPECT_TRUE(LineOf(run, QStringLiteral("sessões dos outros")).contains(QStringLiteral("superusuário"))) << Shown(run);
+    const CheckRun reader = desk.Check({QStringLiteral("--database"), db.url}, db.readerPassword);
+    EXPECT_EQ(LineOf(reader, QStringLiteral("sessões dos outros")),
+              QStringLiteral("sessões dos outros: o usuário não pode encerrá-las: ok"))
+        << Shown(reader);
+}
+
 // A loopback port that takes the connection and never answers.
 class SilentListener {
 public:
