@@ -5,7 +5,7 @@
 #   bench/load.sh --clients N --minutes M --engine postgresql|firebird
 #                 [--replica] [--pooler [--pool-mode session|transaction] [--pool-size K]]
 #                 [--fault standby|primary|pooler|firebird] [--pause-ms MS] [--dir DIR]
-#                 [--bare-only]
+#                 [--bare-only] [--fb-server-mode Super|SuperClassic|Classic] [--fb-cache-pages N]
 #
 # Starts what it needs (PostgreSQL: a primary, with --replica a streaming standby made by
 # pg_basebackup, with --pooler PgBouncer in front of the primary; Firebird: the system's server
@@ -47,7 +47,7 @@ scenario="$here/scenarios/clerk-loop.scn"
 die() { echo "load.sh: $*" >&2; exit 1; }
 usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
-clients=1 minutes=1 engine="" replica=0 pooler=0 pool_mode=session pool_size=20 fault="" pause_ms=0 bare_only=0 dir="$top/build-db/load"
+clients=1 minutes=1 engine="" replica=0 pooler=0 pool_mode=session pool_size=20 fault="" pause_ms=0 bare_only=0 fb_mode=Super fb_cache="" dir="$top/build-db/load"
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --clients) clients=$2; shift 2 ;;
@@ -61,6 +61,8 @@ while [ "$#" -gt 0 ]; do
     --pause-ms) pause_ms=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --bare-only) bare_only=1; shift ;;
+    --fb-server-mode) fb_mode=$2; shift 2 ;;
+    --fb-cache-pages) fb_cache=$2; shift 2 ;;
     -h|--help) usage ;;
     *) echo "load.sh: unknown argument $1" >&2; usage ;;
   esac
@@ -72,6 +74,11 @@ case "$engine" in postgresql|firebird) ;; *) die "--engine is postgresql or fire
 [[ "$pool_mode" =~ ^(session|transaction)$ ]] || die "--pool-mode is session or transaction"
 [[ "$pool_size" =~ ^[1-9][0-9]*$ ]] || die "--pool-size takes a number from 1"
 [[ "$pause_ms" =~ ^[0-9]+$ ]] || die "--pause-ms takes a number of milliseconds"
+[[ "$fb_mode" =~ ^(Super|SuperClassic|Classic)$ ]] || die "--fb-server-mode is Super, SuperClassic or Classic"
+# SuperServer's cache is the database's, shared by every attachment; SuperClassic's and
+# Classic's is each attachment's own.
+[ -n "$fb_cache" ] || { [ "$fb_mode" = Super ] && fb_cache=32768 || fb_cache=2048; }
+[[ "$fb_cache" =~ ^[1-9][0-9]*$ ]] || die "--fb-cache-pages takes a number of pages"
 if [ "$engine" = firebird ] && { [ "$replica" = 1 ] || [ "$pooler" = 1 ]; }; then
   die "--replica and --pooler are PostgreSQL's"
 fi
@@ -256,7 +263,8 @@ setup_firebird_root() {
   # security database (two servers must not open one database file).
   [ -f "$dir/fb/security3.fdb" ] || install -m 600 -o firebird -g firebird /var/lib/firebird/3.0/system/security3.fdb "$dir/fb/security3.fdb"
   { cat "$fb_root/firebird.conf"; echo
-    printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nUdfAccess = None\nDefaultDbCachePages = 32768\nSecurityDatabase = %s\n' "$fb_port" "$dir/fb/security3.fdb"
+    printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nUdfAccess = None\nServerMode = %s\nDefaultDbCachePages = %s\nSecurityDatabase = %s\n' \
+      "$fb_port" "$fb_mode" "$fb_cache" "$dir/fb/security3.fdb"
   } > "$dir/fb/install/firebird.conf"
   echo "security.db = $dir/fb/security3.fdb" > "$dir/fb/install/databases.conf"
   chmod 644 "$dir/fb/install/firebird.conf" "$dir/fb/install/databases.conf"
@@ -266,10 +274,12 @@ start_fb() {
   port_open "$fb_port" && die "port $fb_port is taken; set KWZ_LOAD_PORT_BASE"
   ( cd "$dir/fb"
     FIREBIRD="$dir/fb/install" FIREBIRD_LOCK="$dir/fb/lock" "$here/../scripts/run-detached" setpriv --reuid firebird --regid firebird \
-      --init-groups "$fb_server" </dev/null >>"$dir/fb/server.log" 2>&1 &
+      --init-groups "$fb_server" $([ "$fb_mode" = Classic ] && echo -s) </dev/null >>"$dir/fb/server.log" 2>&1 &
     echo $! > "$dir/fb/pid" )
   wait_port "$fb_port" "$(cat "$dir/fb/pid")" "Firebird"
 }
+# Classic: -s, a listener of its own (not started by inetd) that forks a process for each
+# attachment; the processes of the attachments end with their clients.
 stop_fb() { stop_pid "$dir/fb/pid" TERM 30; }
 
 fb_isql() { ISC_USER=SYSDBA ISC_PASSWORD="$(fb_admin_password)" isql-fb -q -bail -ch UTF8 "$@"; }
@@ -648,7 +658,7 @@ if [ "$engine" = postgresql ]; then
      ORDER BY total_exec_time DESC LIMIT 12" > "$run/server-statements" 2>/dev/null || : > "$run/server-statements"
 fi
 
-echo "load: $clients clients, $seconds s, $engine$([ "$replica" = 1 ] && echo ', standby + primary')$([ "$pooler" = 1 ] && echo ", PgBouncer $pool_mode pooling, pool $pool_size")$([ -n "$fault" ] && echo ", fault: $fault")"
+echo "load: $clients clients, $seconds s, $engine$([ "$replica" = 1 ] && echo ', standby + primary')$([ "$pooler" = 1 ] && echo ", PgBouncer $pool_mode pooling, pool $pool_size")$([ -n "$fault" ] && echo ", fault: $fault")$([ "$engine" = firebird ] && echo ", ServerMode $fb_mode, $fb_cache cache pages")"
 echo "database: $url"
 [ "$pause_ms" -gt 0 ] && echo "pause before each part: $pause_ms ms (not in any part's time)"
 # The parts in the loop's order, each with its latencies sorted.
