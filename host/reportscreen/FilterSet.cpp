@@ -316,8 +316,29 @@ QString LastFile(const QString& screen, const QString& database)
     return QDir(Folder(screen)).absoluteFilePath(QStringLiteral("ultimos-%1.ini").arg(QString::fromLatin1(hash)));
 }
 
+namespace {
+// Sets saved before names had file names of their own were stored as NAME.ini, the name as
+// typed: "Contabilidade (mensal).ini", "a.b.ini", "mensal.ini.ini". Each is moved once to the
+// file name its name now has, so that it is still listed and found by its name (a crontab
+// line that names it keeps working); one whose new file name is taken already is left as it
+// was.
+void AdoptEarlierFiles(const QString& screen)
+{
+    const QDir folder(Folder(screen));
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
+        const QString base = info.fileName().chopped(4);
+        if (base.startsWith(QLatin1String("ultimos-")) || !NameOfFile(base).isEmpty() || !NameProblem(base).isEmpty())
+            continue;
+        const QString target = folder.absoluteFilePath(FileNameOf(base) + QStringLiteral(".ini"));
+        if (!QFileInfo::exists(target))
+            QFile::rename(info.absoluteFilePath(), target);
+    }
+}
+}  // namespace
+
 QStringList Names(const QString& screen)
 {
+    AdoptEarlierFiles(screen);
     QStringList names;
     for (const QFileInfo& info : QDir(Folder(screen)).entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
         const QString base = info.fileName().chopped(4);
@@ -362,6 +383,7 @@ QString Resolve(const QString& screen, const QString& nameOrFile)
     // Otherwise a file's path; a name that is neither is the set that is not there.
     const bool looksLikeAFile = nameOrFile.contains(QLatin1Char('/')) || nameOrFile.endsWith(QLatin1String(".ini"));
     if (NameProblem(nameOrFile).isEmpty()) {
+        AdoptEarlierFiles(screen);
         const QString named = NamedFile(screen, nameOrFile);
         if (QFileInfo::exists(named) || (!looksLikeAFile && !QFileInfo::exists(nameOrFile)))
             return named;

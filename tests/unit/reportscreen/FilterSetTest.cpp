@@ -336,6 +336,34 @@ TEST_F(FilterSetStoreTest, NamesWithSignsAreStoredInTheFolderAndLoadedByName)
     QDir::setCurrent(before);
 }
 
+// Sets saved under the earlier file names (the name as typed, then ".ini") are still listed
+// and found by their names, now under the file names the mapping gives.
+TEST_F(FilterSetStoreTest, SetsSavedUnderTheEarlierFileNamesAreKept)
+{
+    ASSERT_TRUE(QDir().mkpath(FilterSetStore::Folder(screen)));
+    const QDir folder(FilterSetStore::Folder(screen));
+    const auto write = [&](const QString& file, const QString& company) {
+        QFile f(folder.absoluteFilePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[filtros]\nmedCdEmpresa=%1\n").arg(company).toUtf8());
+    };
+    write(QStringLiteral("Contabilidade (mensal).ini"), QStringLiteral("01"));
+    write(QStringLiteral("a.b.ini"), QStringLiteral("02"));
+    write(QStringLiteral("mensal.ini.ini"), QStringLiteral("03"));
+
+    EXPECT_EQ(ReadFilterSetFile(FilterSetStore::Resolve(screen, QStringLiteral("Contabilidade (mensal)"))).entries.at(0).value,
+              QStringLiteral("01"));
+    EXPECT_EQ(FilterSetStore::Names(screen),
+              (QStringList{QStringLiteral("a.b"), QStringLiteral("Contabilidade (mensal)"), QStringLiteral("mensal.ini")}));
+    EXPECT_EQ(ReadFilterSetFile(FilterSetStore::Resolve(screen, QStringLiteral("a.b"))).entries.at(0).value,
+              QStringLiteral("02"));
+    EXPECT_EQ(ReadFilterSetFile(FilterSetStore::Resolve(screen, QStringLiteral("mensal.ini"))).entries.at(0).value,
+              QStringLiteral("03"));
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Contabilidade %28mensal%29.ini"), QStringLiteral("a%2Eb.ini"),
+                           QStringLiteral("mensal%2Eini.ini")}));
+}
+
 struct FileNameCase : NamedRow {
     const char* fileName;
 };
