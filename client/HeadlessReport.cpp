@@ -382,6 +382,11 @@ QString NameFiles(const QString& pattern, const QString& period, std::vector<Est
 
 int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader)
 {
+    // The runs collect the screen's messages in lists of their own: once they are over, what the
+    // screens say while they close goes nowhere rather than to a list that is gone.
+    struct QuietAfter {
+        ~QuietAfter() { Application->MessageHook = [](const AnsiString&) {}; }
+    } quiet;
     if (request.each.isEmpty())
         return RunOnce(request, loader);
 
