@@ -5,7 +5,8 @@
 //
 // ROWS defaults to 1,000,000; QT_QPA_PLATFORM=offscreen is the default. With --end-first the
 // list reads every row with End before the search, which separates the cost of reading the
-// query from the cost of searching it.
+// query from the cost of searching it. The rows column is the rows read until the search,
+// and the rows the narrowed list holds after it.
 
 #include "BenchCommon.h"
 #include "inhouse/LookupList.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
     TField* type = q.Field("TYPE", "Tipo", 10);
     type->OnGetText = [type](TField*, AnsiString& text, bool) { text = "Tipo " + type->AsString(); };
 
-    std::printf("| %-44s | %10s | %9s | %9s |\n", "step", "ms", "rows read", "RSS MiB");
+    std::printf("| %-44s | %10s | %9s | %9s |\n", "step", "ms", "rows", "RSS MiB");
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(12, '-').c_str(),
                 std::string(11, '-').c_str(), std::string(11, '-').c_str());
     Report("before opening the query", 0, 0, RssKiB());
@@ -96,8 +97,10 @@ int main(int argc, char** argv)
             Report("End (reads every row)", clock.nsecsElapsed() / 1e6, q.query->FetchedRows(), RssKiB());
         }
 
-        // A search for the last row reads the whole query; the name column has no text
-        // handler, so the stored values are compared.
+        // A search for the last row: the list narrows to the rows whose name holds the text,
+        // searched by the engine over the whole result a moment after the last key. Counting
+        // the rows runs the pending search at once, as a scenario's reading does, so the time
+        // is the search's, not the typing's.
         clock.restart();
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QApplication::sendEvent(grid, &right);
@@ -106,19 +109,21 @@ int main(int argc, char** argv)
             QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
             QApplication::sendEvent(grid, &key);
         }
+        int shown = OpenList::Current()->RowCount();
         dialog->grab();
-        Report("search typed for the last row (whole query)", clock.nsecsElapsed() / 1e6, q.query->FetchedRows(),
-               RssKiB());
+        Report("search typed for the last row (whole query)", clock.nsecsElapsed() / 1e6, shown, RssKiB());
         std::printf("  current row after the search: %d\n", grid->currentIndex().row());
 
-        // Backspace searches the shorter text again from the top, over rows read already.
+        // Backspace searches the shorter text again, which ten rows hold (the last among them).
         clock.restart();
         QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         QApplication::sendEvent(grid, &backspace);
+        shown = OpenList::Current()->RowCount();
         dialog->grab();
-        Report("Backspace: search again over rows read", clock.nsecsElapsed() / 1e6, q.query->FetchedRows(), RssKiB());
+        Report("Backspace: the shorter text searched again", clock.nsecsElapsed() / 1e6, shown, RssKiB());
         std::printf("  current row after Backspace: %d\n", grid->currentIndex().row());
-        OpenList::Current()->Pick({rows - 1});
+        // The last customer is the narrowed list's last row, not the whole list's.
+        OpenList::Current()->Pick({shown - 1});
     });
     const std::optional<int> chosen = ShowLookupList(&q.source, "Clientes");
     std::printf("\nchosen row %d, query on row %d: %s\n", chosen.value_or(-1), q.query->RecNo(),
