@@ -5,15 +5,18 @@
 # ours), their ratio and this client's peak memory. Medians of RUNS runs after one warm-up.
 #
 #   bench/run.sh [--engines sqlite,postgresql,firebird] [--sizes 1e4,1e5,1e6] [--runs N]
-#                [--items check-number,...,csv]
+#                [--items check-number,...,csv] [--servers DIR]
 #
 # Registers are built once per size in build-db/ (bench/make-large-register.sh; the servers
 # get the same rows, and the csv item's documents, through bench/load-large-register.sh, the
 # loader bench/load.sh uses too) and reused while the file is newer than the generator. The servers are started as CI starts them
 # (scripts/test-servers.sh, under /tmp/kwz-servers.lock, which the test suite also takes)
-# and stopped at the end. Build first: scripts/build.sh.
+# and stopped at the end; --servers DIR uses servers already started with
+# `scripts/test-servers.sh start DIR` instead (its env), and leaves them running. Build first:
+# scripts/build.sh.
 #
-# The checks and the first page run at least 201 times. The start-up items run once per
+# The checks and the first page run at least 201 times; stmt-check, whose figure is already
+# a thousand checks (ms per 1,000), RUNS times. The start-up items run once per
 # engine, at the first size, with at least 21 starts each:
 # offscreen (against an empty window, and against one with a line of text: startup-text),
 # and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
@@ -42,12 +45,14 @@ sizes=1e4,1e5,1e6
 runs=7
 items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows tab-check dialog-end preview-first-page stmt-check stmt-list-end"
 named=""
+given_servers=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --engines) engines=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --items) named=" ${2//,/ } "; shift 2 ;;
+    --servers) given_servers=$2; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/{/^#/p}' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -93,12 +98,12 @@ row() {  # item size engine url [runs]
   awk -v item="$1" -v size="$2" -v engine="$3" -v c="$c" -v b="$b" 'BEGIN {
     split(c, cc, " "); split(b, bb, " ");
     ratio = bb[1] > 0 ? cc[1] / bb[1] : 0;
-    printf "| %-12s | %9s | %-10s | %12.3f | %12.3f | %6.2f | %8.1f | %8.1f |\n", item, size, engine, cc[1], bb[1], ratio, cc[2], bb[2] }'
+    printf "| %-18s | %9s | %-10s | %12.3f | %12.3f | %6.2f | %10.1f | %8.1f |\n", item, size, engine, cc[1], bb[1], ratio, cc[2], bb[2] }'
 }
 
 header() {
-  echo "| work item    |      size | engine     | client ms    | bare ms      | ratio  | client MiB | bare MiB |"
-  echo "|--------------|----------:|------------|-------------:|-------------:|-------:|-------:|-------:|"
+  echo "| work item          |      size | engine     |    client ms |      bare ms |  ratio | client MiB | bare MiB |"
+  echo "|--------------------|----------:|------------|-------------:|-------------:|-------:|-----------:|---------:|"
 }
 
 servers=""
@@ -154,9 +159,15 @@ run_all() {
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs" "$quick_runs"; else row "$item" "$size" "$engine" "$url" "$quick_runs"; fi
             ;;
           tab-check) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
-          list-end-libpq) [ "$engine" = postgresql ] && row "$item" "$size" "$engine" "$url" ;;
-          search-reconnect) [ "$engine" != sqlite ] && row "$item" "$size" "$engine" "$url" "$start_runs" ;;
-          check-number|check-code|list-first|stmt-check) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
+          list-end-libpq)
+            if [ "$engine" = postgresql ]; then row "$item" "$size" "$engine" "$url"
+            else echo "run.sh: $item runs on PostgreSQL only, not on $engine" >&2; fi
+            ;;
+          search-reconnect)
+            if [ "$engine" != sqlite ]; then row "$item" "$size" "$engine" "$url" "$start_runs"
+            else echo "run.sh: $item runs on the servers only, not on $engine" >&2; fi
+            ;;
+          check-number|check-code|list-first) row "$item" "$size" "$engine" "$url" "$quick_runs" ;;
           *) row "$item" "$size" "$engine" "$url" ;;
         esac
       done
@@ -185,7 +196,12 @@ if command -v Xvfb >/dev/null; then
 fi
 start_items=$(only_named "$start_items")
 
-if [[ ",$engines," == *,postgresql,* || ",$engines," == *,firebird,* ]]; then
+if [ -n "$given_servers" ]; then
+  [ -r "$given_servers/env" ] || { echo "run.sh: $given_servers/env is missing (scripts/test-servers.sh start $given_servers)" >&2; exit 2; }
+  # shellcheck disable=SC1091
+  . "$given_servers/env"
+  export KWZ_DB_PASSWORD=$KWZ_TEST_READER_PASSWORD
+elif [[ ",$engines," == *,postgresql,* || ",$engines," == *,firebird,* ]]; then
   exec 9>/tmp/kwz-servers.lock
   flock 9
   servers=$(mktemp -d /tmp/kwz-bench-servers-XXXXXX)
