@@ -14,8 +14,8 @@ constexpr OptionRow kOptionRows[] = {
      ""},
     {Version, OptionGroup::User, "version", "Mostra a versão e termina.", "", "v"},
     {SelfCheck, OptionGroup::User, "check",
-     "Verifica, sem janela, a instalação e a configuração (arquivos lidos, base de dados, conexão, definições de "
-     "relatório, módulos), uma linha por item, e termina: 0 quando tudo está ok, 1 quando não.",
+     "Verifica, sem janela, a instalação e a configuração (arquivos lidos, base de dados, conexão, servidor de "
+     "e-mail da seção [mail], quando houver, definições de relatório, módulos), uma linha por item, e termina: 0 quando tudo está ok, 1 quando não.",
      ""},
     {Database, OptionGroup::User, "database",
      "Base de dados: arquivo SQLite ou URL (firebird://usuario@host:porta/caminho, "
