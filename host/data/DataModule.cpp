@@ -356,7 +356,17 @@ void TDtmDBGeral::FailToOpen(const QString& why, OpenFailure kind)
         if (fault_.WasTold())
             FailStillUnavailable();
     }
-    const QString msg = Masked(QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why));
+    QString msg = Masked(QStringLiteral("Não foi possível abrir a base de dados %1: %2").arg(settings_.Describe(), why));
+    // The server's words for a sign-in with no password ("fe_sendauth: no password supplied",
+    // "Your user name and password are not defined") do not say where this client takes one.
+    if (settings_.engine != DatabaseSettings::Engine::Sqlite && settings_.password.isEmpty() &&
+        (why.contains(QLatin1String("no password supplied")) || why.contains(QLatin1String("password are not defined"))))
+        msg += settings_.engine == DatabaseSettings::Engine::PostgreSql
+                   ? QStringLiteral(" Nenhuma senha foi indicada: defina-a em KWZ_DB_PASSWORD, no ~/.pgpass ou na "
+                                    "chave password da seção [database] de um arquivo de configuração legível só "
+                                    "pelo dono.")
+                   : QStringLiteral(" Nenhuma senha foi indicada: defina-a em KWZ_DB_PASSWORD ou na chave password "
+                                    "da seção [database] de um arquivo de configuração legível só pelo dono.");
     qCWarning(lcData).noquote() << msg;
     if (kind == OpenFailure::Unreachable)
         faultMessage_ = msg;

@@ -38,6 +38,8 @@ ClientRun StartClient(const QString& database, const QString& password, const QS
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.isEmpty() ? home.filePath(QStringLiteral("data")) : dataHome);
     env.insert(QStringLiteral("KWZ_DB_PASSWORD"), password);
+    // No password file of the machine's user stands in for the one the test gives.
+    env.insert(QStringLiteral("PGPASSFILE"), home.filePath(QStringLiteral("no-pgpass")));
     for (const char* loaderSecret :
          {"KWZ_TEST_PG_ADMIN_PASSWORD", "KWZ_TEST_FB_ADMIN_PASSWORD", "PGPASSWORD", "ISC_PASSWORD"})
         env.remove(QString::fromLatin1(loaderSecret));
@@ -99,6 +101,23 @@ TEST(StartupFailure, AWrongPasswordEndsTheClientWithCode2)
     const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_startup"), {kFixture});
 
     ExpectStartFailure(db.url, db.readerPassword + QStringLiteral("-wrong-\u00e7"));
+}
+
+// With no password anywhere, the message says where the client takes one, beside the
+// server's own words.
+TEST(StartupFailure, NoPasswordSaysWhereOneIsGiven)
+{
+    const TestEngine engine = EngineUnderTest();
+    if (!IsServer(engine))
+        GTEST_SKIP() << "the embedded engine has no password";
+    const TestDatabase db = MakeTestDatabase(QStringLiteral("engine_startup"), {kFixture});
+
+    const ClientRun run = StartClient(db.url, QString());
+
+    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nenhuma senha foi indicada: defina-a em KWZ_DB_PASSWORD")))
+        << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count(QStringLiteral("kwz-client: ")), 1) << run.errors.toStdString();
 }
 
 TEST(StartupFailure, TheRightPasswordStartsTheClientAndChecksACode)
