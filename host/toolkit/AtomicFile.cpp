@@ -1,4 +1,5 @@
 #include "toolkit/AtomicFile.h"
+#include "toolkit/FileKind.h"
 #include "toolkit/Exceptions.h"
 
 #include <QDir>
@@ -14,22 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("é uma pasta, não um arquivo");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("é um pipe (FIFO), não um arquivo comum");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("é um dispositivo, não um arquivo comum");
-    return QStringLiteral("não é um arquivo comum");
-}
 
 bool IsStdout(const QString& target)
 {
@@ -126,7 +111,7 @@ QString AtomicFile::TargetProblem(const QString& target)
     struct stat st {};
     if (::stat(QFile::encodeName(resolved).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
-            return KindOf(st.st_mode);
+            return NotARegularFile(st.st_mode);
     } else if (errno != ENOENT) {
         return SystemReason(errno);
     }

@@ -1,4 +1,5 @@
 #include "toolkit/BoundedFile.h"
+#include "toolkit/FileKind.h"
 
 #include <QFile>
 
@@ -10,24 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("é uma pasta, não um arquivo");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("é um pipe (FIFO), não um arquivo comum");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("é um dispositivo, não um arquivo comum");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("é um socket, não um arquivo comum");
-    return QStringLiteral("não é um arquivo comum");
-}
 
 struct Fd {
     int fd = -1;
@@ -75,7 +58,7 @@ BoundedRead ReadBoundedFile(const QString& path, qint64 limit)
         return out;
     }
     if (!S_ISREG(st.st_mode)) {
-        out.reason = KindOf(st.st_mode);
+        out.reason = NotARegularFile(st.st_mode);
         return out;
     }
     const auto tooLarge = [&] {
