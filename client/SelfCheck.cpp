@@ -158,22 +158,9 @@ void CheckDefinitions(Lines& lines)
 {
     std::map<QString, QStringList> byCode;  // code (upper case): "title (file)"
     QStringList broken;
-    QSet<QString> seen;
     const QStringList folders = ReportCatalog::SearchPath();
-    for (const QString& folder : folders) {
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral("*.kwzrpt")}, QDir::Files, QDir::Name)) {
-            if (seen.contains(name))
-                continue;
-            seen.insert(name);
-            try {
-                const ReportDefinition def = ReportCatalog::Read(dir.absoluteFilePath(name));
-                byCode[def.code.toUpper()].append(QStringLiteral("\"%1\" (%2)").arg(def.title, def.file));
-            } catch (const Exception& e) {
-                broken.append(e.Message().ToQString());
-            }
-        }
-    }
+    for (const ReportDefinition& def : ReportCatalog::All(&broken))
+        byCode[def.code.toUpper()].append(QStringLiteral("\"%1\" (%2)").arg(def.title, def.file));
     if (byCode.empty() && broken.isEmpty())
         lines.Fail(QStringLiteral("definições de relatório"),
                    QStringLiteral("nenhuma em %1").arg(folders.join(QStringLiteral(", "))));

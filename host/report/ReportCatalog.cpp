@@ -190,7 +190,7 @@ ReportDefinition ReportCatalog::Read(const QString& path)
     return def;
 }
 
-std::vector<ReportDefinition> ReportCatalog::Find(const QString& code, QStringList* errors)
+std::vector<ReportDefinition> ReportCatalog::All(QStringList* errors)
 {
     std::vector<ReportDefinition> out;
     QSet<QString> seen;
@@ -202,15 +202,20 @@ std::vector<ReportDefinition> ReportCatalog::Find(const QString& code, QStringLi
                 continue;
             seen.insert(name);
             try {
-                ReportDefinition def = Read(dir.absoluteFilePath(name));
-                if (def.code.compare(code, Qt::CaseInsensitive) == 0)
-                    out.push_back(std::move(def));
+                out.push_back(Read(dir.absoluteFilePath(name)));
             } catch (const Exception& e) {
                 if (errors)
                     errors->append(e.Message().ToQString());
             }
         }
     }
+    return out;
+}
+
+std::vector<ReportDefinition> ReportCatalog::Find(const QString& code, QStringList* errors)
+{
+    std::vector<ReportDefinition> out = All(errors);
+    std::erase_if(out, [&](const ReportDefinition& def) { return def.code.compare(code, Qt::CaseInsensitive) != 0; });
     std::sort(out.begin(), out.end(), [](const ReportDefinition& a, const ReportDefinition& b) {
         return QString::localeAwareCompare(a.title, b.title) < 0;
     });

@@ -49,6 +49,9 @@ public:
     // Every readable definition of that code, sorted by title; broken files are skipped
     // and listed in errors, each as "file:line: fault", whichever folder holds them.
     static std::vector<ReportDefinition> Find(const QString& code, QStringList* errors = nullptr);
+    // Every readable definition along the search path, of any code, in the folders' order:
+    // an earlier folder's file stands in for one of the same name further on, broken or not.
+    static std::vector<ReportDefinition> All(QStringList* errors = nullptr);
     // Reads one file; throws Exception with the file and line of a fault.
     static ReportDefinition Read(const QString& file);
     // Writes a copy of a definition under a new title into Folder(), under a file name that no
