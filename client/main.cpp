@@ -248,6 +248,9 @@ int main(int argc, char** argv)
     QString demoNotice;
     try {
         dataModule = std::make_unique<TDtmDBGeral>(ChooseDatabase(settings, &demoNotice));
+        // The screens' form files name its connections (dtmDBGeral.adcGeral): the
+        // application is where they find it.
+        Application->AddDataModule(dataModule.get());
         dataModule->Connect();
     } catch (const Exception& e) {
         ReportStartupError(e.Message().ToQString(), !unattended);

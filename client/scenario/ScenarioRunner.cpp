@@ -467,8 +467,8 @@ namespace {
 // module learns there that a server's message reached the user).
 QString ShownFailure(const QString& text)
 {
-    if (Application && Application->OnErrorShown)
-        Application->OnErrorShown(Application->Scrub(text));
+    if (Application)
+        Application->TellErrorShown(Application->Scrub(text));
     return text;
 }
 }  // namespace

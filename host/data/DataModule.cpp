@@ -162,7 +162,7 @@ QString DatabaseSettings::DescribeHost(const DatabaseHost& h) const
     return QStringLiteral("PostgreSQL %1@%2/%3%4").arg(user, HostText(h), database, ServiceText());
 }
 
-TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TComponent(nullptr), settings_(settings)
+TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TDataModule(nullptr), settings_(settings)
 {
     SetName("dtmDBGeral");
     adcGeral = new TConnectionComponent(this);
@@ -173,22 +173,15 @@ TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TComponent(nullptr)
     ibtGeral->SetName("ibtGeral");
     connectionName_ = QStringLiteral("kwz-%1").arg(reinterpret_cast<quintptr>(this));
     reportName_ = connectionName_ + QStringLiteral("-report");
-    GlobalComponents::Register(this);
     dtmDBGeral = this;
-    if (Application) {
+    if (Application)
         Application->AddSecret(settings.password);
-        Application->OnErrorShown = [this](const QString& shown) { NoteShown(shown); };
-    }
 }
 
 TDtmDBGeral::~TDtmDBGeral()
 {
-    GlobalComponents::Unregister(this);
-    if (dtmDBGeral == this) {
+    if (dtmDBGeral == this)
         dtmDBGeral = nullptr;
-        if (Application)
-            Application->OnErrorShown = nullptr;
-    }
     CloseReportConnection();
     DropConnection(connectionName_);
 }
@@ -391,7 +384,7 @@ void TDtmDBGeral::FailStillUnavailable()
     throw EDatabaseError(AnsiString::FromQString(StillUnavailableText()));
 }
 
-void TDtmDBGeral::NoteShown(const QString& shown)
+void TDtmDBGeral::ErrorShown(const QString& shown)
 {
     if (fault_.Active() && !faultMessage_.isEmpty() && Application &&
         shown.contains(Application->Scrub(faultMessage_)))

@@ -23,6 +23,7 @@
 #include "data/ConnectionFault.h"
 #include "data/SqliteFile.h"
 #include "toolkit/Component.h"
+#include "toolkit/Forms.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -85,7 +86,9 @@ public:
     using TComponent::TComponent;
 };
 
-class TDtmDBGeral : public TComponent {
+// Named "dtmDBGeral", as form files name it. The one that makes a module for screens hands
+// it to the application (TApplication::AddDataModule), where their form files find it.
+class TDtmDBGeral : public TDataModule {
 public:
     explicit TDtmDBGeral(const DatabaseSettings& settings);
     ~TDtmDBGeral() override;
@@ -121,6 +124,9 @@ public:
     // user has already been shown, the module's short text that the database is still
     // unavailable.
     QString NoteFailure(const QSqlError& error);
+    // An error message the user was shown (TApplication tells the modules it was given): the
+    // fault's own message, seen, is told.
+    void ErrorShown(const QString& shown) override;
     const DatabaseSettings& Settings() const { return settings_; }
     // How far the last connection's checks got (kwz-client --check says which one refused).
     struct ConnectChecks {
@@ -180,8 +186,6 @@ private:
     bool SessionLost(const QSqlError& error) const;
     // The status line's news of a fault that goes on.
     void NoteUnavailable();
-    // An error message the user was shown: the fault's own message, seen, is told.
-    void NoteShown(const QString& shown);
     // An open connection, for the report runner (cloned from the main one and guarded); the
     // closed connection removed and *why filled when it does not open.
     bool OpenReportConnection(QString* why);

@@ -81,33 +81,6 @@ bool ClassRegistry::InheritsFrom(const std::string& className, const std::string
     return false;
 }
 
-namespace {
-std::vector<TComponent*>& Globals()
-{
-    static std::vector<TComponent*> list;
-    return list;
-}
-}  // namespace
-
-void GlobalComponents::Register(TComponent* component)
-{
-    Globals().push_back(component);
-}
-
-void GlobalComponents::Unregister(TComponent* component)
-{
-    auto& g = Globals();
-    g.erase(std::remove(g.begin(), g.end(), component), g.end());
-}
-
-TComponent* GlobalComponents::Find(const std::string& name)
-{
-    for (TComponent* c : Globals())
-        if (c->Name() == name)
-            return c;
-    return nullptr;
-}
-
 void LoadContext::Fail(const std::string& what, const std::string& name) const
 {
     throw EFormLoadError(AnsiString::FromUtf8(file + ":" + std::to_string(line) + ": " + what + " '" + name + "'"));
@@ -118,8 +91,8 @@ TComponent* LoadContext::Resolve(const std::string& reference) const
     const auto dot = reference.find('.');
     const std::string head = reference.substr(0, dot);
     TComponent* c = head == root.Name() ? &root : root.FindComponent(head);
-    if (!c)
-        c = GlobalComponents::Find(head);
+    if (!c && Application)
+        c = Application->FindDataModule(head);
     if (!c)
         Fail("unknown component", reference);
     if (dot == std::string::npos)

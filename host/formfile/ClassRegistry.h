@@ -39,14 +39,6 @@ private:
     std::map<std::string, ClassDef> classes_;
 };
 
-// Components that form files may reference from outside the form (the shared data module).
-class GlobalComponents {
-public:
-    static void Register(TComponent* component);
-    static void Unregister(TComponent* component);
-    static TComponent* Find(const std::string& name);
-};
-
 struct LoadContext {
     TForm& root;
     std::string file;
@@ -54,6 +46,8 @@ struct LoadContext {
     std::vector<std::function<void()>> fixups;
 
     [[noreturn]] void Fail(const std::string& what, const std::string& name) const;
+    // A component of the form, the form itself, or a data module the application was given
+    // (TApplication::AddDataModule), by its name; "Name.Part" a component of that one.
     TComponent* Resolve(const std::string& reference) const;
     template <class T>
     T* ResolveAs(const std::string& reference) const

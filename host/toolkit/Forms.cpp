@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 TApplication* Application = nullptr;
@@ -346,11 +347,46 @@ QString TApplication::Scrub(const QString& text) const
     return out;
 }
 
+void TApplication::TellErrorShown(const QString& shown) const
+{
+    for (TDataModule* module : dataModules_)
+        module->ErrorShown(shown);
+    if (OnErrorShown)
+        OnErrorShown(shown);
+}
+
+void TApplication::AddDataModule(TDataModule* module)
+{
+    if (std::find(dataModules_.begin(), dataModules_.end(), module) != dataModules_.end())
+        return;
+    if (FindDataModule(module->Name()))
+        throw Exception(AnsiString("A data module named " + module->Name() + " is already in use."));
+    dataModules_.push_back(module);
+}
+
+void TApplication::RemoveDataModule(const TDataModule* module)
+{
+    dataModules_.erase(std::remove(dataModules_.begin(), dataModules_.end(), module), dataModules_.end());
+}
+
+TDataModule* TApplication::FindDataModule(const std::string& name) const
+{
+    for (TDataModule* module : dataModules_)
+        if (module->Name() == name)
+            return module;
+    return nullptr;
+}
+
+TDataModule::~TDataModule()
+{
+    if (Application)
+        Application->RemoveDataModule(this);
+}
+
 void TApplication::ShowErrorMessage(const AnsiString& text)
 {
     const QString shown = Scrub(text.ToQString());
-    if (OnErrorShown)
-        OnErrorShown(shown);
+    TellErrorShown(shown);
     if (MessageHook) {
         MessageHook(AnsiString::FromQString(shown));
         return;

@@ -134,6 +134,18 @@ void TForm::BindComponent(T*& member, const char* name)
                                         (c ? " is a " + c->ClassName() : std::string(" is missing"))));
 }
 
+// A data module: a component that holds the connections the forms of the application name
+// from outside themselves, as `Module.Component` (dtmDBGeral.adcGeral). Whoever makes one
+// hands it to the application (TApplication::AddDataModule), under its Name, for the forms
+// read after that to find; a module leaves the application's list when it is freed.
+class TDataModule : public TComponent {
+public:
+    using TComponent::TComponent;
+    ~TDataModule() override;
+    // An error message was shown to the user (its secrets masked).
+    virtual void ErrorShown(const QString& shown) { (void)shown; }
+};
+
 // The application: owner of forms, host of the MDI area, the one exception handler.
 class TApplication : public TComponent {
 public:
@@ -170,6 +182,17 @@ public:
         if (StatusHook)
             StatusHook(text);
     }
+    // Tells the data modules and OnErrorShown that an error message reached the user: what
+    // ShowErrorMessage does, for a runner that shows the message its own way.
+    void TellErrorShown(const QString& shown) const;
+    // The data modules that form files may name (LoadContext::Resolve finds a component
+    // reference's first part here when the form has no component of that name). A module
+    // is found by its Name; a second one of the same name is refused (Exception), so a form
+    // never binds to a module it was not given. Freeing a module takes it out.
+    void AddDataModule(TDataModule* module);
+    void RemoveDataModule(const TDataModule* module);
+    TDataModule* FindDataModule(const std::string& name) const;
+    const std::vector<TDataModule*>& DataModules() const { return dataModules_; }
     // Texts that must never reach the user (a database password); replaced in messages.
     void AddSecret(const QString& secret);
     QString Scrub(const QString& text) const;
@@ -188,6 +211,7 @@ private:
     ScopedChild<QObject> focusFilter_;
     std::vector<QString> secrets_;
     std::vector<TForm*> forms_;
+    std::vector<TDataModule*> dataModules_;
     AnsiString title_ = "KWZ";
 };
 

@@ -58,6 +58,7 @@ TfrmDadosGerRel* OpenScreen()
     settings.user = QStringLiteral("leitor");
     settings.password = kSecret;
     g_dataModule = new TDtmDBGeral(settings);
+    Application->AddDataModule(g_dataModule);
     g_dataModule->Connect();
     Varnika::Configure("01", QDate(2026, 11, 30));
     TfrmDadosGerRel::UserFilters = false;

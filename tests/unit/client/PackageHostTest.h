@@ -21,6 +21,7 @@ protected:
         DatabaseSettings settings;
         settings.path = dir_.filePath(QStringLiteral("none.sqlite"));
         data_ = std::make_unique<TDtmDBGeral>(settings);
+        Application->AddDataModule(data_.get());
         mdi_ = std::make_unique<QMdiArea>();
         Application->SetMdiArea(mdi_.get());
     }

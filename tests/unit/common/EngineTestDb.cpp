@@ -139,6 +139,8 @@ TestDatabase MakeTestDatabase(const QString& name, const QStringList& fixtures)
 ConnectedTestDatabase::ConnectedTestDatabase(const QString& name, const QStringList& fixtures)
     : db_(MakeTestDatabase(name, fixtures)), module_(db_.reader)
 {
+    if (Application)
+        Application->AddDataModule(&module_);
     module_.Connect();
 }
 

@@ -32,11 +32,13 @@ struct TestDatabase {
 TestDatabase MakeTestDatabase(const QString& name, const QStringList& fixtures);
 
 // A suite's database, made once for the suite's tests and served for as long as it lives by a
-// data module of its own, which is the screen's dtmDBGeral meanwhile, as the client serves it.
+// data module of its own, given to the application (when there is one) as the client gives
+// its module: the screen's form files find it there as dtmDBGeral.
 class ConnectedTestDatabase {
 public:
     ConnectedTestDatabase(const QString& name, const QStringList& fixtures);
     const TestDatabase& Database() const { return db_; }
+    TDtmDBGeral& Module() { return module_; }
 
 private:
     TestDatabase db_;

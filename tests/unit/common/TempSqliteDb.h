@@ -16,7 +16,8 @@
 class TestDatabase {
 public:
     // Runs the statements in order on a writable connection, closes it, then opens the file
-    // read-only through a new data module, which becomes `dtmDBGeral`.
+    // read-only through a new data module, given to the application (when there is one) as the
+    // client gives its module.
     explicit TestDatabase(const QStringList& statements)
     {
         if (!dir_.isValid())
@@ -38,10 +39,13 @@ public:
         settings.engine = DatabaseSettings::Engine::Sqlite;
         settings.path = path_;
         module_ = std::make_unique<TDtmDBGeral>(settings);
+        if (Application)
+            Application->AddDataModule(module_.get());
         module_->Connect();
     }
 
     const QString& Path() const { return path_; }
+    TDtmDBGeral& Module() const { return *module_; }
 
 private:
     QTemporaryDir dir_;

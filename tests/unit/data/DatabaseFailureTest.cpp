@@ -44,6 +44,7 @@ TEST(DatabaseFailure, ALockedDatabaseKeepsTheUserInTheFieldAndRecovers)
     DatabaseSettings settings;
     settings.path = path;
     TDtmDBGeral dataModule(settings);
+    Application->AddDataModule(&dataModule);
     dataModule.Connect();
     ScreenModule screen(KWZ_MODULE);
     TForm* form = screen.Open();

@@ -92,6 +92,7 @@ TEST_P(ServerFault, TheEngineSpeaksOnceTheModuleAfterAndTheFirstUseAfterTheRetur
     const TestDatabase db = MakeTestDatabase(
         QStringLiteral("engine_fault"), {QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/registers.sql")});
     TDtmDBGeral dataModule(db.reader);
+    Application->AddDataModule(&dataModule);
     Application->AddSecret(db.reader.password);
     std::vector<QString> news;
     dataModule.OnPosition = [&](const QString&, const QString& text) {

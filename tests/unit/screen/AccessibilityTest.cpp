@@ -43,6 +43,7 @@ protected:
     static void SetUpTestSuite()
     {
         dataModule = new TDtmDBGeral(DatabaseSettings{});
+        Application->AddDataModule(dataModule);
         module = new ScreenModule(KWZ_MODULE);
     }
     static void TearDownTestSuite()

@@ -23,6 +23,7 @@ protected:
     {
         // Queries name the shared connections; none is opened by these tests.
         dataModule = new TDtmDBGeral(DatabaseSettings{});
+        Application->AddDataModule(dataModule);
         module = dlopen(KWZ_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
         reinterpret_cast<PackageProc>(dlsym(module, "Initialize"))();
@@ -125,6 +126,7 @@ TEST_F(ScreenForm, AFailedCreationRestoresTheCursorAndPassesTheFailureOn)
     EXPECT_EQ(*static_cast<bool*>(dlsym(module, "boStCriado")), false);
     // The next call tries again, and succeeds once the module is back.
     dataModule = new TDtmDBGeral(DatabaseSettings{});
+    Application->AddDataModule(dataModule);
     EXPECT_NE(Open(), nullptr);
     EXPECT_EQ(*static_cast<bool*>(dlsym(module, "boStCriado")), true);
 }

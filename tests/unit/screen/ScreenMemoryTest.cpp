@@ -41,6 +41,7 @@ TEST(ScreenMemory, AThousandOpenAndCloseCyclesLeaveTheResidentMemoryFlat)
 #endif
     // Queries name the shared connections; opening the screen opens none.
     TDtmDBGeral dataModule{DatabaseSettings{}};
+    Application->AddDataModule(&dataModule);
     ScreenModule screen(KWZ_MODULE);
     // The first cycles fill what is made once (fonts, the style's pictures, the allocator's
     // pools); the bound holds for the thousand after them.
