@@ -83,7 +83,7 @@ PgRowStream::~PgRowStream()
 {
     if (row_)
         PQclear(row_);
-    Drain();
+    Stop();
 }
 
 PGconn* PgRowStream::Connection()
@@ -175,6 +175,22 @@ void PgRowStream::Drain()
         else
             PQclear(rest);
     }
+}
+
+void PgRowStream::Stop()
+{
+    if (!running_ || !conn_ || db_.driver() != driver_ || !driver_->isOpen())
+        return Drain();
+    // The rows still to come are never read: the server stops producing them. A request that
+    // cannot be sent (the server out of reach) leaves the rest to be read as it comes; one
+    // that arrives after the statement ended finds the session waiting for a command, which
+    // the server does not cancel.
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+        char why[256];
+        PQcancel(cancel, why, sizeof why);
+        PQfreeCancel(cancel);
+    }
+    Drain();
 }
 
 void PgRowStream::FailWith(PGresult* result)

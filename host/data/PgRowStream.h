@@ -33,8 +33,11 @@ class PgRowStream final {
 public:
     // Prepares and describes `sql`; check Error() after. Nothing runs until Start().
     PgRowStream(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values);
-    // Reads what the server still sends, as Qt's driver does for a forward-only query left
-    // part read, so that the connection serves the next statement.
+    // A stream left before its end (an export cancelled or failed) asks the server to stop
+    // the statement (a cancel request, as libpq sends it on a connection of its own) and
+    // then reads what the server still sends, up to the cancel's error, so that the
+    // connection serves the next statement at once: read to its end instead, a million rows
+    // kept the caller a third of a second and more.
     ~PgRowStream();
     PgRowStream(const PgRowStream&) = delete;
     PgRowStream& operator=(const PgRowStream&) = delete;
@@ -61,6 +64,8 @@ private:
     void Fail(const QString& text);
     void FailWith(pg_result* result);
     void Drain();
+    // Asks the server to stop the statement running, then drains what it still sends.
+    void Stop();
 
     QSqlDatabase db_;
     QSqlDriver* driver_ = nullptr;
