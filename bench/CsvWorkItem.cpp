@@ -31,10 +31,10 @@ ReportDefinition WholeTable(const QString& engine)
 }
 
 // Qt's driver alone reading every value of every row, writing nothing.
-std::function<void()> FetchLoop(const QString& sql)
+std::function<void()> FetchLoop(TDtmDBGeral& module, const QString& sql)
 {
-    return [sql] {
-        QSqlQuery q(dtmDBGeral->ReportDatabase());
+    return [m = &module, sql] {
+        QSqlQuery q(m->ReportDatabase());
         q.setForwardOnly(true);
         if (!q.exec(sql))
             throw EDatabaseError(AnsiString::FromQString(q.lastError().text()));
@@ -48,12 +48,14 @@ std::function<void()> FetchLoop(const QString& sql)
 }
 }  // namespace
 
-std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out, bool fetchOnly)
+std::function<void()> CsvWork(TDtmDBGeral& module, bool client, const DatabaseSettings& settings, const QString& out,
+                              bool fetchOnly)
 {
     const QString engine = EngineName(settings);
     const ReportDefinition def = WholeTable(engine);
     if (client) {
         ReportRun run;
+        run.module = &module;
         run.title = def.title;
         run.sql = def.sql;
         run.definition = def;
@@ -64,7 +66,7 @@ std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, con
     }
     const QString sql = def.sql;
     if (fetchOnly)
-        return FetchLoop(sql);
+        return FetchLoop(module, sql);
     switch (settings.engine) {
     case DatabaseSettings::Engine::Sqlite:
         return [sql, out, path = settings.path] { RunTool(QStringLiteral("sqlite3"), {"-csv", path, sql}, out); };
@@ -80,7 +82,7 @@ std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, con
                      QStringLiteral("\\copy (%1) to '%2' csv").arg(oneLine, out)},
                     {}, environment);
         };
-    case DatabaseSettings::Engine::Firebird: return FetchLoop(sql);
+    case DatabaseSettings::Engine::Firebird: return FetchLoop(module, sql);
     }
     return {};
 }

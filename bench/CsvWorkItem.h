@@ -12,6 +12,7 @@
 
 // One run of the item, writing to `out`; throws Exception with the reason on a failure.
 // `fetchOnly` (the csv-fetch item) makes the bare side the fetch loop on every engine: what
-// Qt's driver costs alone, to tell it from the writer's share.
-std::function<void()> CsvWork(bool client, const DatabaseSettings& settings, const QString& out,
+// Qt's driver costs alone, to tell it from the writer's share. It reads through `module`,
+// which outlives it.
+std::function<void()> CsvWork(TDtmDBGeral& module, bool client, const DatabaseSettings& settings, const QString& out,
                               bool fetchOnly = false);

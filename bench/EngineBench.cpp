@@ -41,8 +41,9 @@ const std::vector<AnsiString> kCustomerList = {"SELECT CDCLIENTE, IDTPIJURCLIE, 
                                                "  FROM CLIENTE", " ORDER BY NRINSJURCLIE"};
 
 struct Query {
-    explicit Query(const std::vector<AnsiString>& sql, const std::vector<const char*>& fields)
+    Query(TDtmDBGeral& module, const std::vector<AnsiString>& sql, const std::vector<const char*>& fields)
     {
+        query->SetModule(&module);
         query->SetSQL(sql);
         for (const char* name : fields) {
             auto* f = new TADOIBStringField(query.get());
@@ -59,9 +60,9 @@ struct Query {
 };
 
 // The check as the screen's validator does it: parameters set, open, empty or not, the name read.
-AnsiString Check(const std::optional<AnsiString>& code, const std::optional<AnsiString>& number)
+AnsiString Check(TDtmDBGeral& module, const std::optional<AnsiString>& code, const std::optional<AnsiString>& number)
 {
-    Query q(kCustomerCheck, {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"});
+    Query q(module, kCustomerCheck, {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"});
     TParam* p = q.query->ParamByName("P_CDCLIENTE");
     code ? p->SetAsString(*code) : p->Clear();
     p = q.query->ParamByName("P_NRINSJURCLIE");
@@ -93,35 +94,35 @@ int main(int argc, char** argv)
         std::printf("%s: connected in %.1f ms\n", qPrintable(settings.Describe()), clock.nsecsElapsed() / 1e6);
 
         // A number near the end of the register, which a scan reaches last.
-        Query last({"SELECT NRINSJURCLIE, CDCLIENTE FROM CLIENTE WHERE CDCLIENTE = :P_CDCLIENTE"}, {"NRINSJURCLIE"});
+        Query last(module, {"SELECT NRINSJURCLIE, CDCLIENTE FROM CLIENTE WHERE CDCLIENTE = :P_CDCLIENTE"}, {"NRINSJURCLIE"});
         last.query->ParamByName("P_CDCLIENTE")->SetAsString("000000000000001000300");
         last.query->Open();
         const AnsiString number =
             last.query->IsEmpty() ? AnsiString("34567812000135") : last.query->FieldByName("NRINSJURCLIE")->AsString();
-        std::printf("customer by number %s: %s\n", number.c_str(), Check(std::nullopt, number).ToUtf8().c_str());
+        std::printf("customer by number %s: %s\n", number.c_str(), Check(module, std::nullopt, number).ToUtf8().c_str());
         std::printf("%d runs each, ms\n\n", runs);
         std::printf("| %-58s | %9s | %9s | %9s |\n", "step", "median", "fastest", "slowest");
         std::printf("|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(11, '-').c_str(),
                     std::string(11, '-').c_str(), std::string(11, '-').c_str());
 
         Row("check by number (P_CDCLIENTE null), registered",
-            Measure(runs, [&] { return Timed([&] { Check(std::nullopt, number); }); }));
+            Measure(runs, [&] { return Timed([&] { Check(module, std::nullopt, number); }); }));
         Row("check by number (P_CDCLIENTE null), not registered",
-            Measure(runs, [&] { return Timed([&] { Check(std::nullopt, AnsiString("12345678900")); }); }));
+            Measure(runs, [&] { return Timed([&] { Check(module, std::nullopt, AnsiString("12345678900")); }); }));
         Row("check by code (P_NRINSJURCLIE null)",
-            Measure(runs, [&] { return Timed([&] { Check(AnsiString("000000000000000500000"), std::nullopt); }); }));
+            Measure(runs, [&] { return Timed([&] { Check(module, AnsiString("000000000000000500000"), std::nullopt); }); }));
 
         const std::vector<const char*> listFields = {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE",
                                                      "NMFANTCLIE"};
         Row("list query: open and read the first 200 rows", Measure(runs, [&] {
-                Query q(kCustomerList, listFields);
+                Query q(module, kCustomerList, listFields);
                 return Timed([&] {
                     q.query->Open();
                     q.query->MoveTo(199);
                 });
             }));
         Row("list query: close after the first 200 rows", Measure(runs, [&] {
-                Query q(kCustomerList, listFields);
+                Query q(module, kCustomerList, listFields);
                 q.query->Open();
                 q.query->MoveTo(199);
                 return Timed([&] { q.query->Close(); });
@@ -129,7 +130,7 @@ int main(int argc, char** argv)
         // The lookup list as the screen's button opens it: the query opened, the list shown
         // with its first screenful painted; then cancelled and the query closed, untimed.
         Row("lookup list: open the query, list shown and painted", Measure(runs, [&] {
-                Query q(kCustomerList, listFields);
+                Query q(module, kCustomerList, listFields);
                 double ms = 0;
                 QElapsedTimer clock;
                 QTimer::singleShot(0, [&] {

@@ -17,9 +17,10 @@
 
 #include <memory>
 
-std::function<double()> FirstPageWork(bool client, const DatabaseSettings& settings, bool painted)
+std::function<double()> FirstPageWork(TDtmDBGeral& module, bool client, const DatabaseSettings& settings,
+                                      bool painted)
 {
-    const ReportRun run = Kwz360Run(Kwz360Definition(), EngineName(settings), QStringLiteral("01"),
+    const ReportRun run = Kwz360Run(module, Kwz360Definition(), EngineName(settings), QStringLiteral("01"),
                                     QStringLiteral("110042490011"), QStringLiteral("01/05/2026"),
                                     QStringLiteral("31/12/2026"));
     if (client && !painted)
@@ -55,9 +56,9 @@ std::function<double()> FirstPageWork(bool client, const DatabaseSettings& setti
         ReportSession session(run);
         rows = ReportLayout(session.Run(), session.Columns()).RowsOnPage(0) + 1;
     }
-    const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql, SqlDialectOf(dtmDBGeral->ReportDatabase())));
+    const ParsedStatement parsed = ParseStatement(SingleStatement(run.sql, SqlDialectOf(module.ReportDatabase())));
     const QString sql =
-        dtmDBGeral->ReportDatabase().driverName() == QLatin1String("QIBASE")
+        module.ReportDatabase().driverName() == QLatin1String("QIBASE")
             ? QStringLiteral("SELECT * FROM (\n%1\n) B FETCH FIRST %2 ROWS ONLY").arg(parsed.positionalSql).arg(rows)
             : QStringLiteral("SELECT * FROM (\n%1\n) B LIMIT %2").arg(parsed.positionalSql).arg(rows);
     std::vector<QVariant> values;
@@ -68,10 +69,10 @@ std::function<double()> FirstPageWork(bool client, const DatabaseSettings& setti
                 p = &candidate;
         values.push_back(p && p->value ? QVariant(*p->value) : QVariant(QMetaType::fromType<QString>()));
     }
-    return [sql, values, rows] {
+    return [m = &module, sql, values, rows] {
         QElapsedTimer clock;
         clock.start();
-        QSqlQuery q = BareQuery(dtmDBGeral->ReportDatabase(), sql, values);
+        QSqlQuery q = BareQuery(m->ReportDatabase(), sql, values);
         const qint64 read = ReadEveryValue(q);
         const double ms = clock.nsecsElapsed() / 1e6;
         if (read != rows)

@@ -15,5 +15,6 @@
 #include <functional>
 
 // One run: returns the milliseconds of the part that counts (the preview's teardown is not).
-// Throws Exception with the reason on a failure.
-std::function<double()> FirstPageWork(bool client, const DatabaseSettings& settings, bool painted = true);
+// Throws Exception with the reason on a failure. It reads through `module`, which outlives it.
+std::function<double()> FirstPageWork(TDtmDBGeral& module, bool client, const DatabaseSettings& settings,
+                                      bool painted = true);

@@ -16,10 +16,11 @@ ReportDefinition Kwz360Definition()
     return ReportCatalog::Read(QStringLiteral(KWZ_SOURCE_DIR "/reports/KWZ360-conhecimentos.kwzrpt"));
 }
 
-ReportRun Kwz360Run(const ReportDefinition& def, const QString& engine, const QString& company,
-                    const QString& registration, const QString& from, const QString& to)
+ReportRun Kwz360Run(TDtmDBGeral& module, const ReportDefinition& def, const QString& engine,
+                    const QString& company, const QString& registration, const QString& from, const QString& to)
 {
     ReportRun run;
+    run.module = &module;
     run.title = def.title;
     run.sql = def.SqlFor(engine);
     run.definition = def;

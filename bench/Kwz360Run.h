@@ -14,5 +14,5 @@ QString EngineName(const DatabaseSettings& settings);
 ReportDefinition Kwz360Definition();
 
 // FROM and TO as the screen's date fields give them (dd/mm/yyyy).
-ReportRun Kwz360Run(const ReportDefinition& def, const QString& engine, const QString& company,
-                    const QString& registration, const QString& from, const QString& to);
+ReportRun Kwz360Run(TDtmDBGeral& module, const ReportDefinition& def, const QString& engine,
+                    const QString& company, const QString& registration, const QString& from, const QString& to);

@@ -66,9 +66,11 @@ constexpr int kScreenRows = 20;
 const std::vector<const char*> kListFields = {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE",
                                               "NMFANTCLIE"};
 
-std::unique_ptr<TADOIBQuery> MakeQuery(const std::vector<AnsiString>& sql, const std::vector<const char*>& fields)
+std::unique_ptr<TADOIBQuery> MakeQuery(TDtmDBGeral& module, const std::vector<AnsiString>& sql,
+                                       const std::vector<const char*>& fields)
 {
     auto q = std::make_unique<TADOIBQuery>(nullptr);
+    q->SetModule(&module);
     q->SetSQL(sql);
     for (const char* name : fields) {
         auto* f = new TADOIBStringField(q.get());
@@ -79,9 +81,9 @@ std::unique_ptr<TADOIBQuery> MakeQuery(const std::vector<AnsiString>& sql, const
 }
 
 // Qt's driver alone on the client's main connection.
-QSqlQuery Bare(const QString& sql, const std::vector<QVariant>& values)
+QSqlQuery Bare(TDtmDBGeral& module, const QString& sql, const std::vector<QVariant>& values)
 {
-    return BareQuery(dtmDBGeral->Database(), sql, values);
+    return BareQuery(module.Database(), sql, values);
 }
 
 struct Started {
@@ -111,9 +113,9 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QString FirstRows(const QString& sql, int rows)
+QString FirstRows(TDtmDBGeral& module, const QString& sql, int rows)
 {
-    if (dtmDBGeral->Database().driverName() == QLatin1String("QIBASE"))
+    if (module.Database().driverName() == QLatin1String("QIBASE"))
         return QStringLiteral("SELECT * FROM (%1) B FETCH FIRST %2 ROWS ONLY").arg(sql).arg(rows);
     return QStringLiteral("SELECT * FROM (%1) B LIMIT %2").arg(sql).arg(rows);
 }
@@ -136,17 +138,17 @@ int main(int argc, char** argv)
         TDtmDBGeral module(settings);
         module.Connect();
         // The last customer's number: a scan reaches it last.
-        QSqlQuery last = Bare(QStringLiteral("SELECT MAX(CDCLIENTE) FROM CLIENTE"), {});
+        QSqlQuery last = Bare(module, QStringLiteral("SELECT MAX(CDCLIENTE) FROM CLIENTE"), {});
         last.next();
         const QString lastCode = last.value(0).toString();
         last = QSqlQuery();
-        QSqlQuery num = Bare(QStringLiteral("SELECT NRINSJURCLIE FROM CLIENTE WHERE CDCLIENTE = ?"), {lastCode});
+        QSqlQuery num = Bare(module, QStringLiteral("SELECT NRINSJURCLIE FROM CLIENTE WHERE CDCLIENTE = ?"), {lastCode});
         num.next();
         const QString lastNumber = num.value(0).toString();
         num = QSqlQuery();
 
         if (IsClientItem(item)) {
-            QSqlQuery name = Bare(QStringLiteral("SELECT NMRAZSOCCLIE FROM CLIENTE WHERE CDCLIENTE = ?"), {lastCode});
+            QSqlQuery name = Bare(module, QStringLiteral("SELECT NMRAZSOCCLIE FROM CLIENTE WHERE CDCLIENTE = ?"), {lastCode});
             name.next();
             const ClientFacts facts{lastNumber, name.value(0).toString()};
             name = QSqlQuery();
@@ -181,7 +183,7 @@ int main(int argc, char** argv)
             std::printf("%.3f %.1f\n", Median(ms), Median(peak));
             return 0;
         }
-        if (const std::function<double()> step = ListViewWork(item, client, kListSql, kListFields, lastCode)) {
+        if (const std::function<double()> step = ListViewWork(module, item, client, kListSql, kListFields, lastCode)) {
             const Timing timing = Measure(runs, step);
             std::printf("%.3f %.1f\n", timing.median, PeakMiB());
             return 0;
@@ -191,16 +193,16 @@ int main(int argc, char** argv)
         std::function<double()> step;
         QTemporaryDir scratch;
         if (item == "first-page" || item == "first-page-rows") {
-            step = FirstPageWork(client, settings, item == "first-page");
+            step = FirstPageWork(module, client, settings, item == "first-page");
         } else if (item == "csv" || item == "csv-fetch") {
-            work = CsvWork(client, settings, scratch.filePath(QStringLiteral("out.csv")), item == "csv-fetch");
+            work = CsvWork(module, client, settings, scratch.filePath(QStringLiteral("out.csv")), item == "csv-fetch");
         } else if (item == "check-number" || item == "check-code") {
             const bool byNumber = item == "check-number";
             // The screen's check query lives as long as its form; each check closes it, sets
             // its parameters and opens it again.
             if (client)
                 work = [&, q = std::shared_ptr<TADOIBQuery>(MakeQuery(
-                               kCustomerCheck, {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"}))] {
+                               module, kCustomerCheck, {"CDCLIENTE", "IDTPIJURCLIE", "NRINSJURCLIE", "NMRAZSOCCLIE"}))] {
                     q->Close();
                     TParam* code = q->ParamByName("P_CDCLIENTE");
                     TParam* number = q->ParamByName("P_NRINSJURCLIE");
@@ -212,7 +214,7 @@ int main(int argc, char** argv)
                 };
             else
                 work = [&] {
-                    QSqlQuery q = Bare(QStringLiteral("SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE"
+                    QSqlQuery q = Bare(module, QStringLiteral("SELECT CDCLIENTE, IDTPIJURCLIE, NRINSJURCLIE, NMRAZSOCCLIE"
                                                       " FROM CLIENTE WHERE %1 = ?")
                                            .arg(byNumber ? "NRINSJURCLIE" : "CDCLIENTE"),
                                        {byNumber ? lastNumber : lastCode});
@@ -220,13 +222,13 @@ int main(int argc, char** argv)
                         throw Exception("the last customer was not found");
                 };
         } else if (item == "list-end-libpq" && !client) {
-            work = [&] { BarePgStream(dtmDBGeral->Database(), kListSql); };
+            work = [&] { BarePgStream(module.Database(), kListSql); };
         } else if (item == "list-first" || item == "list-end" || item == "list-end-libpq" ||
                    item == "list-end-values") {
             const bool toEnd = item != "list-first";
             if (client && item == "list-end-values")
                 work = [&] {
-                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    auto q = MakeQuery(module, {AnsiString::FromQString(kListSql)}, kListFields);
                     q->Open();
                     const int columns = static_cast<int>(kListFields.size());
                     // Read as End reads (pages of the model's size), every value of each page
@@ -247,7 +249,7 @@ int main(int argc, char** argv)
                 work = [&] {
                     // End in the list: the dialog's model reads the list to its end, then the
                     // view shows the last screenful.
-                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    auto q = MakeQuery(module, {AnsiString::FromQString(kListSql)}, kListFields);
                     q->Open();
                     LookupModel model(q.get(), false, nullptr);
                     model.FetchAll();
@@ -258,7 +260,7 @@ int main(int argc, char** argv)
                 };
             else if (client)
                 work = [&] {
-                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    auto q = MakeQuery(module, {AnsiString::FromQString(kListSql)}, kListFields);
                     q->Open();
                     const int columns = static_cast<int>(kListFields.size());
                     for (int row = 0; row < 200 && q->MoveTo(row); ++row)
@@ -267,7 +269,7 @@ int main(int argc, char** argv)
                 };
             else
                 work = [&] {
-                    QSqlQuery q = Bare(toEnd ? kListSql : FirstRows(kListSql, 200), {});
+                    QSqlQuery q = Bare(module, toEnd ? kListSql : FirstRows(module, kListSql, 200), {});
                     ReadEveryValue(q);
                 };
         } else if (item == "search-far" || item == "search-same") {
@@ -275,18 +277,18 @@ int main(int argc, char** argv)
             if (item == "search-same" && !client) {
                 // The statement and values that the client hands the engine for that search,
                 // run by Qt's driver alone: the same folding, none of this client's layer.
-                auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                auto q = MakeQuery(module, {AnsiString::FromQString(kListSql)}, kListFields);
                 const TPageStatement page = q->FirstPageStatement(far);
                 std::vector<QVariant> values;
                 for (const std::optional<QString>& v : page.values)
                     values.push_back(v ? QVariant(*v) : QVariant());
-                work = [page, values] {
-                    QSqlQuery bare = Bare(page.sql, values);
+                work = [&module, page, values] {
+                    QSqlQuery bare = Bare(module, page.sql, values);
                     ReadEveryValue(bare);
                 };
             } else if (client)
                 work = [&, far] {
-                    auto q = MakeQuery({AnsiString::FromQString(kListSql)}, kListFields);
+                    auto q = MakeQuery(module, {AnsiString::FromQString(kListSql)}, kListFields);
                     q->SetListView(far);
                     q->Open();
                     q->MoveTo(199);
@@ -294,11 +296,11 @@ int main(int argc, char** argv)
             else
                 work = [&] {
                     QSqlQuery q = Bare(
-                        FirstRows(QStringLiteral("SELECT * FROM (%1) L WHERE NMRAZSOCCLIE LIKE ?").arg(kListSql), 200),
+                        module, FirstRows(module, QStringLiteral("SELECT * FROM (%1) L WHERE NMRAZSOCCLIE LIKE ?").arg(kListSql), 200),
                         {QStringLiteral("%n\u00e3o h\u00e1 ningu\u00e9m%")});
                     ReadEveryValue(q);
                 };
-        } else if (std::function<void()> statement = StatementWork(item, client, kListSql, lastCode)) {
+        } else if (std::function<void()> statement = StatementWork(module, item, client, kListSql, lastCode)) {
             work = std::move(statement);
         } else {
             std::fprintf(stderr, "kwz_bench: unknown item %s\n", item.c_str());

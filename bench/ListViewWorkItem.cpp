@@ -26,23 +26,24 @@ namespace {
 
 constexpr const char* kSortColumn = "NMRAZSOCCLIE";
 
-QString FirstPage(const QString& sql, const QString& order)
+QString FirstPage(TDtmDBGeral& module, const QString& sql, const QString& order)
 {
     const QString ordered = order.isEmpty() ? sql : QStringLiteral("SELECT * FROM (%1) L ORDER BY L.%2").arg(sql, order);
-    if (dtmDBGeral->Database().driverName() == QLatin1String("QIBASE"))
+    if (module.Database().driverName() == QLatin1String("QIBASE"))
         return QStringLiteral("SELECT * FROM (%1) B FETCH FIRST 200 ROWS ONLY").arg(ordered);
     return QStringLiteral("SELECT * FROM (%1) B LIMIT 200").arg(ordered);
 }
 
-void BareRead(const QString& sql)
+void BareRead(TDtmDBGeral& module, const QString& sql)
 {
-    QSqlQuery q = BareQuery(dtmDBGeral->Database(), sql);
+    QSqlQuery q = BareQuery(module.Database(), sql);
     ReadEveryValue(q);
 }
 
 struct ListQuery {
-    ListQuery(const QString& sql, const std::vector<const char*>& fields)
+    ListQuery(TDtmDBGeral& module, const QString& sql, const std::vector<const char*>& fields)
     {
+        query->SetModule(&module);
         query->SetSQL({AnsiString::FromQString(sql)});
         for (const char* name : fields) {
             auto* f = new TADOIBStringField(query.get());
@@ -98,9 +99,11 @@ double InDialog(ListQuery& list, const std::function<double(QDialog&, QTableView
 
 }  // namespace
 
-std::function<double()> ListViewWork(const std::string& item, bool client, const QString& listSql,
-                                     const std::vector<const char*>& fields, const QString& lastCode)
+std::function<double()> ListViewWork(TDtmDBGeral& module, const std::string& item, bool client,
+                                     const QString& listSql, const std::vector<const char*>& fields,
+                                     const QString& lastCode)
 {
+    TDtmDBGeral* const m = &module;
     if (item == "search-reconnect") {
         // One customer by its code: the statement costs little beside the connection.
         const TPageStatement page{QStringLiteral("SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE WHERE CDCLIENTE = ?"),
@@ -108,7 +111,7 @@ std::function<double()> ListViewWork(const std::string& item, bool client, const
                                   200};
         auto search = std::make_shared<BackgroundSearch>(client ? std::chrono::milliseconds(0)
                                                                 : BackgroundSearch::kIdleClose);
-        return [search, page, client] {
+        return [m, search, page, client] {
             // The connection closed after the last reading (the bare side's is kept from it).
             if (client)
                 TurnUntil([&] { return !search->Connected(); });
@@ -118,7 +121,7 @@ std::function<double()> ListViewWork(const std::string& item, bool client, const
             QElapsedTimer clock;
             clock.start();
             search->Start(
-                dtmDBGeral->Database(), page, &context, [&](TFirstPage) { done = true; },
+                m->Database(), page, &context, [&](TFirstPage) { done = true; },
                 [&](const QString& message) {
                     error = message;
                     done = true;
@@ -133,11 +136,11 @@ std::function<double()> ListViewWork(const std::string& item, bool client, const
         return {};
     if (!client) {
         const QString order = QString::fromLatin1(kSortColumn);
-        return [listSql, order] { return Timed([&] { BareRead(FirstPage(listSql, order)); }); };
+        return [m, listSql, order] { return Timed([&] { BareRead(*m, FirstPage(*m, listSql, order)); }); };
     }
     if (item == "sort-first")
-        return [listSql, fields] {
-            ListQuery list(listSql, fields);
+        return [m, listSql, fields] {
+            ListQuery list(*m, listSql, fields);
             return Timed([&] {
                 list.query->SetListView({"", {}, kSortColumn, false});
                 list.query->Open();
@@ -151,8 +154,8 @@ std::function<double()> ListViewWork(const std::string& item, bool client, const
                                       [](const char* f) { return QLatin1String(f) == QLatin1String(kSortColumn); }) -
                          fields.begin());
     if (item == "sort-pause" || item == "sort-scroll-pause")
-        return [listSql, fields, sortSection, scroll = item == "sort-scroll-pause"] {
-            ListQuery list(listSql, fields);
+        return [m, listSql, fields, sortSection, scroll = item == "sort-scroll-pause"] {
+            ListQuery list(*m, listSql, fields);
             list.query->Open();
             return InDialog(list, [&](QDialog&, QTableView& grid, QLabel& busy) {
                 EventLoopPause meter;
@@ -170,8 +173,8 @@ std::function<double()> ListViewWork(const std::string& item, bool client, const
                 return meter.LongestMs();
             });
         };
-    return [listSql, fields, lastCode, sortSection] {
-        ListQuery list(listSql, fields);
+    return [m, listSql, fields, lastCode, sortSection] {
+        ListQuery list(*m, listSql, fields);
         list.query->Open();
         return InDialog(list, [&](QDialog&, QTableView& grid, QLabel& busy) {
             // Ordered by the name, which moves the search to the name's column; the code's is

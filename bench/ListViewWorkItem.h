@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
-// Nothing for another item.
-std::function<double()> ListViewWork(const std::string& item, bool client, const QString& listSql,
-                                     const std::vector<const char*>& fields, const QString& lastCode);
+class TDtmDBGeral;
+
+// Nothing for another item. The step reads through `module`, which outlives it.
+std::function<double()> ListViewWork(TDtmDBGeral& module, const std::string& item, bool client,
+                                     const QString& listSql, const std::vector<const char*>& fields,
+                                     const QString& lastCode);

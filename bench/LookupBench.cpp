@@ -54,7 +54,7 @@ int main(int argc, char** argv)
 
     // The list of a party lookup: code, name, and a type column whose text handler reads
     // the row being shown.
-    TestQuery q({"SELECT ID, CODE, NAME, TYPE FROM BIG ORDER BY ID"});
+    TestQuery q(db.Module(), {"SELECT ID, CODE, NAME, TYPE FROM BIG ORDER BY ID"});
     q.Field("CODE", "Codigo", 7);
     TField* name = q.Field("NAME", "Nome", 30);
     TField* type = q.Field("TYPE", "Tipo", 10);

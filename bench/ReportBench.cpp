@@ -98,7 +98,7 @@ int main(int argc, char** argv)
 
     Line("VmRSS before any run", RssMiB(), "MiB");
     QTemporaryDir out;
-    BenchPreview("one establishment, May to December", Kwz360Run(def, QStringLiteral("sqlite"), company, registration, "01/05/2026", "31/12/2026"),
+    BenchPreview("one establishment, May to December", Kwz360Run(module, def, QStringLiteral("sqlite"), company, registration, "01/05/2026", "31/12/2026"),
                  out.filePath(QStringLiteral("r.csv")));
 
     // Every document of the table: the KWZ360 columns without its filters, in key order.
@@ -106,13 +106,13 @@ int main(int argc, char** argv)
     whole.sql = def.sql.left(def.sql.indexOf(QStringLiteral("\n WHERE "))) +
                 QStringLiteral("\n ORDER BY C.CDEMPRESA, C.CDINSCESTA, C.SERIECONHEC, C.NRCONHEC");
     whole.sqlByEngine.clear();
-    ReportRun all = Kwz360Run(whole, QStringLiteral("sqlite"), company, registration, "", "");
+    ReportRun all = Kwz360Run(module, whole, QStringLiteral("sqlite"), company, registration, "", "");
     all.parameters.clear();
     BenchPreview("the whole table", all, out.filePath(QStringLiteral("all.csv")));
 
     // About 10,000 rows: 20 days of the establishment.
     std::printf("== PDF of 20 days\n");
-    ReportSession pdfSession(Kwz360Run(def, QStringLiteral("sqlite"), company, registration, "01/05/2026", "20/05/2026"));
+    ReportSession pdfSession(Kwz360Run(module, def, QStringLiteral("sqlite"), company, registration, "01/05/2026", "20/05/2026"));
     const ReportLayout layout(pdfSession.Run(), pdfSession.Columns());
     QElapsedTimer clock;
     clock.start();

@@ -29,11 +29,11 @@ const QString kCheckSql =
     throw Exception("the last customer was not found");
 }
 
-std::function<void()> ReaderCheck(const QString& code)
+std::function<void()> ReaderCheck(TDtmDBGeral& module, const QString& code)
 {
     // The connection handed in once, as the bare side has it: the data module's look at its
     // connection at each use (on SQLite, a stat of the file's path, ~1.5 µs) is the query's.
-    return [code, reader = Reader(dtmDBGeral->Database(), dtmDBGeral)] {
+    return [code, reader = Reader(module.Database(), &module)] {
         ReadStatement check;
         check.sql = kCheckSql;
         check.values = {code};
@@ -49,9 +49,9 @@ std::function<void()> ReaderCheck(const QString& code)
 }
 
 // The engine's own prepared statement, prepared once, run again each time.
-std::function<void()> BareCheck(const QString& code)
+std::function<void()> BareCheck(TDtmDBGeral& module, const QString& code)
 {
-    const QSqlDatabase db = dtmDBGeral->Database();
+    const QSqlDatabase db = module.Database();
     if (auto* handle = static_cast<sqlite3*>(SqliteConnection(db))) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v3(handle, kCheckSql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
@@ -109,10 +109,10 @@ std::function<void()> BareCheck(const QString& code)
 }
 
 // As a list keeps what it reads: blocks of 256 rows in the reading's form, the last 40 held.
-std::function<void()> ReaderListToEnd(const QString& sql)
+std::function<void()> ReaderListToEnd(TDtmDBGeral& module, const QString& sql)
 {
-    return [sql] {
-        const Reader reader(dtmDBGeral->Database(), dtmDBGeral);
+    return [m = &module, sql] {
+        const Reader reader(m->Database(), m);
         ReadStatement list;
         list.sql = sql;
         list.purpose = ReadPurpose::ListToEnd;
@@ -134,9 +134,9 @@ std::function<void()> ReaderListToEnd(const QString& sql)
     };
 }
 
-std::function<void()> BareListToEnd(const QString& sql)
+std::function<void()> BareListToEnd(TDtmDBGeral& module, const QString& sql)
 {
-    const QSqlDatabase db = dtmDBGeral->Database();
+    const QSqlDatabase db = module.Database();
     if (auto* handle = static_cast<sqlite3*>(SqliteConnection(db)))
         return [handle, text = sql.toUtf8()] {
             sqlite3_stmt* s = nullptr;
@@ -154,27 +154,27 @@ std::function<void()> BareListToEnd(const QString& sql)
                 throw Exception("the list is empty");
         };
     if (PgConnection(db))
-        return [sql] { BarePgStream(dtmDBGeral->Database(), sql); };
-    return [sql] {
-        QSqlQuery q = BareQuery(dtmDBGeral->Database(), sql, {});
+        return [m = &module, sql] { BarePgStream(m->Database(), sql); };
+    return [m = &module, sql] {
+        QSqlQuery q = BareQuery(m->Database(), sql, {});
         ReadEveryValue(q);
     };
 }
 
 }  // namespace
 
-std::function<void()> StatementWork(const std::string& item, bool client, const QString& listSql,
-                                    const QString& lastCode)
+std::function<void()> StatementWork(TDtmDBGeral& module, const std::string& item, bool client,
+                                    const QString& listSql, const QString& lastCode)
 {
     if (item == "stmt-check") {
         // A check takes microseconds, below the figures' resolution: a run is a thousand.
-        std::function<void()> check = client ? ReaderCheck(lastCode) : BareCheck(lastCode);
+        std::function<void()> check = client ? ReaderCheck(module, lastCode) : BareCheck(module, lastCode);
         return [check] {
             for (int i = 0; i < kChecksPerRun; ++i)
                 check();
         };
     }
     if (item == "stmt-list-end")
-        return client ? ReaderListToEnd(listSql) : BareListToEnd(listSql);
+        return client ? ReaderListToEnd(module, listSql) : BareListToEnd(module, listSql);
     return {};
 }

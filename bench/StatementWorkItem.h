@@ -23,5 +23,8 @@
 #include <string>
 
 // The work of one run of the item, or nothing when `item` is not one of these.
-std::function<void()> StatementWork(const std::string& item, bool client, const QString& listSql,
-                                    const QString& lastCode);
+class TDtmDBGeral;
+
+// The step reads through `module`, which outlives it.
+std::function<void()> StatementWork(TDtmDBGeral& module, const std::string& item, bool client,
+                                    const QString& listSql, const QString& lastCode);

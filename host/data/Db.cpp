@@ -158,14 +158,16 @@ TDtmDBGeral* TADOIBQuery::Module() const
         if (connection)
             if (auto* module = dynamic_cast<TDtmDBGeral*>(connection->Owner()))
                 return module;
-    return module_ ? module_ : TDtmDBGeral::Client();
+    return module_;
 }
 
 Reader TADOIBQuery::OpenReader()
 {
     TDtmDBGeral* module = Module();
+    // As a query with no connection: nothing is picked in its place.
     if (!module)
-        throw EDatabaseError("Nenhuma base de dados configurada.");
+        throw EDatabaseError(AnsiString("Consulta " + (Name().empty() ? std::string("sem nome") : Name()) +
+                                        ": nenhuma conexão (ADOConnection) foi indicada."));
     readModule_ = module;
     return Reader(module->Database(), module);
 }

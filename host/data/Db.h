@@ -144,8 +144,8 @@ public:
     void Open(ReadPurpose purpose = ReadPurpose::ListToEnd);
     void Close();
     // The data module whose connection the query reads: the one that owns the connection the
-    // form file names (ADOConnection, DataBase or Transaction), else the one set here, else
-    // the client's.
+    // form file names (ADOConnection, DataBase or Transaction), else the one set here; none
+    // otherwise, and Open then fails (EDatabaseError naming the query).
     TDtmDBGeral* Module() const;
     void SetModule(TDtmDBGeral* module) { module_ = module; }
     // The statement that the engine was given last, with positional placeholders.

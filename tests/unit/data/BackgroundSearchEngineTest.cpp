@@ -51,6 +51,7 @@ protected:
     static std::unique_ptr<TADOIBQuery> Query(const std::vector<AnsiString>& sql)
     {
         auto q = std::make_unique<TADOIBQuery>(nullptr);
+        q->SetModule(module_.get());
         q->SetSQL(sql);
         for (const char* name : {"CDCLIENTE", "NRINSJURCLIE", "NMRAZSOCCLIE"}) {
             auto* f = new TADOIBStringField(q.get());
@@ -88,7 +89,7 @@ void StartInto(BackgroundSearch& search, TADOIBQuery& q, const TListView& view, 
                const QElapsedTimer& clock)
 {
     search.Start(
-        dtmDBGeral->Database(), q.FirstPageStatement(view), context,
+        q.Module()->Database(), q.FirstPageStatement(view), context,
         [&out, &clock](TFirstPage page) {
             out.arrived = true;
             out.page = std::move(page);

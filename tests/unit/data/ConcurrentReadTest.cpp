@@ -51,6 +51,7 @@ protected:
     static ReportRun CodesInOrder()
     {
         ReportRun run;
+        run.module = &suite_->Module();
         run.sql = QStringLiteral("SELECT CDCLIENTE FROM CLIENTE ORDER BY CDCLIENTE");
         return run;
     }
@@ -68,6 +69,7 @@ protected:
 TEST_F(ConcurrentRead, ALookupQueryReadsEveryRowInOrderAcrossPages)
 {
     TADOIBQuery query(nullptr);
+    query.SetModule(&suite_->Module());
     query.SetSQL({"SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE", " ORDER BY CDCLIENTE"});
     auto* code = new TADOIBStringField(&query);
     code->FieldName = "CDCLIENTE";
@@ -87,6 +89,7 @@ TEST_F(ConcurrentRead, APreviewKeepsReadingWhileTheScreenChecksAField)
     ASSERT_EQ(Read(pass, row, 10), 10);
 
     TADOIBQuery check(nullptr);
+    check.SetModule(&suite_->Module());
     check.SetSQL({"SELECT NMRAZSOCCLIE FROM CLIENTE WHERE CDCLIENTE = :P_CDCLIENTE"});
     auto* name = new TADOIBStringField(&check);
     name->FieldName = "NMRAZSOCCLIE";
@@ -153,11 +156,12 @@ TEST_F(ConcurrentRead, ALaterReportPassReadsEveryRowWhileAnEarlierOneIsPartWayTh
 TEST_F(ConcurrentRead, ThePreviewsPassAndAnExportsReadTheSameRowsInTheSameOrder)
 {
     ReportRun run;
+    run.module = &suite_->Module();
     run.sql = QStringLiteral("SELECT CDCLIENTE, NMRAZSOCCLIE, NRINSJURCLIE, CASE WHEN CDCLIENTE < :P_CODE THEN NULL "
                              "ELSE NMFANTCLIE END AS NMFANTCLIE FROM CLIENTE ORDER BY NRINSJURCLIE DESC");
     run.parameters.push_back({"P_CODE", Code(300)});
     const auto cursors = [] {
-        QSqlQuery q(dtmDBGeral->ReportDatabase());
+        QSqlQuery q(suite_->Module().ReportDatabase());
         return q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")) && q.next() ? q.value(0).toInt() : -1;
     };
     const bool postgresql = EngineUnderTest() == TestEngine::PostgreSql;

@@ -150,4 +150,25 @@ TEST_F(DataModuleBinding, AFormNamingAModuleNotGivenIsNotRead)
     EXPECT_THROW(LoadForm(), EFormLoadError);
 }
 
+TEST_F(DataModuleBinding, AQueryMadeInCodeWithNoConnectionFailsInsteadOfPickingOne)
+{
+    Application->AddDataModule(first_.get());
+    TADOIBQuery query(nullptr);
+    query.SetName("qrySolta");
+    query.SetSQL({"SELECT NMEMPRESA FROM EMPRESA"});
+    EXPECT_EQ(query.Module(), nullptr);
+    try {
+        query.Open();
+        FAIL() << "a query with no connection was read";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().ToUtf8().find("qrySolta"), std::string::npos) << e.Message().ToUtf8();
+    }
+    EXPECT_FALSE(query.Active());
+    // Given one, it reads through that one.
+    query.SetModule(second_.get());
+    query.Open();
+    EXPECT_EQ(query.ValueAt(0, 0).toString(), QStringLiteral("Beta"));
+    Application->RemoveDataModule(first_.get());
+}
+
 }  // namespace

@@ -53,9 +53,10 @@ TestDatabase MakeCustomers(const QString& name)
     return MakeTestDatabase(name, {fixture});
 }
 
-std::unique_ptr<TADOIBQuery> Query(const std::vector<AnsiString>& sql)
+std::unique_ptr<TADOIBQuery> Query(TDtmDBGeral& module, const std::vector<AnsiString>& sql)
 {
     auto q = std::make_unique<TADOIBQuery>(nullptr);
+    q->SetModule(&module);
     q->SetSQL(sql);
     for (const char* name : {"CDCLIENTE", "NMRAZSOCCLIE"}) {
         auto* f = new TADOIBStringField(q.get());
@@ -75,7 +76,7 @@ AnsiString CodeAt(TADOIBQuery& q, int row)
 TFirstPage ReadPage(TADOIBQuery& q, const TListView& view)
 {
     const TPageStatement statement = q.FirstPageStatement(view);
-    QSqlQuery read(dtmDBGeral->Database());
+    QSqlQuery read(q.Module()->Database());
     read.setForwardOnly(true);
     EXPECT_TRUE(read.prepare(statement.sql)) << read.lastError().text().toStdString();
     for (size_t i = 0; i < statement.values.size(); ++i)
@@ -110,7 +111,7 @@ TEST_P(FirstPageAndTheRest, TheRestFollowsThePageOrSaysTheRowsMoved)
     const TestDatabase db = MakeCustomers(QStringLiteral("engine_first_page"));
     TDtmDBGeral module(db.reader);
     module.Connect();
-    auto q = Query(kList);
+    auto q = Query(module, kList);
     // Every customer's name holds "Cliente": a search that keeps every row.
     const TListView view{"NMRAZSOCCLIE", QStringLiteral("cliente"), "", false};
     q->OpenOnFirstPage(view, ReadPage(*q, view));
@@ -161,7 +162,7 @@ TEST(FirstPage, AListOfUnnamedOrTwiceNamedColumnsReadsEveryRow)
          {std::vector<AnsiString>{"SELECT CDCLIENTE, NMRAZSOCCLIE, UPPER(NMRAZSOCCLIE) FROM CLIENTE ORDER BY CDCLIENTE"},
           std::vector<AnsiString>{"SELECT CDCLIENTE, NMRAZSOCCLIE, CDCLIENTE FROM CLIENTE",
                                   "-- the order of the codes", "ORDER BY 1"}}) {
-        auto q = Query(sql);
+        auto q = Query(module, sql);
         q->Open();
         int rows = 0;
         for (bool more = !q->IsEmpty(); more; more = q->Next(), ++rows)
@@ -177,7 +178,7 @@ TEST(FirstPage, ACheckSeesWhatAnotherSessionCommittedSinceTheLastOne)
     const TestDatabase db = MakeCustomers(QStringLiteral("engine_first_page_check"));
     TDtmDBGeral module(db.reader);
     module.Connect();
-    auto check = Query({"SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE", " WHERE CDCLIENTE = COALESCE(:P_CDCLIENTE, CDCLIENTE)"});
+    auto check = Query(module, {"SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE", " WHERE CDCLIENTE = COALESCE(:P_CDCLIENTE, CDCLIENTE)"});
     const auto found = [&](int code) {
         check->Close();
         check->ParamByName("P_CDCLIENTE")->SetAsString(AnsiString::FromQString(Code(code)));
@@ -195,11 +196,11 @@ TEST(FirstPage, ACheckSeesWhatAnotherSessionCommittedSinceTheLastOne)
     // waits outside any transaction, neither "idle in transaction" nor in an aborted one.
     QString session;
     if (EngineUnderTest() == TestEngine::PostgreSql) {
-        QSqlQuery pid(dtmDBGeral->Database());
+        QSqlQuery pid(module.Database());
         ASSERT_TRUE(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
         session = pid.value(0).toString();
     }
-    auto failing = Query({"SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE WHERE NO_SUCH_COLUMN = :P_CDCLIENTE"});
+    auto failing = Query(module, {"SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE WHERE NO_SUCH_COLUMN = :P_CDCLIENTE"});
     failing->ParamByName("P_CDCLIENTE")->SetAsString(AnsiString::FromQString(Code(2)));
     EXPECT_THROW(failing->Open(), EDatabaseError);
     if (!session.isEmpty())

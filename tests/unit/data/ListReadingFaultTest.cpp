@@ -23,9 +23,10 @@ const std::vector<AnsiString> kQuadruples = {
     "SELECT A.CDCLIENTE AS CDCLIENTE, B.CDCLIENTE AS NRINSJURCLIE, C.CDCLIENTE AS NMRAZSOCCLIE, D.CDCLIENTE AS NMFANTCLIE",
     "  FROM CLIENTE A, CLIENTE B, CLIENTE C, CLIENTE D", " ORDER BY 1, 2, 3, 4"};
 
-std::unique_ptr<TADOIBQuery> ListQuery()
+std::unique_ptr<TADOIBQuery> ListQuery(TDtmDBGeral& module)
 {
     auto q = std::make_unique<TADOIBQuery>(nullptr);
+    q->SetModule(&module);
     q->SetSQL(kQuadruples);
     q->SetCacheBlocks(64, 4);
     for (const char* name : {"CDCLIENTE", "NRINSJURCLIE"}) {
@@ -45,9 +46,9 @@ QString KillStatement(TestEngine engine, const QString& id)
     return QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id.toLongLong());
 }
 
-QString SessionId(TestEngine engine)
+QString SessionId(TDtmDBGeral& module, TestEngine engine)
 {
-    QSqlQuery q(dtmDBGeral->Database());
+    QSqlQuery q(module.Database());
     q.exec(engine == TestEngine::PostgreSql ? QStringLiteral("SELECT pg_backend_pid()")
                                             : QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
     return q.next() ? q.value(0).toString() : QString();
@@ -63,16 +64,16 @@ TEST(ListReadingFault, ASessionEndedMidReadFailsOnceAndTheNextReadWorks)
     TDtmDBGeral module(db.reader);
     module.Connect();
 
-    auto reading = ListQuery();
+    auto reading = ListQuery(module);
     reading->Open();
     ASSERT_TRUE(reading->MoveTo(300));
     // A second list, read past its first page (which Firebird reads through a statement of
     // its own, ended with it) and left part read, holds the session's transaction too.
-    auto other = ListQuery();
+    auto other = ListQuery(module);
     other->Open();
     ASSERT_TRUE(other->MoveTo(300));
     ASSERT_TRUE(other->CanFetchMore());
-    const QString id = SessionId(engine);
+    const QString id = SessionId(module, engine);
     ASSERT_FALSE(id.isEmpty());
     QString error;
     ASSERT_TRUE(RunAsOwner(db, KillStatement(engine, id), &error)) << error.toStdString();
@@ -91,17 +92,17 @@ TEST(ListReadingFault, ASessionEndedMidReadFailsOnceAndTheNextReadWorks)
     EXPECT_NO_THROW(EXPECT_FALSE(reading->MoveTo(4001)));
 
     // The next list reads every row, on a connection opened again.
-    auto next = ListQuery();
+    auto next = ListQuery(module);
     ASSERT_NO_THROW(next->Open());
     int rows = 0;
     for (bool more = !next->IsEmpty(); more; more = next->Next())
         ++rows;
     EXPECT_EQ(rows, 4096);
-    EXPECT_NE(SessionId(engine), id);
+    EXPECT_NE(SessionId(module, engine), id);
 
     // The list left on the old session fails when it reads on, and harms nothing.
     EXPECT_THROW(other->MoveTo(4000), EDatabaseError);
-    auto after = ListQuery();
+    auto after = ListQuery(module);
     ASSERT_NO_THROW(after->Open());
     EXPECT_TRUE(after->MoveTo(4095));
 }

@@ -34,6 +34,7 @@ protected:
     static std::unique_ptr<TADOIBQuery> Query(const std::vector<AnsiString>& sql)
     {
         auto q = std::make_unique<TADOIBQuery>(nullptr);
+        q->SetModule(&suite_->Module());
         q->SetSQL(sql);
         for (const char* name : {"CDCLIENTE", "NRINSJURCLIE", "NMRAZSOCCLIE", "NMFANTCLIE"}) {
             auto* f = new TADOIBStringField(q.get());

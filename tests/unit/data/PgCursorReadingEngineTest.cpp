@@ -83,9 +83,9 @@ QString Statement(int* rowsOut)
         .arg(values, names);
 }
 
-std::vector<std::vector<QVariant>> DriverRows(const QString& sql)
+std::vector<std::vector<QVariant>> DriverRows(TDtmDBGeral& module, const QString& sql)
 {
-    QSqlQuery q(dtmDBGeral->Database());
+    QSqlQuery q(module.Database());
     q.setForwardOnly(true);
     EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
     std::vector<std::vector<QVariant>> rows;
@@ -133,11 +133,12 @@ TEST_F(PgCursorReading, ValuesAreTheDriversOwnForEveryTypeReadForwardAndReadAgai
 {
     int rows = 0;
     const QString sql = Statement(&rows);
-    const auto expected = DriverRows(sql);
+    const auto expected = DriverRows(suite_->Module(), sql);
     ASSERT_EQ(static_cast<int>(expected.size()), rows);
     const int columns = static_cast<int>(std::size(kTypes)) + 1;
 
     TADOIBQuery q(nullptr);
+    q.SetModule(&suite_->Module());
     q.SetSQL({AnsiString::FromQString(sql)});
     q.SetCacheBlocks(4, 2);
     q.Open();
@@ -167,6 +168,7 @@ TEST_F(PgCursorReading, PagesReadAheadLeaveTheConnectionFreeBetweenThem)
 {
     constexpr int kRows = 20000;
     TADOIBQuery q(nullptr);
+    q.SetModule(&suite_->Module());
     q.SetSQL({AnsiString(
         "SELECT G.N AS N, CAST(G.N AS TEXT) AS T FROM generate_series(1, " + std::to_string(kRows) +
         ") AS G(N) ORDER BY G.N")});
@@ -177,7 +179,7 @@ TEST_F(PgCursorReading, PagesReadAheadLeaveTheConnectionFreeBetweenThem)
     for (int page : {4096, 1, 2047, 2049, 197, 5000, 333, 4096, 4096, 4096}) {
         q.FetchMore(page);
         // Another statement of the screen on the same connection, between two pages.
-        QSqlQuery other(dtmDBGeral->Database());
+        QSqlQuery other(suite_->Module().Database());
         ASSERT_TRUE(other.exec(QStringLiteral("SELECT COUNT(*) FROM CLIENTE"))) << other.lastError().text().toStdString();
         ASSERT_TRUE(other.next());
         other = QSqlQuery();

@@ -111,6 +111,7 @@ protected:
                                         const std::vector<std::optional<std::string>>& values, bool planned)
     {
         TADOIBQuery q(nullptr);
+        q.SetModule(&suite_->Module());
         q.PlanWithValues = planned;
         q.SetSQL(s.sql);
         std::vector<TField*> fields;
@@ -216,6 +217,7 @@ TEST_F(Planned, AQueryRunAgainWithOtherValuesGivesWhatAFreshOneGives)
         const Statement* s = ScreenStatement(query);
         ASSERT_NE(s, nullptr);
         TADOIBQuery kept(nullptr);
+        kept.SetModule(&suite_->Module());
         kept.SetSQL(s->sql);
         std::vector<TField*> fields;
         for (const std::string& name : s->fields) {

@@ -163,7 +163,7 @@ TEST_P(ReaderCall, IsRefusedByTheServerAndTheOtherDeskKeepsItsSession)
         EXPECT_THROW(
             {
                 ReportPass pass(ReportRun::From(QStringLiteral("hostil"), QString::fromUtf8(GetParam().sql), TParams(),
-                                                std::nullopt));
+                                                std::nullopt, &module));
                 ReportRow row;
                 while (pass.Next(row)) {
                 }
@@ -229,7 +229,7 @@ TEST(ReadOnlyPostgreSql, AReportPassRunsUnderItsOwnTimeLimit)
         try {
             ReportPass pass(ReportRun::From(QStringLiteral("longo"),
                                             QStringLiteral("SELECT COUNT(*) AS N FROM generate_series(1, 2000000000)"),
-                                            TParams(), std::nullopt),
+                                            TParams(), std::nullopt, &module),
                             ReportPassShape::Rows);
             ReportRow row;
             while (pass.Next(row)) {
@@ -345,12 +345,13 @@ TEST_P(HostileStatement, NeitherTheQueryNorTheReportWritesAnything)
 
     TComponent owner(nullptr);
     auto* query = new TADOIBQuery(&owner);
+    query->SetModule(&module);
     query->SetSQL({AnsiString::FromQString(sql)});
     EXPECT_THROW(query->Open(), EDatabaseError) << sql.toStdString();
     query->Close();
     EXPECT_THROW(
         {
-            ReportPass pass(ReportRun::From(QStringLiteral("hostile"), sql, TParams(), std::nullopt));
+            ReportPass pass(ReportRun::From(QStringLiteral("hostile"), sql, TParams(), std::nullopt, &module));
             ReportRow row;
             while (pass.Next(row)) {
             }
@@ -399,7 +400,7 @@ TEST_P(RefusedDefinition, IsRefusedBeforeItIsSentNamingItsFileAndLine)
     const ReportDefinition definition = ReportCatalog::Read(file);
     QString message;
     try {
-        ReportPass pass(ReportRun::From(definition.title, definition.sql, TParams(), definition));
+        ReportPass pass(ReportRun::From(definition.title, definition.sql, TParams(), definition, &module));
         ReportRow row;
         while (pass.Next(row)) {
         }
@@ -413,7 +414,7 @@ TEST_P(RefusedDefinition, IsRefusedBeforeItIsSentNamingItsFileAndLine)
     TDtmDBGeral again(db.reader);
     again.Connect();
     ReportPass pass(ReportRun::From(QStringLiteral("t"), QStringLiteral("SELECT CDEMPRESA FROM EMPRESA"), TParams(),
-                                    std::nullopt));
+                                    std::nullopt, &again));
     ReportRow row;
     int rows = 0;
     while (pass.Next(row))
@@ -443,6 +444,7 @@ TEST(ReadOnly, OneStatementWithItsSemicolonAndCommentsStillRuns)
     module.Connect();
     TComponent owner(nullptr);
     auto* query = new TADOIBQuery(&owner);
+    query->SetModule(&module);
     query->SetSQL({"SELECT CDEMPRESA /* ; */ FROM EMPRESA -- ;", "WHERE NMEMPRESA <> ';' ORDER BY CDEMPRESA;"});
 
     query->Open();
@@ -460,6 +462,7 @@ TEST(ReadOnlyPostgreSql, AStatementThatTurnsTheDefaultOffLeavesTheNextOneReadOnl
     module.Connect();
     TComponent owner(nullptr);
     auto* query = new TADOIBQuery(&owner);
+    query->SetModule(&module);
 
     query->SetSQL({"SELECT set_config('default_transaction_read_only', 'off', false) AS X"});
     query->Open();
@@ -472,7 +475,7 @@ TEST(ReadOnlyPostgreSql, AStatementThatTurnsTheDefaultOffLeavesTheNextOneReadOnl
     {
         const std::string deleting = "WITH D AS (DELETE FROM EMPRESA RETURNING CDEMPRESA) SELECT CDEMPRESA FROM D";
         EXPECT_THROW(ReportPass(ReportRun::From(QStringLiteral("hostile"), QString::fromStdString(deleting), TParams(),
-                                                std::nullopt)),
+                                                std::nullopt, &module)),
                      EDatabaseError);
     }
 

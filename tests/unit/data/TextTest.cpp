@@ -42,6 +42,7 @@ protected:
          const std::vector<std::string>& fields)
     {
         auto q = std::make_unique<TADOIBQuery>(nullptr);
+        q->SetModule(&suite_->Module());
         q->SetSQL(sql);
         for (const std::string& name : fields) {
             auto* f = new TADOIBStringField(q.get());

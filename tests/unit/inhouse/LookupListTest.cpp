@@ -74,7 +74,13 @@ public:
     std::unique_ptr<TestDatabase> db;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new LookupEnvironment);
+LookupEnvironment* const environment = static_cast<LookupEnvironment*>(::testing::AddGlobalTestEnvironment(new LookupEnvironment));
+
+// The data module of the run's database.
+TDtmDBGeral& Module()
+{
+    return environment->db->Module();
+}
 
 constexpr int kClientRows = 7;
 const char* const kClientNames[kClientRows] = {"Alfa Transportes", "Beta Cargas", "Mariana Souza", "M\u00e1rio Lima",
@@ -102,7 +108,7 @@ AnsiString TypeName(const AnsiString& letter)
 // The customer list: code, name and type (shown as a name), the key hidden.
 struct ClientQuery : TestQuery {
     ClientQuery()
-        : TestQuery({"SELECT CDCLIENTE, NMRAZSOCCLIE, IDTPIJURCLIE, NRINSJURCLIE, CHAVE", "  FROM CLIENTE",
+        : TestQuery(Module(), {"SELECT CDCLIENTE, NMRAZSOCCLIE, IDTPIJURCLIE, NRINSJURCLIE, CHAVE", "  FROM CLIENTE",
                      " ORDER BY CDCLIENTE"})
     {
         code = Field("CDCLIENTE", Utf8("C\u00f3digo"), 6);
@@ -120,7 +126,7 @@ struct ClientQuery : TestQuery {
 };
 
 struct BigQuery : TestQuery {
-    BigQuery() : TestQuery({"SELECT ID, CODE, NAME FROM BIG ORDER BY ID"})
+    BigQuery() : TestQuery(Module(), {"SELECT ID, CODE, NAME FROM BIG ORDER BY ID"})
     {
         Field("CODE", "Code", 6);
         Field("NAME", "Name", 10);
@@ -228,7 +234,7 @@ TEST(LookupList, ShowsTheVisibleFieldsInFieldOrderUnderTheirLabels)
 
 TEST(LookupList, ColumnsAreAsWideAsTheirDisplayWidthInCharacters)
 {
-    TestQuery q({"SELECT CDCLIENTE, NMRAZSOCCLIE, NRINSJURCLIE, IDTPIJURCLIE, CHAVE FROM CLIENTE"});
+    TestQuery q(Module(), {"SELECT CDCLIENTE, NMRAZSOCCLIE, NRINSJURCLIE, IDTPIJURCLIE, CHAVE FROM CLIENTE"});
     q.Field("NMRAZSOCCLIE", "Nome", 30);
     q.Field("CDCLIENTE", "C", 3);
     q.Field("NRINSJURCLIE", "N", 0, true, 20);  // no display width: the size serves
@@ -264,7 +270,7 @@ TEST(LookupList, ColumnsAreAsWideAsTheirDisplayWidthInCharacters)
 // under long headings is still wide enough to show it whole, for every column it can search.
 TEST(LookupList, TheSearchHintFitsItsLineForEveryColumn)
 {
-    TestQuery q({"SELECT CDCLIENTE, NRINSJURCLIE FROM CLIENTE"});
+    TestQuery q(Module(), {"SELECT CDCLIENTE, NRINSJURCLIE FROM CLIENTE"});
     q.Field("CDCLIENTE", Utf8("Inscri\u00e7\u00e3o Estadual"), 12);
     q.Field("NRINSJURCLIE", Utf8("Inscri\u00e7\u00e3o Jur\u00eddica"), 14);
     q.query->Open();
@@ -413,7 +419,7 @@ TEST(LookupList, ReadToItsEndAListHoldsABoundedNumberOfRows)
 // What End in a list of that many rows adds to the heap, the grid painted before and after.
 size_t HeapGrowthOfEnd(int rows)
 {
-    TestQuery q({AnsiString::FromQString(QStringLiteral("SELECT ID, CODE, NAME FROM BIG WHERE ID < %1 ORDER BY ID").arg(rows))});
+    TestQuery q(Module(), {AnsiString::FromQString(QStringLiteral("SELECT ID, CODE, NAME FROM BIG WHERE ID < %1 ORDER BY ID").arg(rows))});
     q.Field("CODE", "Code", 6);
     q.Field("NAME", "Name", 10);
     q.query->Open();

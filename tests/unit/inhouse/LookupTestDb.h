@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
-// A query with its string fields declared as children and a data source showing it.
+// A query with its string fields declared as children and a data source showing it, read
+// through the module given.
 struct TestQuery {
-    explicit TestQuery(const std::vector<AnsiString>& sql)
+    TestQuery(TDtmDBGeral& module, const std::vector<AnsiString>& sql)
     {
+        query->SetModule(&module);
         query->SetSQL(sql);
         source.DataSet = query.get();
         query->DataSource = &source;

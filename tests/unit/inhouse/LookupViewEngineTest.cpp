@@ -45,8 +45,9 @@ constexpr int kJoined = 2;  // the column of the joined codes
 const char* const kJoinedName = "NMRAZSOCCLIE";
 
 struct LargeList {
-    LargeList()
+    explicit LargeList(TDtmDBGeral& module)
     {
+        query->SetModule(&module);
         query->SetSQL(kLarge);
         for (const char* name : {"CDCLIENTE", "NRINSJURCLIE", kJoinedName}) {
             auto* f = new TADOIBStringField(query.get());
@@ -125,7 +126,7 @@ protected:
         module_ = std::make_unique<TDtmDBGeral>(db_->reader);
         module_->Connect();
         // What a heading click cost the window when the order was read on its thread.
-        LargeList here;
+        LargeList here(*module_);
         QElapsedTimer clock;
         clock.start();
         here.query->SetListView({"", {}, kJoinedName, false});
@@ -168,7 +169,7 @@ class LookupViewAction : public LookupViewTest, public ::testing::WithParamInter
 TEST_P(LookupViewAction, LeavesTheWindowTurningWhileTheEngineReadsTheWholeResult)
 {
     const ViewAction& a = GetParam();
-    LargeList list;
+    LargeList list(*module_);
     double pauseMs = -1;
     qint64 workMs = -1;
     bool shown = false;
@@ -259,7 +260,7 @@ class LookupViewClose : public LookupViewTest, public ::testing::WithParamInterf
 TEST_P(LookupViewClose, AKeyThatClosesTheListDoesNotWaitForTheOrderBeingRead)
 {
     const CloseCase& c = GetParam();
-    LargeList list;
+    LargeList list(*module_);
     ASSERT_TRUE(list.query->MoveTo(1));
     const QString second = list.query->FieldByName(kJoinedName)->AsString().ToQString();
     double pauseMs = -1;
@@ -310,7 +311,7 @@ TEST_F(LookupViewTest, RowsReadOnThatNoLongerFollowTheFirstPageAreRefusedOnce)
         bool inserted = false;
         QString error;
     };
-    LargeList list;
+    LargeList list(*module_);
     QStringList messages;
     int rowsAfter = -1;
     bool readsOn = true;
@@ -378,7 +379,7 @@ TEST_F(LookupViewTest, ASearchedListHoldsOneConnectionBesideTheMainOneAndOnlyWhi
     module_->ReportDatabase();
     ASSERT_TRUE(settlesAt(2));
 
-    LargeList list;
+    LargeList list(*module_);
     InList(list, "Sessions", [&, whileOpen](const Screen& screen) {
         screen.ToColumn(kJoined);
         screen.Type(QStringLiteral("05"));
@@ -400,7 +401,7 @@ TEST_F(LookupViewTest, ASearchedListHoldsOneConnectionBesideTheMainOneAndOnlyWhi
     module_->ReportDatabase();
     {
         const ReportConnectionHold reading;
-        LargeList again;
+        LargeList again(*module_);
         InList(again, "Sessions while a report reads", [&](const Screen& screen) {
             screen.ToColumn(kJoined);
             screen.Type(QStringLiteral("05"));
