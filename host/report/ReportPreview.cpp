@@ -508,6 +508,27 @@ double ReportPreview::Scale() const
 
 void ReportPreview::ApplyZoom()
 {
+    // The scroll bars follow from the zoom, not from the page's size of the moment: the whole
+    // page never scrolls, the page's width only downwards (as Scale() reckons). Bars left to
+    // show themselves as needed came up while the window was first laid out (the page still
+    // at the size of the room before) and went a turn later: a second layout of the window,
+    // and a page painted at a place it left at once.
+    const QSize room = scroll_->maximumViewportSize() - QSize(2 * kSheetMargin, 2 * kSheetMargin);
+    const bool tall = layout_.PageSize().height() * std::max(1, room.width()) / layout_.PageSize().width() > room.height();
+    switch (zoomMode_) {
+    case ZoomMode::FitPage:
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        break;
+    case ZoomMode::FitWidth:
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        break;
+    case ZoomMode::Factor:
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        break;
+    }
     const QSizeF page = layout_.PageSize() * Scale();
     view_->resize(static_cast<int>(std::ceil(page.width())) + 2 * kSheetMargin,
                   static_cast<int>(std::ceil(page.height())) + 2 * kSheetMargin);

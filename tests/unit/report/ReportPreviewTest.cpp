@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -408,6 +409,70 @@ TEST_F(PreviewTest, ZoomByKeysWheelAndFits)
     preview->FitPage();
     EXPECT_DOUBLE_EQ(preview->Scale(), fit);
 }
+// What the page's scroll area showed while a preview opened and was used: each scroll bar
+// that came into sight, and each paint of the page.
+class ScrollWatch : public QObject {
+public:
+    ScrollWatch() { qApp->installEventFilter(this); }
+    ~ScrollWatch() override { qApp->removeEventFilter(this); }
+    int barsShown(Qt::Orientation o) const { return o == Qt::Horizontal ? horizontal : vertical; }
+    int horizontal = 0, vertical = 0, pagePaints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        if (event->type() == QEvent::Paint && widget->objectName() == QLatin1String("kwzReportPage"))
+            ++pagePaints;
+        if (auto* bar = qobject_cast<QScrollBar*>(widget); bar && event->type() == QEvent::Show)
+            for (QWidget* w = bar; w; w = w->parentWidget())
+                if (w->objectName() == QLatin1String("scrReportPage"))
+                    ++(bar->orientation() == Qt::Horizontal ? horizontal : vertical);
+        return false;
+    }
+};
+
+// The scroll bars follow from the zoom: the whole page opens without one, not even for a moment
+// while the window is first laid out (which moved the page and painted it twice), the page's
+// width with the vertical one only, and a larger factor with both.
+TEST_F(PreviewTest, TheScrollBarsFollowTheZoomFromTheFirstLayoutOn)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    Application->SetMdiArea(&area);
+    ScrollWatch watch;
+    ReportPreview* preview = RunPreview(kSeries, SeriesDefinition(), {{"P_N", "10"}});
+    ASSERT_NE(preview, nullptr);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(preview->Zoom(), ReportPreview::ZoomMode::FitPage);
+    EXPECT_EQ(watch.horizontal, 0);
+    EXPECT_EQ(watch.vertical, 0);
+    EXPECT_EQ(watch.pagePaints, 1) << "the first page was painted more than once before the user saw it";
+
+    // The page is landscape A4: at the area's width it is taller than the room.
+    preview->FitWidth();
+    QApplication::processEvents();
+    auto* scroll = preview->findChild<QScrollArea*>(QStringLiteral("scrReportPage"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(watch.horizontal, 0);
+
+    preview->SetZoomFactor(3.0);
+    QApplication::processEvents();
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+
+    preview->FitPage();
+    QApplication::processEvents();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+}
+
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
