@@ -265,6 +265,10 @@ StepResult PreviewAction(const ScenarioStep& step)
         UserInput::ClickCentre(button);
     } else {
         preview->CloseWindow();
+        // Closed as a user sees it: the window is gone (its frame is deleted later, from the
+        // event loop) and what it covered is painted again within this step, not in the
+        // step after it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return StepResult::Done();
 }
