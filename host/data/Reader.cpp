@@ -105,6 +105,8 @@ std::unique_ptr<RowReading> Reader::OpenOnEngine(const ReadStatement& statement)
         reading = OpenSqliteReading(db_, statement);
     else if (driver == QLatin1String("QPSQL"))
         reading = OpenPgReading(db_, statement);
+    else if (driver == QLatin1String("QIBASE") && statement.purpose == ReadPurpose::Check)
+        reading = OpenFirebirdCheck(db_, statement);
     else
         reading = OpenQtDriverReading(db_, statement);
     if (reading->Error().isValid())
@@ -185,4 +187,6 @@ void ForgetPreparedStatements(const QSqlDatabase& db)
         ForgetSqliteStatements(db);
     else if (driver == QLatin1String("QPSQL"))
         ForgetPgStatements(db);
+    else if (driver == QLatin1String("QIBASE"))
+        ForgetFirebirdStatements(db);
 }

@@ -9,7 +9,9 @@
 //     once per connection and run in one round trip; a list through a server-side cursor
 //     (data/PgCursor.h); a report's pages through a forward-only cursor; an export through
 //     single-row mode (data/PgRowStream.h).
-//   - Firebird, and any other driver: through Qt's driver, forward only.
+//   - Firebird: a check through its C API on the attachment of Qt's driver, its statement
+//     prepared once per attachment, each check in a read-only read-committed transaction of
+//     its own; everything else, and any other driver, through Qt's driver, forward only.
 //
 // The reading owns its read-only transaction (data/ReadOnlyGuard.h): a statement of the
 // program's own (a form file's) that runs whole in one round trip needs none of its own on
@@ -151,6 +153,7 @@ private:
 
 // The connection is about to be closed or replaced: every statement that this layer keeps
 // prepared on it goes first (SQLite's handle cannot close while one lives; a PostgreSQL
-// session's prepared statements die with it), and a reading still open on it fails at its
+// session's prepared statements die with it; Firebird's, with a check's transaction still
+// open, would keep the attachment from closing), and a reading still open on it fails at its
 // next step. The data module calls it wherever it closes one of its connections.
 void ForgetPreparedStatements(const QSqlDatabase& db);

@@ -19,7 +19,13 @@ void ForgetSqliteStatements(const QSqlDatabase& db);
 std::unique_ptr<RowReading> OpenPgReading(const QSqlDatabase& db, const ReadStatement& statement);
 void ForgetPgStatements(const QSqlDatabase& db);
 
-// Any engine through Qt's driver, forward only (data/engines/QtDriver.cpp): Firebird's way,
+// A check on Firebird through its C API on the attachment of Qt's driver
+// (data/engines/Firebird.cpp): its statement prepared once per attachment and reused, each
+// check in a read-only read-committed transaction of its own that ends with the check.
+std::unique_ptr<RowReading> OpenFirebirdCheck(const QSqlDatabase& db, const ReadStatement& statement);
+void ForgetFirebirdStatements(const QSqlDatabase& db);
+
+// Any engine through Qt's driver, forward only (data/engines/QtDriver.cpp): Firebird's way but for a check,
 // and PostgreSQL's for a report's export in the driver's values. A reading of a user's
 // statement runs inside an explicit read-only transaction where the engine has one.
 std::unique_ptr<RowReading> OpenQtDriverReading(const QSqlDatabase& db, const ReadStatement& statement);

@@ -1,5 +1,5 @@
 // The way of reading through Qt's driver: a forward-only QSqlQuery, every value bound by
-// position. Firebird reads this way (its client fetches ahead in batches of its own; a
+// position. Firebird reads this way but for a check (its client fetches ahead in batches of its own; a
 // list's first page is bounded in the statement's text, data/FirebirdRows.h), and so does any
 // driver without a way of its own here.
 

@@ -1,7 +1,8 @@
 // A check (a key's row, as the screen's validators read it when a field is left), run again and
 // again on the engine under test: its statement is prepared once on the connection and reused,
-// on PostgreSQL each check after the first is one round trip, a statement that fails to prepare
-// is not kept, and a connection opened anew prepares its own.
+// on PostgreSQL each check after the first is one round trip, on Firebird no check's
+// transaction outlives it, a statement that fails to prepare is not kept, and a connection
+// opened anew prepares its own.
 
 #include "EngineTestDb.h"
 #include "data/DataModule.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +123,42 @@ Traffic PgTraffic(TDtmDBGeral& module, Run run)
     return traffic;
 }
 
+// The statements of `text`'s beginning that the module's attachment holds prepared, by id:
+// MON$STATEMENTS lists each statement an attachment has prepared, running or not, under an
+// id of its own, so a statement prepared anew shows under another id.
+std::vector<qint64> FirebirdStatements(TDtmDBGeral& module, const QString& text)
+{
+    QSqlQuery q(module.Database());
+    q.setForwardOnly(true);
+    std::vector<qint64> ids;
+    if (!q.prepare(QStringLiteral("SELECT MON$STATEMENT_ID FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = "
+                                  "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH ? ORDER BY 1"))) {
+        ADD_FAILURE() << q.lastError().text().toStdString();
+        return ids;
+    }
+    q.addBindValue(text);
+    if (!q.exec())
+        ADD_FAILURE() << q.lastError().text().toStdString();
+    while (q.next())
+        ids.push_back(q.value(0).toLongLong());
+    return ids;
+}
+
+// The transactions open on the module's attachment, this statement's own among them.
+int FirebirdTransactions(TDtmDBGeral& module)
+{
+    QSqlQuery open(module.Database());
+    if (!open.exec(
+            QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")) ||
+        !open.next()) {
+        ADD_FAILURE() << open.lastError().text().toStdString();
+        return -1;
+    }
+    return open.value(0).toInt();
+}
+
+const QString kCheckText = QStringLiteral("SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE WHERE");
+
 class CheckReading : public ::testing::Test {
 protected:
     void SetUp() override
@@ -158,16 +196,15 @@ TEST_F(CheckReading, IsPreparedOnceOnAConnectionAndReused)
         break;
     }
     case TestEngine::Firebird: {
-        // Through Qt's driver, whose statement kept prepared would keep its transaction (and
-        // its snapshot) from one check to the next: the check's transaction ends with the
-        // check, since one held open all day keeps the server from cleaning up.
+        ASSERT_EQ(RunCheck(*check, 1), QStringLiteral("Cliente 1"));
+        const std::vector<qint64> first = FirebirdStatements(*module_, kCheckText);
+        ASSERT_EQ(first.size(), 1u) << "the first check's statement, kept";
         checks();
-        QSqlQuery open(module_->Database());
-        ASSERT_TRUE(open.exec(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
-                                             "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")) &&
-                    open.next())
-            << open.lastError().text().toStdString();
-        EXPECT_EQ(open.value(0).toInt(), 1) << "only this statement's own transaction";
+        EXPECT_EQ(FirebirdStatements(*module_, kCheckText), first)
+            << "the first check's statement serves every later one";
+        // Each check's transaction ends with the check, since one held open all day keeps
+        // the server from cleaning up.
+        EXPECT_EQ(FirebirdTransactions(*module_), 1) << "only this statement's own transaction";
         break;
     }
     }
@@ -223,7 +260,16 @@ TEST_F(CheckReading, AConnectionOpenedAnewPreparesItsOwn)
         EXPECT_EQ(traffic.parsed, 1);
         break;
     }
-    case TestEngine::Firebird: EXPECT_EQ(RunCheck(*check, 2), QStringLiteral("Cliente 2")); break;
+    case TestEngine::Firebird: {
+        module_->Database();
+        EXPECT_TRUE(FirebirdStatements(*module_, kCheckText).empty());
+        EXPECT_EQ(RunCheck(*check, 2), QStringLiteral("Cliente 2"));
+        const std::vector<qint64> prepared = FirebirdStatements(*module_, kCheckText);
+        EXPECT_EQ(prepared.size(), 1u);
+        EXPECT_EQ(RunCheck(*check, 3), QStringLiteral("Cliente 3"));
+        EXPECT_EQ(FirebirdStatements(*module_, kCheckText), prepared);
+        break;
+    }
     }
 }
 
@@ -246,6 +292,12 @@ TEST_F(CheckReading, AStatementThatFailsToPrepareIsNotKept)
         auto* handle = static_cast<sqlite3*>(SqliteConnection(module_->Database()));
         for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s))
             EXPECT_FALSE(QByteArray(sqlite3_sql(s)).contains("NO_SUCH_COLUMN")) << "kept: " << sqlite3_sql(s);
+    }
+    if (EngineUnderTest() == TestEngine::Firebird) {
+        EXPECT_TRUE(
+            FirebirdStatements(*module_, QStringLiteral("SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE WHERE NO_SUCH"))
+                .empty());
+        EXPECT_EQ(FirebirdTransactions(*module_), 1) << "a failed check's transaction ended with it";
     }
 }
 
