@@ -11,11 +11,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <ibase.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,118 @@ std::function<void()> ReaderCheck(TDtmDBGeral& module, const QString& code)
             NotFound();
     };
 }
+
+// Firebird's C API on the attachment of Qt's driver: one statement prepared once, each check
+// in a read-only read-committed transaction of its own, as the reader runs it (a check must see
+// what was committed since the one before, and hold no transaction open between checks).
+class FirebirdBareCheck {
+public:
+    FirebirdBareCheck(isc_db_handle db, const QString& code) : db_(db), value_(code.toUtf8())
+    {
+        out_ = Sqlda(8);
+        Begin();
+        const QByteArray sql = kCheckSql.toUtf8();
+        if (isc_dsql_allocate_statement(status_, &db_, &stmt_) ||
+            isc_dsql_prepare(status_, &transaction_, &stmt_, 0, sql.constData(), SQL_DIALECT_V6, out_))
+            Throw();
+        Commit();
+        for (short i = 0; i < out_->sqld; ++i) {
+            XSQLVAR& v = out_->sqlvar[i];
+            data_.emplace_back(static_cast<size_t>(v.sqllen) + 2, '\0');
+            v.sqldata = data_.back().data();
+            v.sqlind = &nulls_[static_cast<size_t>(i)];
+        }
+        in_ = Sqlda(1);
+        in_->sqld = 1;
+        XSQLVAR& p = in_->sqlvar[0];
+        const auto length = static_cast<short>(value_.size());
+        value_.prepend(reinterpret_cast<const char*>(&length), sizeof length);
+        p.sqltype = SQL_VARYING;
+        p.sqlsubtype = 4;  // UTF-8
+        p.sqllen = length;
+        p.sqldata = value_.data();
+    }
+    ~FirebirdBareCheck()
+    {
+        ISC_STATUS_ARRAY ignored;
+        isc_dsql_free_statement(ignored, &stmt_, DSQL_drop);
+        std::free(out_);
+        std::free(in_);
+    }
+    void operator()()
+    {
+        Begin();
+        if (isc_dsql_execute(status_, &transaction_, &stmt_, SQL_DIALECT_V6, in_))
+            Throw();
+        int rows = 0;
+        ISC_STATUS rc = 0;
+        for (; (rc = isc_dsql_fetch(status_, &stmt_, SQL_DIALECT_V6, out_)) == 0; ++rows)
+            for (short c = 0; c < out_->sqld; ++c) {
+                const XSQLVAR& v = out_->sqlvar[c];
+                if (*v.sqlind < 0)
+                    continue;
+                if ((v.sqltype & ~1) == SQL_VARYING) {
+                    short length = 0;
+                    std::memcpy(&length, v.sqldata, sizeof length);
+                    (void)QString::fromUtf8(v.sqldata + 2, length);
+                } else {
+                    (void)QString::fromUtf8(v.sqldata, v.sqllen);
+                }
+            }
+        if (rc != 100)
+            Throw();
+        if (isc_dsql_free_statement(status_, &stmt_, DSQL_close))
+            Throw();
+        Commit();
+        if (rows != 1)
+            NotFound();
+    }
+
+private:
+    static XSQLDA* Sqlda(short vars)
+    {
+        auto* da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(vars)));
+        da->version = SQLDA_VERSION1;
+        da->sqln = vars;
+        return da;
+    }
+    void Begin()
+    {
+        static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                   isc_tpb_wait};
+        struct {
+            isc_db_handle* db;
+            int length;
+            const char* tpb;
+        } teb{&db_, static_cast<int>(sizeof tpb), tpb};
+        if (isc_start_multiple(status_, &transaction_, 1, &teb))
+            Throw();
+    }
+    void Commit()
+    {
+        if (isc_commit_transaction(status_, &transaction_))
+            Throw();
+    }
+    [[noreturn]] void Throw()
+    {
+        char text[512];
+        const ISC_STATUS* s = status_;
+        QString message;
+        while (fb_interpret(text, sizeof text, &s))
+            message += QString::fromUtf8(text) + QLatin1Char(' ');
+        throw EDatabaseError(AnsiString::FromQString(message));
+    }
+
+    isc_db_handle db_;
+    isc_tr_handle transaction_ = 0;
+    isc_stmt_handle stmt_ = 0;
+    ISC_STATUS_ARRAY status_ = {};
+    QByteArray value_;
+    XSQLDA* out_ = nullptr;
+    XSQLDA* in_ = nullptr;
+    std::vector<std::vector<char>> data_;
+    short nulls_[8] = {};
+};
 
 // The engine's own prepared statement, prepared once, run again each time.
 std::function<void()> BareCheck(TDtmDBGeral& module, const QString& code)
@@ -93,6 +209,10 @@ std::function<void()> BareCheck(TDtmDBGeral& module, const QString& code)
             if (rows != 1)
                 NotFound();
         };
+    }
+    if (const isc_db_handle handle = FirebirdConnection(db)) {
+        auto check = std::make_shared<FirebirdBareCheck>(handle, code);
+        return [check] { (*check)(); };
     }
     auto query = std::make_shared<QSqlQuery>(db);
     query->setForwardOnly(true);

@@ -5,8 +5,9 @@
 //
 //   stmt-check     a thousand checks by the last customer's code (ReadPurpose::Check), every
 //                  value of the row read (the figure is for the thousand); bare: the engine's prepared statement, prepared once and run
-//                  again (sqlite3: bind, step, reset; libpq: PQexecPrepared; Firebird: Qt's
-//                  driver's prepared QSqlQuery executed again, its own C API not being ours).
+//                  again (sqlite3: bind, step, reset; libpq: PQexecPrepared; Firebird: its
+//                  C API, each check in a read-only read-committed transaction of its own,
+//                  started and committed around the execute and fetch, as the reader must).
 //   stmt-list-end  the customer list read to its end (ReadPurpose::ListToEnd), each row kept
 //                  in its reading's form in blocks of 256, the last 40 held, as a list keeps
 //                  them; bare: sqlite3's step loop reading every column's text, libpq's

@@ -33,8 +33,8 @@
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
 # end against libpq alone streaming the rows) runs on PostgreSQL only. stmt-check and
 # stmt-list-end time the data layer's reader alone (no query, model or window) against the
-# engine's own prepared statement and read loop (sqlite3, libpq; Qt's driver on Firebird:
-# bench/StatementWorkItem.h).
+# engine's own prepared statement and read loop (sqlite3, libpq; on Firebird its C API for
+# the check, Qt's driver for the list: bench/StatementWorkItem.h).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
