@@ -407,6 +407,10 @@ void ScenarioRunner::Turn()
     // the read in progress).
     if (depth_ > 0 && (!modal || qobject_cast<QProgressDialog*>(modal)))
         return;
+    // A list still reads for a key of the step before (End reads to the last row a slice at a
+    // time, the event loop turning in between): that step is not over yet.
+    if (OpenList* list = OpenList::Current(); list && list->Reading())
+        return;
     // The events after a step are being processed inside the dialog that was open then;
     // the next step runs when they are done, not nested in them.
     if (settling_ && modal == settlingModal_)

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +47,12 @@ constexpr int kSearchDelayMs = 180;
 // which an order by a column without an index makes a sort of the whole register.
 constexpr int kReadOnRows = 1000;
 
+// A reading on the window's thread (End, the field's code looked for) goes in slices of about
+// this long, the event loop turning in between: well under what a clerk notices as a stall.
+constexpr qint64 kSliceMs = 10;
+// Rows read between two looks at the clock: a few hundred microseconds on every engine.
+constexpr int kSliceStepRows = 256;
+
 }  // namespace
 
 OpenList* OpenList::Current()
@@ -79,6 +86,9 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     searchDelay_->setSingleShot(true);
     searchDelay_->setInterval(kSearchDelayMs);
     connect(searchDelay_, &QTimer::timeout, this, [this] { ApplyView(true); });
+    slices_ = new QTimer(this);
+    slices_->setInterval(0);
+    connect(slices_, &QTimer::timeout, this, [this] { ReadSlice(); });
 
     if (mode_ == Mode::Single) {
         // A list opens with the whole register, in the order it was left in.
@@ -160,6 +170,7 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
         Search(text, longer);
     });
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
     search_->installEventFilter(this);
 
     SizeColumns();
@@ -242,7 +253,145 @@ bool LookupDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == grid_ || watched == search_))
         return KeyPressed(watched == grid_, static_cast<QKeyEvent*>(event));
+    // A click on a row puts the cursor where the clerk wants it: the reading for End is over.
+    if (event->type() == QEvent::MouseButtonPress && watched == grid_->viewport() && Reading())
+        StopReading();
     return QDialog::eventFilter(watched, event);
+}
+
+void LookupDialog::done(int result)
+{
+    StopReading();
+    QDialog::done(result);
+}
+
+bool LookupDialog::Reading() const
+{
+    return slices_->isActive() || !heldKeys_.empty();
+}
+
+void LookupDialog::ReadInSlices(std::function<bool()> step, std::function<void()> finished)
+{
+    // The keys held behind this reading's key stay held behind it.
+    StopSlices();
+    sliceStep_ = std::move(step);
+    sliceFinished_ = std::move(finished);
+    model_->HoldRows(true);
+    // The first slice at once: a short list is read to its end before the key returns.
+    ReadSlice();
+    if (sliceStep_) {
+        SetBusy(true, QStringLiteral("Carregando..."));
+        slices_->start();
+    }
+}
+
+void LookupDialog::ReadSlice()
+{
+    if (!sliceStep_) {
+        slices_->stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool over = false;
+    try {
+        do
+            over = sliceStep_();
+        while (!over && clock.elapsed() < kSliceMs);
+    } catch (...) {
+        // The query reads no further after a failure; the rows read so far stay.
+        over = true;
+        ReportFailure(std::current_exception());
+    }
+    // The rows read are shown once the reading is over, in one go: a view told of them slice
+    // by slice keeps a little for every row in its header.
+    if (!over)
+        return;
+    model_->HoldRows(false);
+    model_->AnnounceFetchedRows();
+    slices_->stop();
+    sliceStep_ = nullptr;
+    const std::function<void()> finished = std::move(sliceFinished_);
+    sliceFinished_ = nullptr;
+    if (!ViewPending())
+        SetBusy(false);
+    if (finished)
+        finished();
+    ShowView();
+}
+
+void LookupDialog::StopReading()
+{
+    heldKeys_.clear();
+    StopSlices();
+}
+
+void LookupDialog::StopSlices()
+{
+    if (!sliceStep_ && !slices_->isActive())
+        return;
+    slices_->stop();
+    sliceStep_ = nullptr;
+    sliceFinished_ = nullptr;
+    model_->HoldRows(false);
+    model_->AnnounceFetchedRows();
+    if (!ViewPending())
+        SetBusy(false);
+}
+
+void LookupDialog::ReadToEnd()
+{
+    TADOIBQuery* query = model_->Query();
+    ReadInSlices(
+        [query] {
+            if (!query->Active() || !query->CanFetchMore())
+                return true;
+            const int before = query->FetchedRows();
+            query->FetchMore(kSliceStepRows);
+            return query->FetchedRows() == before || !query->CanFetchMore();
+        },
+        [this] {
+            if (model_->rowCount() > 0)
+                SetCurrent(model_->rowCount() - 1, currentColumn_);
+        });
+}
+
+bool LookupDialog::KeyWhileReading(bool inGrid, QKeyEvent* key, bool typing)
+{
+    if (actingOnHeldKeys_ || !Reading())
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: return false;
+    // Escape closes the list at once, as it does while a search is read; Home wants the top,
+    // which is there already; typing, Backspace and F3 ask for another list.
+    case Qt::Key_Escape:
+    case Qt::Key_Home:
+    case Qt::Key_Backspace:
+    case Qt::Key_F3: StopReading(); return false;
+    default: break;
+    }
+    if (typing) {
+        StopReading();
+        return false;
+    }
+    heldKeys_.push_back({inGrid, key->key(), key->modifiers(), key->text()});
+    return true;
+}
+
+void LookupDialog::ActOnHeldKeys()
+{
+    while (!heldKeys_.empty() && !slices_->isActive() && !ViewPending() && isVisible()) {
+        const HeldKey held = heldKeys_.front();
+        heldKeys_.pop_front();
+        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
+        actingOnHeldKeys_ = true;
+        QCoreApplication::sendEvent(held.inGrid ? static_cast<QWidget*>(grid_) : search_, &press);
+        actingOnHeldKeys_ = false;
+    }
 }
 
 bool LookupDialog::KeyPressed(bool inGrid, QKeyEvent* key)
@@ -259,7 +408,9 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() && key->key() != Qt::Key_Space;
-    if (mode_ == Mode::Single && !typing && SettleViewFor(key->key()))
+    if (KeyWhileReading(inGrid, key, typing))
+        return true;
+    if (mode_ == Mode::Single && !typing && SettleViewFor(inGrid, key))
         return true;
     switch (key->key()) {
     case Qt::Key_Return:
@@ -273,13 +424,7 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
         }
         break;
     case Qt::Key_Home: SetCurrent(0, currentColumn_); return true;
-    case Qt::Key_End: {
-        BusyCursor busy;
-        model_->FetchAll();
-        if (model_->rowCount() > 0)
-            SetCurrent(model_->rowCount() - 1, currentColumn_);
-        return true;
-    }
+    case Qt::Key_End: ReadToEnd(); return true;
     case Qt::Key_Down:
     case Qt::Key_PageDown:
         // The view reads more rows only once the last one is on screen; reading them
@@ -338,6 +483,8 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
 
 void LookupDialog::ScheduleView()
 {
+    // The rows being read belong to the list that the new one replaces.
+    StopSlices();
     // The search under way is for a text no longer typed: the engine stops it now.
     if (background_ && background_->Pending())
         background_->Cancel();
@@ -362,15 +509,25 @@ bool LookupDialog::KeepsRowsShown(const TListView& wanted) const
            (wanted.searchColumn == shown.searchColumn && wanted.searchText == shown.searchText);
 }
 
-bool LookupDialog::SettleViewFor(int key)
+bool LookupDialog::SettleViewFor(bool inGrid, QKeyEvent* event)
 {
     static const std::set<int> acting = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Home,     Qt::Key_End,
                                          Qt::Key_Up,     Qt::Key_Down,  Qt::Key_PageUp, Qt::Key_PageDown};
+    const int key = event->key();
     if (!acting.count(key) || !ViewPending())
         return false;
-    // End wants the last row of the list asked for; a search asked for may leave out every row
-    // shown: the key waits for that list.
-    if (key == Qt::Key_End || !KeepsRowsShown(WantedView())) {
+    // End wants the last row of the list asked for: it waits for that list, read off the
+    // window's thread, and acts once it is there (with the keys pressed after it).
+    if (key == Qt::Key_End) {
+        if (searchDelay_->isActive())
+            ApplyView(true);
+        if (!ViewPending())
+            return false;
+        heldKeys_.push_back({inGrid, key, event->modifiers(), event->text()});
+        return true;
+    }
+    // A search asked for may leave out every row shown: the key waits for that list.
+    if (!KeepsRowsShown(WantedView())) {
         FlushView();
         return false;
     }
@@ -413,6 +570,7 @@ TListView LookupDialog::WantedView() const
 
 void LookupDialog::ApplyView(bool inBackground)
 {
+    StopSlices();
     searchDelay_->stop();
     if (background_)
         background_->Cancel();
@@ -526,6 +684,9 @@ void LookupDialog::ShowView()
 {
     nothing_->setVisible(!searchText_.isEmpty() && !searching_->isVisible() && model_->rowCount() == 0);
     UpdateOk();
+    // Once the events of this change are over, not inside them.
+    if (!heldKeys_.empty())
+        QTimer::singleShot(0, this, [this] { ActOnHeldKeys(); });
 }
 
 void LookupDialog::SetBusy(bool busy, const QString& text)
@@ -586,22 +747,33 @@ void LookupDialog::StartAt(const QString& text)
     if (column < 0)
         return;
     // Ordered by that column ascending, the first row that starts with the text is the
-    // code itself when it is registered, and the reading stops past it when it is not.
+    // code itself when it is registered, and the reading stops past it when it is not. A
+    // code far down a long list is read up to a slice at a time.
     const bool ordered = !descending_;
-    int row = -1;
-    {
-        const BusyCursor busy;
-        row = model_->FindStoredPrefix(column, AnsiString::FromQString(text).ToQString(), ordered);
-        model_->AnnounceFetchedRows();
-    }
-    // The row is found by the code's column; the column searched stays the one the clerk
-    // searched last in this list.
-    SetCurrent(row >= 0 ? row : CurrentRow(), currentColumn_);
-    // Scrolled to once the grid has its size.
-    QTimer::singleShot(0, this, [this] {
-        if (grid_->currentIndex().isValid())
-            grid_->scrollTo(grid_->currentIndex(), QAbstractItemView::PositionAtCenter);
-    });
+    const QString prefix = AnsiString::FromQString(text).ToQString();
+    auto from = std::make_shared<int>(0);
+    auto found = std::make_shared<int>(-1);
+    ReadInSlices(
+        [this, column, prefix, ordered, from, found] {
+            const int upTo = *from + kSliceStepRows;
+            const int row = model_->FindStoredPrefix(column, prefix, ordered, *from, upTo);
+            if (row == LookupModel::kUndecided) {
+                *from = upTo;
+                return false;
+            }
+            *found = row;
+            return true;
+        },
+        [this, found] {
+            // The row is found by the code's column; the column searched stays the one the
+            // clerk searched last in this list.
+            SetCurrent(*found >= 0 ? *found : CurrentRow(), currentColumn_);
+            // Scrolled to once the grid has its size.
+            QTimer::singleShot(0, this, [this] {
+                if (grid_->currentIndex().isValid())
+                    grid_->scrollTo(grid_->currentIndex(), QAbstractItemView::PositionAtCenter);
+            });
+        });
 }
 
 void LookupDialog::Search(const QString& text, bool longer)

@@ -13,6 +13,14 @@
 // on a searched list (Enter, End, moving, a scenario's reading) runs a pending search here
 // first. A selection list's search moves to the first row starting with the text. Enter
 // chooses, Escape cancels; in a selection list Space marks a row.
+//
+// End, and the field's code looked for as the list opens, read on through the rows on the
+// window's thread a slice at a time (a few milliseconds each), the event loop turning in
+// between, with "Carregando..." and the busy cursor shown: a list of a million rows never
+// stands still for the whole reading. Meanwhile Escape closes the list at once, Home or typing
+// stops the reading (the rows read stay), and the other keys (Enter, the moves) wait and act
+// once the end is there, in the order they were pressed: End then Enter chooses the last row.
+// End pressed while a new list is still to come waits for it in the same way.
 
 #include "inhouse/LookupList.h"
 #include "inhouse/LookupModel.h"
@@ -20,7 +28,9 @@
 #include <QDialog>
 #include <QVariant>
 
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,9 +67,11 @@ public:
     AnsiString Cell(int row, int column) override;
     void Pick(const std::vector<int>& rows) override;
     void Cancel() override { reject(); }
+    bool Reading() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
 
 private:
     // Keys common to the grid and the search line: the line keeps its editing keys (Left,
@@ -86,7 +98,7 @@ private:
     bool KeepsRowsShown(const TListView& wanted) const;
     // A key that moves or chooses, while a list asked for is still to come: true when it was
     // handled here.
-    bool SettleViewFor(int key);
+    bool SettleViewFor(bool inGrid, QKeyEvent* key);
     TListView WantedView() const;
     // The query was opened anew: its rows shown, the cursor on the row of those values if the
     // first rows hold it, otherwise on the first.
@@ -139,6 +151,34 @@ private:
     QLabel* searching_ = nullptr;
     std::unique_ptr<BackgroundSearch> background_;
     QTimer* searchDelay_ = nullptr;
+
+    // Reading on the window's thread, a slice at a time: `step` reads a few rows and says
+    // whether the reading is over; the event loop turns between slices. `finished` runs once
+    // it is over, then the keys held meanwhile act.
+    void ReadInSlices(std::function<bool()> step, std::function<void()> finished);
+    void ReadSlice();
+    // The reading stops where it is; the rows read stay, the keys held are dropped.
+    void StopReading();
+    // The same, the keys held kept: a new list to come takes them up.
+    void StopSlices();
+    void ReadToEnd();
+    // A key pressed while the list reads for an earlier one (or waits for a list to come
+    // before End): true when it was dealt with here, held or acted on.
+    bool KeyWhileReading(bool inGrid, QKeyEvent* key, bool typing);
+    // The keys held act, in order, once nothing is being read for them any more.
+    void ActOnHeldKeys();
+    struct HeldKey {
+        bool inGrid;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    QTimer* slices_ = nullptr;
+    std::function<bool()> sliceStep_;
+    std::function<void()> sliceFinished_;
+    std::deque<HeldKey> heldKeys_;
+    bool actingOnHeldKeys_ = false;
+
     int sortColumn_ = -1;
     bool descending_ = false;
 };

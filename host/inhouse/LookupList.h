@@ -42,4 +42,7 @@ public:
     // leaves the list open.
     virtual void Pick(const std::vector<int>& rows) = 0;
     virtual void Cancel() = 0;
+    // The list is still reading for a key already pressed (End reads to the last row a slice
+    // at a time, between turns of the event loop): what the key does is not done yet.
+    virtual bool Reading() const { return false; }
 };

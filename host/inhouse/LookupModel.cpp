@@ -1,6 +1,7 @@
 #include "inhouse/LookupModel.h"
 
 #include <algorithm>
+#include <limits>
 
 LookupModel::LookupModel(TADOIBQuery* query, bool checkable, QObject* parent)
     : QAbstractTableModel(parent), query_(query), checkable_(checkable)
@@ -70,7 +71,8 @@ QVariant LookupModel::headerData(int section, Qt::Orientation orientation, int r
 
 bool LookupModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && query_->Active() && (rows_ < query_->FetchedRows() || query_->CanFetchMore());
+    return !parent.isValid() && !held_ && query_->Active() &&
+           (rows_ < query_->FetchedRows() || query_->CanFetchMore());
 }
 
 void LookupModel::fetchMore(const QModelIndex& parent)
@@ -209,14 +211,19 @@ int LookupModel::FindPrefix(int column, const QString& prefix, int from)
 
 int LookupModel::FindStoredPrefix(int column, const QString& prefix, bool ordered)
 {
+    return FindStoredPrefix(column, prefix, ordered, 0, std::numeric_limits<int>::max());
+}
+
+int LookupModel::FindStoredPrefix(int column, const QString& prefix, bool ordered, int from, int upTo)
+{
     if (column < 0 || column >= columnCount() || !query_->Active() || prefix.isEmpty())
         return -1;
     const int resultColumn = resultColumn_[static_cast<size_t>(column)];
-    for (int row = 0;; ++row) {
+    for (int row = std::max(from, 0); row < upTo; ++row) {
         if (row >= query_->FetchedRows()) {
             if (!query_->CanFetchMore())
                 return -1;
-            query_->FetchMore(kSearchPageRows);
+            query_->FetchMore(std::min(kSearchPageRows, upTo - row));
             if (row >= query_->FetchedRows())
                 return -1;
         }
@@ -226,6 +233,7 @@ int LookupModel::FindStoredPrefix(int column, const QString& prefix, bool ordere
         if (ordered && stored.left(prefix.size()) > prefix)
             return -1;
     }
+    return kUndecided;
 }
 
 void LookupModel::SetMarked(int row, bool marked)

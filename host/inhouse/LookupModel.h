@@ -47,6 +47,10 @@ public:
 
     // Tells the view about every row the query has read and the view does not show yet.
     void AnnounceFetchedRows();
+    // While held, the view reads and is told of no more rows: a reading done a slice at a time
+    // tells it of them in one go at its end (a view told of rows a few thousand at a time
+    // keeps a little in its header for every row).
+    void HoldRows(bool held) { held_ = held; }
     // True when the list has this row, reading up to it when it has not been read yet.
     bool EnsureRow(int row);
     void FetchAll();
@@ -67,6 +71,10 @@ public:
     // rows come ordered by that column, ascending (`ordered`), the reading stops at the first
     // value past the prefix. Reads further rows as it goes, without announcing them.
     int FindStoredPrefix(int column, const QString& prefix, bool ordered);
+    // The same search over rows `from` to `upTo` - 1 only, reading them as it goes, so that a
+    // long one can be done a slice at a time: kUndecided when none of them decides it.
+    static constexpr int kUndecided = -2;
+    int FindStoredPrefix(int column, const QString& prefix, bool ordered, int from, int upTo);
 
     const std::vector<TField*>& Fields() const { return fields_; }
 
@@ -96,5 +104,6 @@ private:
     std::vector<TField*> fields_;
     std::vector<int> resultColumn_;
     int rows_ = 0;
+    bool held_ = false;
     std::set<int> marks_;
 };

@@ -1,5 +1,6 @@
 #include "inhouse/LookupList.h"
 #include "HeapInUse.h"
+#include "EventLoopPause.h"
 #include "LookupTestDb.h"
 #include "toolkit/Exceptions.h"
 #include "NamedRow.h"
@@ -157,6 +158,14 @@ int CurrentRow(OpenList& list)
 void Press(QWidget* target, Qt::Key key)
 {
     QTest::keyClick(target, key);
+}
+
+// Presses the key, and turns the event loop until what it reads is read (End reads to the
+// last row a slice at a time).
+void PressAndWait(OpenList& list, QWidget* target, Qt::Key key)
+{
+    Press(target, key);
+    EXPECT_TRUE(TurnEventLoopUntil([&] { return !list.Reading(); }, 60000));
 }
 
 // Types the text one character at a time, as the keyboard sends it.
@@ -346,7 +355,7 @@ TEST(LookupList, OpensOverAHundredThousandRowsWithOnlyAFewRead)
         grid->scrollToBottom();
         QApplication::processEvents();
         fetchedAfterScroll = q.query->FetchedRows();
-        Press(grid, Qt::Key_End);
+        PressAndWait(list, grid, Qt::Key_End);
         currentAtEnd = CurrentRow(list);
         rowsAtEnd = list.RowCount();
         lastCode = list.Cell(kBigRows - 1, 0);
@@ -399,7 +408,7 @@ TEST(LookupList, ReadToItsEndAListHoldsABoundedNumberOfRows)
     AnsiString first;
     WhenListOpens([&](OpenList& list) {
         QTableView* grid = GridOf(list);
-        Press(grid, Qt::Key_End);
+        PressAndWait(list, grid, Qt::Key_End);
         cachedAtEnd = q.query->CachedRows();
         last = list.Cell(kBigRows - 1, 0);
         Press(grid, Qt::Key_Home);
@@ -429,7 +438,9 @@ size_t HeapGrowthOfEnd(int rows)
         QTableView* grid = GridOf(list);
         DialogOf(list)->grab();
         before = HeapInUse();
-        Press(grid, Qt::Key_End);
+        PressAndWait(list, grid, Qt::Key_End);
+        // The view lays its rows out once the events of End are over.
+        QApplication::processEvents();
         DialogOf(list)->grab();
         after = HeapInUse();
         current = CurrentRow(list);

@@ -1,0 +1,234 @@
+// How long a lookup list over a register of a million customers holds the window's thread, on
+// the engine under test: End read to the last row, a list opened again on a view that a search
+// left (a remembered order, the field's code near the end) and a list cancelled back to the
+// view it opened on. The window may stand still no longer than a clerk notices between two
+// frames; the engine's own reading goes on meanwhile, in slices or on another thread.
+//
+// The register is the ten customers of the fixture joined six times, inserted as the owner:
+// codes 000000 to 999999 (their primary key serves their order), and a name that spells the
+// code backwards, which no index serves.
+
+#include "EngineTestDb.h"
+#include "EventLoopPause.h"
+#include "NamedRow.h"
+
+#include "data/DataModule.h"
+#include "data/Db.h"
+#include "inhouse/LookupList.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+// The longest the window's thread may be held. Under the sanitizers every call costs several
+// times what it does in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kHoldLimitMs = 200;
+#else
+constexpr double kHoldLimitMs = 50;
+#endif
+
+// Long enough for the slowest engine to read the register to its end under the sanitizers.
+constexpr int kSettleMs = 300000;
+
+// The six codes joined, the first table's first (or last).
+QString Joined(bool backwards)
+{
+    QStringList parts;
+    const QString tables = QStringLiteral("ABCDEF");
+    for (int i = 0; i < tables.size(); ++i)
+        parts << QStringLiteral("%1.CDCLIENTE").arg(tables[backwards ? tables.size() - 1 - i : i]);
+    return parts.join(QStringLiteral(" || "));
+}
+
+struct Customers {
+    explicit Customers(TDtmDBGeral& module)
+    {
+        query->SetModule(&module);
+        query->SetSQL({"SELECT CDCLIENTE, NMRAZSOCCLIE FROM CLIENTE ORDER BY CDCLIENTE"});
+        for (const char* name : {"CDCLIENTE", "NMRAZSOCCLIE"}) {
+            auto* f = new TADOIBStringField(query.get());
+            f->FieldName = AnsiString::FromBytes(name);
+            query->ChildDeclared(f);
+        }
+        source.DataSet = query.get();
+        query->DataSource = &source;
+    }
+    AnsiString Code() const { return query->FieldByName("CDCLIENTE")->AsString(); }
+    std::unique_ptr<TADOIBQuery> query = std::make_unique<TADOIBQuery>(nullptr);
+    TDataSource source{nullptr};
+};
+
+// The open list as a clerk reaches it.
+struct Screen {
+    QDialog* dialog;
+    QTableView* grid;
+    QLabel* busy;
+
+    void Key(Qt::Key key, const QString& text = {}) const
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(grid, &press);
+    }
+    void Type(const QString& text) const
+    {
+        for (QChar c : text)
+            Key(static_cast<Qt::Key>(c.toUpper().unicode()), QString(c));
+    }
+    int Row() const { return grid->currentIndex().row(); }
+    QString CurrentCode() const { return grid->model()->index(Row(), 0).data().toString(); }
+};
+
+// Runs the step in the list's modal loop once it shows, and closes the list if the step did
+// not; what the list returned.
+std::optional<int> InList(Customers& list, const AnsiString& start, const std::function<void(const Screen&)>& step)
+{
+    bool ran = false;
+    std::function<void()> poll = [&] {
+        auto* dialog = dynamic_cast<QDialog*>(OpenList::Current());
+        if (!dialog) {
+            QTimer::singleShot(1, poll);
+            return;
+        }
+        ran = true;
+        step({dialog, dialog->findChild<QTableView*>(QStringLiteral("kwzLookupGrid")),
+              dialog->findChild<QLabel*>(QStringLiteral("kwzLookupSearching"))});
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, poll);
+    const std::optional<int> chosen = ShowLookupList(&list.source, "Clientes", start);
+    EXPECT_TRUE(ran);
+    return chosen;
+}
+
+// The list read to its end, with nothing under way.
+bool Settled(const Screen& screen, TADOIBQuery& query, const std::function<bool()>& more = {})
+{
+    return TurnEventLoopUntil(
+        [&] { return !screen.busy->isVisible() && query.ListView().searchColumn.empty() && (!more || more()); },
+        kSettleMs);
+}
+
+class LookupHoldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        db_ = std::make_unique<TestDatabase>(MakeTestDatabase(
+            QStringLiteral("engine_lookup_hold"), {QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/inhouse/fixtures/digits.sql")}));
+        QString error;
+        const bool made =
+            RunAsOwner(*db_,
+                       QStringLiteral("INSERT INTO CLIENTE (CDCLIENTE, IDTPIJURCLIE, NMRAZSOCCLIE) SELECT %1, 'J', "
+                                      "'Cliente ' || %2 FROM CLIENTE A, CLIENTE B, CLIENTE C, CLIENTE D, CLIENTE E, "
+                                      "CLIENTE F")
+                           .arg(Joined(false), Joined(true)),
+                       &error) &&
+            RunAsOwner(*db_,
+                       QStringLiteral("DELETE FROM CLIENTE WHERE CDCLIENTE IN "
+                                      "('0', '1', '2', '3', '4', '5', '6', '7', '8', '9')"),
+                       &error);
+        if (!made)
+            throw std::runtime_error("the register of a million customers: " + error.toStdString());
+        module_ = std::make_unique<TDtmDBGeral>(db_->reader);
+        module_->Connect();
+    }
+    static void TearDownTestSuite()
+    {
+        module_.reset();
+        db_.reset();
+    }
+
+    static void Report(const char* what, double heldMs, qint64 totalMs)
+    {
+        std::printf("%s on %s: the window's thread held at most %.1f ms, %lld ms in all\n", what,
+                    EngineName(EngineUnderTest()), heldMs, static_cast<long long>(totalMs));
+    }
+
+    static std::unique_ptr<TestDatabase> db_;
+    static std::unique_ptr<TDtmDBGeral> module_;
+};
+
+std::unique_ptr<TestDatabase> LookupHoldTest::db_;
+std::unique_ptr<TDtmDBGeral> LookupHoldTest::module_;
+
+// End, and the keys a clerk presses behind it.
+struct EndCase : kwz::test::NamedRow {
+    std::vector<Qt::Key> after;        // pressed at once after End
+    std::optional<int> chosen;         // what the list returns
+    bool waitsForTheEnd;               // the list reads to its end first
+};
+
+class LookupHoldEnd : public LookupHoldTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(LookupHoldEnd, ReadsToTheLastRowWithoutHoldingTheWindow)
+{
+    const EndCase& c = GetParam();
+    Customers list(*module_);
+    list.query->Open();
+    double heldMs = -1;
+    qint64 totalMs = -1;
+    int row = -1;
+    QString code;
+    bool settled = false;
+    EventLoopPause pause;
+    QElapsedTimer clock;
+    const std::optional<int> chosen = InList(list, {}, [&](const Screen& screen) {
+        QApplication::processEvents();
+        pause.Restart();
+        clock.start();
+        screen.Key(Qt::Key_End);
+        for (Qt::Key key : c.after)
+            screen.Key(key);
+        if (!c.waitsForTheEnd)
+            return;
+        settled = Settled(screen, *list.query, [&] {
+            return c.chosen ? !screen.dialog->isVisible() : screen.Row() == kRows - 1;
+        });
+        heldMs = pause.LongestMs();
+        totalMs = clock.elapsed();
+        if (screen.dialog->isVisible()) {
+            row = screen.Row();
+            code = screen.CurrentCode();
+        }
+    });
+    if (!c.waitsForTheEnd) {
+        heldMs = pause.LongestMs();
+        totalMs = clock.elapsed();
+    }
+
+    EXPECT_LT(heldMs, kHoldLimitMs) << "the window's thread was held " << heldMs << " ms";
+    EXPECT_EQ(chosen, c.chosen);
+    if (c.waitsForTheEnd) {
+        EXPECT_TRUE(settled);
+        if (!c.chosen) {
+            EXPECT_EQ(row, kRows - 1);
+            EXPECT_EQ(code, QStringLiteral("999999"));
+        }
+    }
+    if (c.chosen)
+        EXPECT_EQ(list.Code(), AnsiString("999999"));
+    Report(c.name, heldMs, totalMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LookupHoldEnd,
+                         ::testing::Values(EndCase{{"end"}, {}, std::nullopt, true},
+                                           // Enter right behind End chooses the last row, once it is there.
+                                           EndCase{{"end_then_enter"}, {Qt::Key_Return}, kRows - 1, true},
+                                           // Escape closes the list at once, as it does while a search is read.
+                                           EndCase{{"end_then_escape"}, {Qt::Key_Escape}, std::nullopt, false}),
+                         ::testing::PrintToStringParamName());
+
+}  // namespace
