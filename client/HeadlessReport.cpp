@@ -260,7 +260,7 @@ int RunOnce(const HeadlessRequest& request, const PackageLoader& loader)
         qCInfo(lcReport).noquote()
             << QStringLiteral("relatório %1 \"%2\" sem janela, em %3").arg(request.reportCode, title, request.format);
         try {
-            ReportRun run = ReportRun::From(title, sql.ToQString(), params, dialog.Definition);
+            ReportRun run = ReportRun::From(title, sql.ToQString(), params, dialog.Definition, dialog.Module);
             run.fileNameParts = dialog.FileNameParts;
             const ReportSession session(std::move(run));
             written = Export(session, request.format, output, request.pdfa);
@@ -380,7 +380,7 @@ QString NameFiles(const QString& pattern, const QString& period, std::vector<Est
 
 }  // namespace
 
-int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader)
+int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader, TDtmDBGeral& module)
 {
     // The runs collect the screen's messages in lists of their own: once they are over, what the
     // screens say while they close goes nowhere rather than to a list that is gone.
@@ -430,7 +430,7 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
         if (!company.isEmpty())
             sql += QStringLiteral(" AND CDEMPRESA = ?");
         sql += QStringLiteral(" ORDER BY CDEMPRESA, CDINSCESTA");
-        QSqlQuery query(TDtmDBGeral::Client()->Database());
+        QSqlQuery query(module.Database());
         query.prepare(sql);
         if (from.isValid())
             query.addBindValue(from);
@@ -440,7 +440,7 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
             query.addBindValue(company);
         if (!query.exec()) {
             Print(stderr, QStringLiteral("kwz-client: os estabelecimentos do período não foram lidos: %1")
-                              .arg(Application->Scrub(TDtmDBGeral::Client()->NoteFailure(query.lastError()))));
+                              .arg(Application->Scrub(module.NoteFailure(query.lastError()))));
             return kHeadlessRunFailed;
         }
         while (query.next())

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 class PackageLoader;
+class TDtmDBGeral;
 
 struct HeadlessRequest {
     QString reportCode;
@@ -45,4 +46,6 @@ inline constexpr int kHeadlessRefused = 2;
 inline constexpr int kHeadlessFiltersFailed = 3;
 inline constexpr int kHeadlessMailFailed = 4;
 
-int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader);
+// `module`: the client's data module, which the screens read through; the run's own reading
+// (the establishments of a run for each one) goes through it too.
+int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loader, TDtmDBGeral& module);

@@ -289,7 +289,7 @@ int main(int argc, char** argv)
         const int code = RunHeadlessReport(
             {settings.runReport, settings.filters, settings.definition, settings.outputFormat, settings.outputFile,
              settings.pdfa, settings.each, settings.mailTo, settings.mailSubject, settings.mail},
-            loader);
+            loader, *dataModule);
         loader.UnloadAll(true);
         Application->SetMdiArea(nullptr);
         return code;
@@ -328,7 +328,8 @@ int main(int argc, char** argv)
             timing.times = timesFile.get();
         }
         runner =
-            std::make_unique<ScenarioRunner>(settings.scenarioFile, std::move(steps), loader, &window, stdout, timing);
+            std::make_unique<ScenarioRunner>(settings.scenarioFile, std::move(steps), loader, &window, *dataModule,
+                                             stdout, timing);
         QObject::connect(runner.get(), &ScenarioRunner::Finished, &qapp,
                          [](int code) { QCoreApplication::exit(code); });
         runner->Start();

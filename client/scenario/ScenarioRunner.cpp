@@ -315,14 +315,14 @@ StepResult Filters(const PackageLoader& loader, const ScenarioStep& step, const 
 // The query of a `declare` step: it declares exactly these parameters and returns their
 // values as its one row, SELECT CAST(:A AS VARCHAR(255)) AS A, ..., which every engine types
 // the same way.
-AnsiString DeclaredStatement(const std::vector<std::string>& names)
+AnsiString DeclaredStatement(const std::vector<std::string>& names, const TDtmDBGeral& module)
 {
     std::string sql = "SELECT ";
     if (names.empty())
         sql += "1 AS NADA";
     for (size_t i = 0; i < names.size(); ++i)
         sql += (i ? ", " : "") + std::string("CAST(:") + names[i] + " AS VARCHAR(255)) AS " + names[i];
-    if (dtmDBGeral && dtmDBGeral->Settings().engine == DatabaseSettings::Engine::Firebird)
+    if (module.Settings().engine == DatabaseSettings::Engine::Firebird)
         sql += " FROM RDB$DATABASE";
     return AnsiString(sql);
 }
@@ -342,15 +342,15 @@ StepResult Window(const PackageLoader& loader, QWidget** window)
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps, PackageLoader& loader,
-                               MainWindow* window, std::FILE* out, ScenarioTiming timing)
-    : fileName_(std::move(fileName)), steps_(std::move(steps)), loader_(loader), window_(window), out_(out),
-      timing_(timing)
+                               MainWindow* window, TDtmDBGeral& module, std::FILE* out, ScenarioTiming timing)
+    : fileName_(std::move(fileName)), steps_(std::move(steps)), loader_(loader), module_(module), window_(window),
+      out_(out), timing_(timing)
 {
     // `declare`: the next report run, on any screen, takes a query of the declared names.
     TReportDesignerDialog::SetStatementStandIn([this]() -> std::optional<AnsiString> {
         if (!declared_)
             return std::nullopt;
-        const AnsiString sql = DeclaredStatement(*declared_);
+        const AnsiString sql = DeclaredStatement(*declared_, module_);
         declared_.reset();
         return sql;
     });

@@ -22,6 +22,7 @@
 
 class MainWindow;
 class PackageLoader;
+class TDtmDBGeral;
 
 // For load tests: how long the parts of a file take, and the file run again and again.
 struct ScenarioTiming {
@@ -48,8 +49,10 @@ struct ScenarioTiming {
 class ScenarioRunner final : public QObject {
     Q_OBJECT
 public:
+    // `module`: the client's data module, which the screens read through (a `declare` step's
+    // query is written for its engine).
     ScenarioRunner(QString fileName, std::vector<ScenarioStep> steps, PackageLoader& loader, MainWindow* window,
-                   std::FILE* out = stdout, ScenarioTiming timing = {});
+                   TDtmDBGeral& module, std::FILE* out = stdout, ScenarioTiming timing = {});
     ~ScenarioRunner() override;
 
     // Reads and parses a scenario file (UTF-8); false with the reason when it cannot be read.
@@ -85,6 +88,7 @@ private:
     QString fileName_;
     std::vector<ScenarioStep> steps_;
     PackageLoader& loader_;
+    TDtmDBGeral& module_;
     QPointer<MainWindow> window_;
     std::FILE* out_;
 

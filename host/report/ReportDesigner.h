@@ -41,6 +41,9 @@ public:
     // The definition chosen on the screen, set by the screen before Run; none for a query of
     // its own (the run then shows the query's columns). A copy, so a preview outlives the list.
     std::optional<ReportDefinition> Definition;
+    // The data module the run reads through: its screen's (the one its queries read through),
+    // set by the screen before Run. A run without one fails.
+    TDtmDBGeral* Module = nullptr;
     // The parts a saved report's name takes after the report's code (ReportRun::fileNameParts):
     // the before-query handler sets them for the run it fills. Emptied when a run starts, so a
     // run never carries the parts of an earlier one.

@@ -29,7 +29,7 @@ ReportRun ReportRun::From(const QString& title, const QString& sql, const TParam
                           const std::optional<ReportDefinition>& definition, TDtmDBGeral* module)
 {
     ReportRun run;
-    run.module = module ? module : TDtmDBGeral::Client();
+    run.module = module;
     run.title = title;
     run.sql = sql;
     run.definition = definition;
@@ -84,9 +84,10 @@ std::vector<ReportPass*>& LivePasses()
 
 ReportPass::ReportPass(const ReportRun& run, ReportPassShape shape, ReportPassValues values)
 {
-    module_ = run.module ? run.module : TDtmDBGeral::Client();
+    module_ = run.module;
     if (!module_)
-        throw EDatabaseError("Nenhuma base de dados configurada.");
+        throw EDatabaseError(AnsiString::FromQString(
+            QStringLiteral("O relatório \"%1\" não indica a base de dados que lê.").arg(run.title)));
     const Reader reader(module_->ReportDatabase(), module_);
     const ParsedStatement parsed = ParseStatement(DefinitionStatement(run, reader.Database()));
     ReadStatement read;

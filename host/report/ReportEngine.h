@@ -62,13 +62,13 @@ struct ReportRun {
     // What the screen names the run by in the name a save offers, after the report's code
     // ("empresa-01", the period): ReportFileName.h.
     QStringList fileNameParts;
-    // The data module whose report connection every pass of the run reads; none: the
-    // client's (TDtmDBGeral::Client()).
+    // The data module whose report connection every pass of the run reads, set by whoever
+    // makes the run; a pass of a run without one fails (EDatabaseError).
     TDtmDBGeral* module = nullptr;
 
-    // `module`: the data module to read through; none, the client's (TDtmDBGeral::Client()).
+    // `module`: the data module to read through.
     static ReportRun From(const QString& title, const QString& sql, const TParams& params,
-                          const std::optional<ReportDefinition>& definition, TDtmDBGeral* module = nullptr);
+                          const std::optional<ReportDefinition>& definition, TDtmDBGeral* module);
     bool Landscape() const;
 };
 

@@ -293,5 +293,5 @@ private:
 
 std::unique_ptr<FilterLookup> DatabaseFilterLookup(TDtmDBGeral* module)
 {
-    return std::make_unique<DatabaseLookup>(module ? module : TDtmDBGeral::Client());
+    return std::make_unique<DatabaseLookup>(module);
 }

@@ -34,8 +34,8 @@ public:
 };
 
 // The registers read on the report's read-only connection; a failed read is a missing name.
-// The names read on the report connection of `module` (none: the client's data module).
-std::unique_ptr<FilterLookup> DatabaseFilterLookup(TDtmDBGeral* module = nullptr);
+// The names read on the report connection of `module` (none: no name is found).
+std::unique_ptr<FilterLookup> DatabaseFilterLookup(TDtmDBGeral* module);
 
 // Without a lookup the codes are listed alone.
 std::vector<ReportFilterText> DescribeFilters(const std::vector<ReportParameter>& parameters,

@@ -35,7 +35,7 @@ void RunReportEngine(TReportDesignerDialog& dialog, const AnsiString& sql, TPara
                                       .arg(dialog.ReportCode.ToQString(), TitleOf(dialog),
                                            action == TReportDesignerDialog::Action::Preview ? QStringLiteral("prévia")
                                                                                             : QStringLiteral("impressão"));
-    ReportRun run = ReportRun::From(TitleOf(dialog), sql.ToQString(), params, dialog.Definition);
+    ReportRun run = ReportRun::From(TitleOf(dialog), sql.ToQString(), params, dialog.Definition, dialog.Module);
     run.fileNameParts = dialog.FileNameParts;
     std::unique_ptr<ReportSession> session;
     {

@@ -1,19 +1,12 @@
 #include "reportscreen/DadosGerRel.h"
 #include "inhouse/Consiste.h"
 #include "data/DataModule.h"
+#include "data/Db.h"
 #include "toolkit/ModalDialog.h"
 
 #include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
-
-namespace {
-QString EngineName()
-{
-    const TDtmDBGeral* module = TDtmDBGeral::Client();
-    return module ? module->Settings().EngineName() : QStringLiteral("sqlite");
-}
-}  // namespace
 
 TfrmDadosGerRel::TfrmDadosGerRel(TComponent* owner) : TForm(owner)
 {
@@ -108,6 +101,15 @@ void TfrmDadosGerRel::LoadReportNames()
     cbbReportNames->SetItemIndex(titles.empty() ? -1 : 0);
 }
 
+TDtmDBGeral* TfrmDadosGerRel::DataModule() const
+{
+    for (TComponent* c : Components())
+        if (auto* query = dynamic_cast<TADOIBQuery*>(c))
+            if (TDtmDBGeral* module = query->Module())
+                return module;
+    return dataModule_;
+}
+
 void TfrmDadosGerRel::RunReport(TReportDesignerDialog::Action action)
 {
     const int index = cbbReportNames->ItemIndex();
@@ -122,8 +124,11 @@ void TfrmDadosGerRel::RunReport(TReportDesignerDialog::Action action)
         return;
     }
     const ReportDefinition& def = definitions_[static_cast<size_t>(index)];
+    TDtmDBGeral* module = DataModule();
     rpddPadrao->Definition = def;
-    rpddPadrao->Run(AnsiString::FromQString(def.SqlFor(EngineName())), action);
+    rpddPadrao->Module = module;
+    rpddPadrao->Run(AnsiString::FromQString(def.SqlFor(module ? module->Settings().EngineName() : QStringLiteral("sqlite"))),
+                    action);
 }
 
 void TfrmDadosGerRel::FormClose(TObject*, TCloseAction& action)

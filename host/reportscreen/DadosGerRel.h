@@ -66,8 +66,14 @@ public:
 
     // Filter sets.
     QString ScreenCode() const;
-    // The open database as a set names it: its description, never its password.
-    static QString DatabaseIdentity();
+    // The open database as a set names it: its description, never its password; empty
+    // without a data module.
+    QString DatabaseIdentity() const;
+    // The data module the screen reads through: the one that serves the queries of its form
+    // file (they name its connections, dtmDBGeral.adcGeral), else the one given here; none
+    // when it has neither. Its reports run through it.
+    TDtmDBGeral* DataModule() const;
+    void SetDataModule(TDtmDBGeral* module) { dataModule_ = module; }
     // A value of the screen's own that sets cover beside its controls. `check` says why a
     // set's value cannot be taken (empty: it can); a refused value is not set, its message
     // is shown and the focus goes to the control named `focus`. `show` puts the value where
@@ -122,6 +128,7 @@ private:
     // For the status line after a set: the dates its rules gave, and from which day.
     QString DatesFromRules(const FilterSet& set) const;
     std::vector<ReportDefinition> definitions_;
+    TDtmDBGeral* dataModule_ = nullptr;
 
     struct FilterVariable {
         std::string name;

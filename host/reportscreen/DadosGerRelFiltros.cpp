@@ -79,9 +79,9 @@ QString TfrmDadosGerRel::ScreenCode() const
     return lblCodTela->Caption().ToQString();
 }
 
-QString TfrmDadosGerRel::DatabaseIdentity()
+QString TfrmDadosGerRel::DatabaseIdentity() const
 {
-    const TDtmDBGeral* module = TDtmDBGeral::Client();
+    const TDtmDBGeral* module = DataModule();
     if (!module)
         return {};
     DatabaseSettings s = module->Settings();

@@ -37,36 +37,37 @@ ReportDefinition Rows()
 }
 
 struct WriterCase : NamedRow {
-    // Writes its file at path (a report's export, a filter set, a plain file).
-    std::function<void(const QString& path)> write;
+    // Writes its file at path (a report's export, a filter set, a plain file); a report reads
+    // through the module.
+    std::function<void(TDtmDBGeral& module, const QString& path)> write;
 };
 
 const WriterCase kWriters[] = {
     {{"csv"},
-     [](const QString& path) {
-         ReportSession session(MakeRun(kRows, {}, Rows()));
+     [](TDtmDBGeral& module, const QString& path) {
+         ReportSession session(MakeRun(module, kRows, {}, Rows()));
          SaveCsv(session, path);
      }},
     {{"pdf"},
-     [](const QString& path) {
-         ReportSession session(MakeRun(kRows, {}, Rows()));
+     [](TDtmDBGeral& module, const QString& path) {
+         ReportSession session(MakeRun(module, kRows, {}, Rows()));
          const ReportLayout layout(session.Run(), session.Columns());
          SavePdf(session, layout, path);
      }},
     {{"xlsx"},
-     [](const QString& path) {
-         ReportSession session(MakeRun(kRows, {}, Rows()));
+     [](TDtmDBGeral& module, const QString& path) {
+         ReportSession session(MakeRun(module, kRows, {}, Rows()));
          SaveXlsx(session, path);
      }},
     {{"filter_set"},
-     [](const QString& path) {
+     [](TDtmDBGeral&, const QString& path) {
          FilterSet set;
          set.name = QStringLiteral("diario");
          for (int i = 0; i < 40; ++i)
              set.entries.push_back({"med" + std::to_string(i), QString(60, QLatin1Char('7')), 0});
          WriteFilterSetFile(set, path);
      }},
-    {{"plain"}, [](const QString& path) { WriteFileAtomically(path, QByteArray(100000, 'x')); }},
+    {{"plain"}, [](TDtmDBGeral&, const QString& path) { WriteFileAtomically(path, QByteArray(100000, 'x')); }},
 };
 
 class FileWriter : public ::testing::TestWithParam<WriterCase> {
@@ -91,7 +92,7 @@ TEST_P(FileWriter, AFullDiskLeavesTheOldFileAndSaysWhyOnce)
     ::dup2(errors.handle(), STDERR_FILENO);
     QString message;
     try {
-        GetParam().write(path);
+        GetParam().write(db_.Module(), path);
     } catch (const Exception& e) {
         message = e.Message().ToQString();
     }
@@ -114,7 +115,7 @@ TEST_P(FileWriter, RefusesWhatIsNotARegularFileAndLeavesIt)
     for (const QString& target : {fifo, dir.path(), QStringLiteral("/dev/null")}) {
         QString message;
         try {
-            GetParam().write(target);
+            GetParam().write(db_.Module(), target);
         } catch (const Exception& e) {
             message = e.Message().ToQString();
         }
@@ -138,7 +139,7 @@ TEST_P(FileWriter, WritesThroughALinkWithTheUmasksMode)
     const QString link = dir.filePath(QStringLiteral("l"));
     ASSERT_TRUE(QFile::link(QStringLiteral("outra/t"), link));
     const mode_t saved = ::umask(027);
-    GetParam().write(link);
+    GetParam().write(db_.Module(), link);
     ::umask(saved);
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());

@@ -164,7 +164,7 @@ protected:
     static std::vector<int> Numbers(const std::map<std::string, QString>& params)
     {
         std::vector<std::pair<std::string, QString>> values(params.begin(), params.end());
-        ReportPass pass(MakeRun(definition_->SqlFor(QStringLiteral("sqlite")), values, *definition_));
+        ReportPass pass(MakeRun(db_->Module(), definition_->SqlFor(QStringLiteral("sqlite")), values, *definition_));
         std::vector<int> out;
         ReportRow row;
         while (pass.Next(row))
@@ -270,7 +270,7 @@ TEST_F(Kwz360Query, ShowsNamesPlacesAndTotalsOfTheColumns)
     std::vector<std::pair<std::string, QString>> values;
     for (const auto& [name, value] : Defaults())
         values.emplace_back(name, value);
-    ReportSession session(MakeRun(definition_->SqlFor(QStringLiteral("sqlite")), values, *definition_));
+    ReportSession session(MakeRun(db_->Module(), definition_->SqlFor(QStringLiteral("sqlite")), values, *definition_));
     const std::vector<ReportRow> rows = session.Cache().Rows(0, 50);
     ASSERT_EQ(rows.size(), 4u);
     std::vector<std::string> first;
@@ -303,7 +303,7 @@ TEST(Kwz360OnTheDemoData, FindsTheDocumentsTheDatabaseGuideNames)
     params["P_IDSTATUSCTE"] = "_A_C_T_";
     params["P_CDTIPOOPER"] = "S01,S02,E04";
     params["P_CDPAISINISERV"] = "1058";
-    ReportSession session(MakeRun(def.SqlFor(QStringLiteral("sqlite")),
+    ReportSession session(MakeRun(db.Module(), def.SqlFor(QStringLiteral("sqlite")),
                                   std::vector<std::pair<std::string, QString>>(params.begin(), params.end()), def));
 
     session.Cache().ReadToEnd();
@@ -340,11 +340,11 @@ std::vector<std::map<std::string, QString>> DialectCases()
     return cases;
 }
 
-std::vector<std::vector<int>> RunCases(const QString& engine, const ReportDefinition& def)
+std::vector<std::vector<int>> RunCases(TDtmDBGeral& module, const QString& engine, const ReportDefinition& def)
 {
     std::vector<std::vector<int>> out;
     for (const auto& params : DialectCases()) {
-        ReportPass pass(MakeRun(def.SqlFor(engine),
+        ReportPass pass(MakeRun(module, def.SqlFor(engine),
                                 std::vector<std::pair<std::string, QString>>(params.begin(), params.end()), def));
         std::vector<int> numbers;
         ReportRow row;
@@ -367,13 +367,13 @@ void CompareWithServer(const char* variable, const QString& engine)
         QStringList statements = ProjectSqlFile(QStringLiteral("db/schema-sqlite.sql"));
         statements << ProjectSqlFile(QStringLiteral("db/demo-sqlite.sql"));
         ReportTestDatabase db(statements);
-        embedded = RunCases(QStringLiteral("sqlite"), def);
+        embedded = RunCases(db.Module(), QStringLiteral("sqlite"), def);
     }
     DatabaseSettings settings = DatabaseSettings::FromUrl(url);
     settings.password = qEnvironmentVariable("KWZ_DB_PASSWORD");
     TDtmDBGeral server(settings);
     server.Connect();
-    const std::vector<std::vector<int>> served = RunCases(engine, def);
+    const std::vector<std::vector<int>> served = RunCases(server, engine, def);
     ASSERT_EQ(served.size(), embedded.size());
     for (size_t i = 0; i < served.size(); ++i)
         EXPECT_EQ(served[i], embedded[i]) << "case " << i;

@@ -18,7 +18,7 @@ protected:
     {
         ReportDefinition def =
             MakeDefinition({Column("N", ReportColumn::Kind::Number), Column("D", ReportColumn::Kind::Number, true)});
-        return std::make_unique<ReportSession>(MakeRun(kSeries, {{"P_N", QString::number(rows)}}, def));
+        return std::make_unique<ReportSession>(MakeRun(db.Module(), kSeries, {{"P_N", QString::number(rows)}}, def));
     }
 
     static std::vector<qlonglong> Numbers(const std::vector<ReportRow>& rows)
@@ -138,7 +138,7 @@ TEST_F(RowCacheTest, AReleasedPassIsReplacedWhenPagingOn)
 TEST_F(RowCacheTest, EmptyResultHasNoRows)
 {
     // The series starts at 1 whatever N is: a result without rows needs a filter.
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1 AS N WHERE 1 = CAST(:P_N AS INTEGER)"), {{"P_N", "0"}});
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 1 AS N WHERE 1 = CAST(:P_N AS INTEGER)"), {{"P_N", "0"}});
     ReportSession empty(run);
     EXPECT_TRUE(empty.Cache().Rows(0, 50).empty());
     EXPECT_EQ(empty.Cache().RowCount(), std::optional<qint64>(0));
@@ -150,7 +150,7 @@ TEST_F(RowCacheTest, ADefinitionColumnMissingFromTheQueryIsNamed)
 {
     ReportDefinition def = MakeDefinition({Column("N"), Column("NAOEXISTE")});
     try {
-        ReportSession session(MakeRun(kSeries, {{"P_N", "3"}}, def));
+        ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "3"}}, def));
         FAIL() << "the run opened";
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.Message().ToQString().contains(QStringLiteral("NAOEXISTE")));
@@ -159,7 +159,7 @@ TEST_F(RowCacheTest, ADefinitionColumnMissingFromTheQueryIsNamed)
 
 TEST_F(RowCacheTest, AnUnsetParameterIsBoundAsNull)
 {
-    ReportRun run = MakeRun(QStringLiteral("SELECT :P_A IS NULL AS A_NULO, :P_B AS B"), {{"P_B", "x"}});
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT :P_A IS NULL AS A_NULO, :P_B AS B"), {{"P_B", "x"}});
     run.parameters.push_back({"P_A", std::nullopt});
     ReportPass pass(run);
     ReportRow row;

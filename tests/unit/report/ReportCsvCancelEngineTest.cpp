@@ -86,7 +86,7 @@ protected:
 
     ReportRun Run(const QString& sql, const ReportDefinition& def) const
     {
-        ReportRun run = MakeRun(sql, {{"P_NOT", "x"}}, def);
+        ReportRun run = MakeRun(*module_, sql, {{"P_NOT", "x"}}, def);
         run.module = module_.get();
         return run;
     }

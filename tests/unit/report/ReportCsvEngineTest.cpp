@@ -82,7 +82,7 @@ TEST_P(PgCsvSameBytes, AsTheDriversValuesGive)
 {
     const SameBytesCase& c = GetParam();
     // A parameter with a quote in it: bound, it only compares.
-    const ReportRun run = MakeRun(QString::fromUtf8(c.sql), {{"P_FROM", "1"}, {"P_NOT", "it's"}},
+    const ReportRun run = MakeRun(suite_->Module(), QString::fromUtf8(c.sql), {{"P_FROM", "1"}, {"P_NOT", "it's"}},
                                   c.withDefinition ? std::optional(EveryKindOfEveryType()) : std::nullopt);
     bool driverText = true;
     const QByteArray expected = Csv(run, ReportPassValues::Driver, &driverText);
@@ -109,7 +109,7 @@ TEST_P(PgCsvSameBytes, AsTheDriversValuesGive)
 TEST_P(PgCsvSameBytes, ReadRowByRowTheValuesAreTheDrivers)
 {
     const SameBytesCase& c = GetParam();
-    const ReportRun run = MakeRun(QString::fromUtf8(c.sql), {{"P_FROM", "1"}, {"P_NOT", "it's"}});
+    const ReportRun run = MakeRun(suite_->Module(), QString::fromUtf8(c.sql), {{"P_FROM", "1"}, {"P_NOT", "it's"}});
     // One pass at a time: the connection streams one result.
     std::vector<ReportRow> driverRows;
     {
@@ -161,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The session's own report connection, as the owner ends it.
-QString ReportSessionId()
+QString ReportSessionId(TDtmDBGeral& module)
 {
-    QSqlQuery q(dtmDBGeral->ReportDatabase());
+    QSqlQuery q(module.ReportDatabase());
     return q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next() ? q.value(0).toString() : QString();
 }
 
@@ -180,10 +180,10 @@ TEST_P(PgCsvFault, ASessionEndedMidExportFailsOnceLeavesNoFileAndTheNextExportWo
                                        "FROM generate_series(1, CAST(:P_ROWS AS INTEGER)) G ORDER BY G")
                             .arg(QLatin1String(GetParam().extraColumn));
     ReportDefinition def = MakeDefinition({Column("K", Kind::Number), Column("T"), Column("N", Kind::Money)});
-    ReportSession session(MakeRun(sql, {{"P_ROWS", "200000"}}, def));
+    ReportSession session(MakeRun(suite_->Module(), sql, {{"P_ROWS", "200000"}}, def));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.csv"));
-    const QString id = ReportSessionId();
+    const QString id = ReportSessionId(suite_->Module());
     ASSERT_FALSE(id.isEmpty());
 
     int calls = 0;
@@ -207,10 +207,10 @@ TEST_P(PgCsvFault, ASessionEndedMidExportFailsOnceLeavesNoFileAndTheNextExportWo
     EXPECT_EQ(FilesIn(folder.path()), QStringList()) << "a file was left behind";
 
     // The next export, on a connection opened again, writes every row.
-    ReportSession next(MakeRun(sql, {{"P_ROWS", "1000"}}, def));
+    ReportSession next(MakeRun(suite_->Module(), sql, {{"P_ROWS", "1000"}}, def));
     EXPECT_EQ(SaveCsv(next, path), 1000);
     EXPECT_EQ(ReadFile(path).count('\n'), 1001);
-    EXPECT_NE(ReportSessionId(), id);
+    EXPECT_NE(ReportSessionId(suite_->Module()), id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PgCsvFault,

@@ -90,7 +90,7 @@ class CsvGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(CsvGolden, TheBytesAreThoseOfTheGoldenFile)
 {
     ReportTestDatabase db(kFixture);
-    ReportPass pass(MakeRun(kQuery, {}, GetParam().withDefinition ? std::optional(EveryKind()) : std::nullopt));
+    ReportPass pass(MakeRun(db.Module(), kQuery, {}, GetParam().withDefinition ? std::optional(EveryKind()) : std::nullopt));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
 

@@ -49,7 +49,7 @@ TEST(CsvExport, TwoRowsWithBomSemicolonsDecimalCommaAndQuotes)
     ReportDefinition def = MakeDefinition(
         {Column("NOME"), Column("VALOR", ReportColumn::Kind::Money, true), Column("DATA", ReportColumn::Kind::Date)});
     def.columns[0].heading = QStringLiteral("Remetente");
-    ReportRun run = MakeRun(QStringLiteral("SELECT 'Alfa; Beta' AS NOME, 1234.5 AS VALOR, '2026-11-30' AS DATA, 1 AS K "
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 'Alfa; Beta' AS NOME, 1234.5 AS VALOR, '2026-11-30' AS DATA, 1 AS K "
                                            "UNION ALL SELECT 'Gama \"G\" Ltda', 10, '2026-01-02', 2 ORDER BY K"),
                             {}, def);
     ReportPass pass(run);
@@ -68,7 +68,7 @@ TEST(CsvExport, TextsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText)
 {
     ReportTestDatabase db({});
     ReportDefinition def = MakeDefinition({Column("NOME"), Column("VALOR", ReportColumn::Kind::Money)});
-    ReportPass pass(MakeRun(QStringLiteral("SELECT '=HYPERLINK(\"http://x\")' AS NOME, -5 AS VALOR, 1 AS K "
+    ReportPass pass(MakeRun(db.Module(), QStringLiteral("SELECT '=HYPERLINK(\"http://x\")' AS NOME, -5 AS VALOR, 1 AS K "
                                            "UNION ALL SELECT '@SUM(A1)', 1, 2 UNION ALL SELECT 'Ana - Filial', 2, 3 "
                                            "UNION ALL SELECT 'Bia', '=HYPERLINK(\"http://y\")', 4 "
                                            "UNION ALL SELECT 'Caio', '+1', 5 ORDER BY K"),
@@ -89,7 +89,7 @@ TEST(CsvExport, TextsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText)
 TEST(CsvExport, AFullDiskStopsTheExportWithTheSystemsReason)
 {
     ReportTestDatabase db({});
-    ReportPass pass(MakeRun(kSeries, {{"P_N", "20"}}, SeriesDefinition()));
+    ReportPass pass(MakeRun(db.Module(), kSeries, {{"P_N", "20"}}, SeriesDefinition()));
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
 
@@ -115,7 +115,7 @@ TEST(CsvExport, AFailedWriteLeavesTheOldFileAndSaysWhy)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("anterior");
     }
-    ReportSession session(MakeRun(kSeries, {{"P_N", "20000"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "20000"}}, SeriesDefinition()));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -142,7 +142,7 @@ TEST(CsvExport, AFailedWriteLeavesTheOldFileAndSaysWhy)
 TEST(CsvExport, AccentsAreWrittenAsUtf8)
 {
     ReportTestDatabase db({});
-    ReportPass pass(MakeRun(QStringLiteral("SELECT 'São Paulo' AS MUNICIPIO"), {}));
+    ReportPass pass(MakeRun(db.Module(), QStringLiteral("SELECT 'São Paulo' AS MUNICIPIO"), {}));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     WriteCsv(pass, out);
@@ -155,7 +155,7 @@ TEST(CsvExport, CancelledLeavesNoFileAndKeepsAnOldOne)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("relatorio.csv"));
     WriteFile(path, "anterior");
-    ReportSession session(MakeRun(kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
 
     EXPECT_THROW(SaveCsv(session, path, [](qint64 rows) { return rows < 1000; }), EReportCancelled);
 
@@ -168,7 +168,7 @@ TEST(CsvExport, CompletedReplacesTheFile)
     ReportTestDatabase db({});
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("relatorio.csv"));
-    ReportSession session(MakeRun(kSeries, {{"P_N", "1000"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "1000"}}, SeriesDefinition()));
     qint64 lastProgress = 0;
 
     EXPECT_EQ(SaveCsv(session, path,
@@ -191,7 +191,7 @@ TEST(PdfExport, CancelledLeavesTheFolderEmpty)
 {
     ReportTestDatabase db({});
     QTemporaryDir folder;
-    ReportSession session(MakeRun(kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "10000"}}, SeriesDefinition()));
     const ReportLayout layout(session.Run(), session.Columns());
 
     EXPECT_THROW(
@@ -206,7 +206,7 @@ TEST(PdfExport, WritesAPdfFile)
     ReportTestDatabase db({});
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.pdf"));
-    ReportSession session(MakeRun(kSeries, {{"P_N", "300"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "300"}}, SeriesDefinition()));
     const ReportLayout layout(session.Run(), session.Columns());
 
     const int pages = SavePdf(session, layout, path);
@@ -224,7 +224,7 @@ class PrintedPages : public ::testing::TestWithParam<int> {};
 TEST_P(PrintedPages, MatchThePreviewsPageCount)
 {
     ReportTestDatabase db({});
-    ReportSession probe(MakeRun(kSeries, {{"P_N", "1"}}, SeriesDefinition()));
+    ReportSession probe(MakeRun(db.Module(), kSeries, {{"P_N", "1"}}, SeriesDefinition()));
     const ReportLayout layout(probe.Run(), probe.Columns());
     const int first = layout.RowsOnPage(0);
     const int other = layout.RowsOnPage(1);
@@ -233,7 +233,7 @@ TEST_P(PrintedPages, MatchThePreviewsPageCount)
     const QString sql = rows == 0
                             ? QStringLiteral("SELECT 1 AS N, 1.0 AS V, 'x' AS NOME WHERE 0 = CAST(:P_N AS INTEGER) + 1")
                             : kSeries;
-    ReportSession session(MakeRun(sql, {{"P_N", QString::number(rows)}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), sql, {{"P_N", QString::number(rows)}}, SeriesDefinition()));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(RowCounts, PrintedPages, ::testing::Range(0, 7));
 TEST(ReportLayoutTest, TheFooterTakesAPageOfItsOwnWhenTheLastPageIsFull)
 {
     ReportTestDatabase db({});
-    ReportSession session(MakeRun(kSeries, {{"P_N", "1"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "1"}}, SeriesDefinition()));
     const ReportLayout layout(session.Run(), session.Columns());
     const int first = layout.RowsOnPage(0);
     EXPECT_GT(first, 20);
@@ -276,7 +276,7 @@ class PrintedRange : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(PrintedRange, OnlyThePagesOfTheDialogsRangeArePrinted)
 {
     ReportTestDatabase db({});
-    ReportSession session(MakeRun(kSeries, {{"P_N", "400"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "400"}}, SeriesDefinition()));
     const ReportLayout layout(session.Run(), session.Columns());
     const int all = layout.PageCount(400);
     ASSERT_GE(all, 5);
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PrintedRange,
 TEST(ReportMessages, ReadAsWritten)
 {
     ReportTestDatabase db({});
-    ReportSession session(MakeRun(kSeries, {{"P_N", "10"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "10"}}, SeriesDefinition()));
     const ReportLayout layout(session.Run(), session.Columns());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -326,7 +326,7 @@ TEST(ReportMessages, ReadAsWritten)
 TEST(CountReportRows, CountsByAPassOrTakesTheCacheCount)
 {
     ReportTestDatabase db({});
-    ReportSession session(MakeRun(kSeries, {{"P_N", "400"}}, SeriesDefinition()));
+    ReportSession session(MakeRun(db.Module(), kSeries, {{"P_N", "400"}}, SeriesDefinition()));
     EXPECT_EQ(CountReportRows(session), 400);
     session.Cache().ReadToEnd();
     EXPECT_EQ(CountReportRows(session), 400);
@@ -394,7 +394,7 @@ TEST_P(ReportCellWrap, ATextThatDoesNotFitGoesOnTheSecondLine)
     ReportTestDatabase db({});
     std::vector<ReportColumn> columns = WideTextColumns();
     columns.push_back(Column("VALOR", ReportColumn::Kind::Money));
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
     ASSERT_GT(layout.RowHeight(), layout.LineHeight() * 1.5) << "the text columns were narrowed";
 
@@ -425,7 +425,7 @@ TEST(ReportCellWrap, APlaceKeepsItsStateWhole)
 {
     ReportTestDatabase db({});
     const std::vector<ReportColumn> columns = WideTextColumns();
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
     ASSERT_GT(layout.RowHeight(), layout.LineHeight() * 1.5) << "the text columns were narrowed";
     int wrapped = 0;
@@ -502,7 +502,7 @@ TEST(ReportCellWrap, TheSameNameInColumnsOfOtherWidthsIsCutForEach)
     ReportTestDatabase db({});
     std::vector<ReportColumn> columns = WideTextColumns();
     columns[1].width = 25;
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
     const QString name = QStringLiteral("Transportes Rodoviários Vale do Sul e Armazéns Gerais Ltda");
     const QString first0 = layout.WrapCell(0, name).first;
@@ -532,7 +532,7 @@ TEST(ReportCellWrap, TheScreenBreaksAndCutsWhereThePrintedPageDoes)
     ReportTestDatabase db({});
     std::vector<ReportColumn> columns = WideTextColumns();
     columns[1].width = 25;
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
     const QString texts[] = {
         QStringLiteral("Transportes Rodoviários Vale do Sul e Armazéns Gerais Ltda"),
@@ -588,7 +588,7 @@ TEST(ReportCellWrap, PagingOnKeepsTheShapedTextsOfAboutAPage)
 {
     ReportTestDatabase db({});
     const std::vector<ReportColumn> columns = WideTextColumns();
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
     QImage screen(1200, 850, QImage::Format_ARGB32_Premultiplied);
     std::vector<ReportRow> rows(static_cast<size_t>(layout.RowsOnPage(1)));
@@ -618,7 +618,7 @@ TEST(ReportCellWrap, ColumnsThatFitKeepOneLineRows)
 {
     ReportTestDatabase db({});
     std::vector<ReportColumn> columns = {Column("N", ReportColumn::Kind::Number), Column("NOME")};
-    ReportRun run = MakeRun(QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
+    ReportRun run = MakeRun(db.Module(), QStringLiteral("SELECT 1"), {}, MakeDefinition(columns));
     const ReportLayout layout(run, columns);
     EXPECT_DOUBLE_EQ(layout.RowHeight(), layout.LineHeight());
 }

@@ -24,7 +24,7 @@ TEST(ReportHeaderParties, RegistersGiveMaskedAndMarkedNumbers)
     };
 
     std::vector<std::string> shown;
-    for (const ReportFilterText& f : DescribeFilters(params, DatabaseFilterLookup().get()))
+    for (const ReportFilterText& f : DescribeFilters(params, DatabaseFilterLookup(&db.Module()).get()))
         shown.push_back((f.label + ": " + f.value).toStdString());
 
     EXPECT_EQ(shown, (std::vector<std::string>{

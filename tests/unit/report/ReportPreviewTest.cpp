@@ -74,6 +74,7 @@ protected:
                               std::map<std::string, std::string> values)
     {
         TReportDesignerDialog runner(nullptr);
+        runner.Module = &db.Module();
         runner.ReportCode = "TST";
         runner.Definition = std::move(definition);
         runner.BeforeGetQueryParams = [&](TParams* params, bool&) {
@@ -283,6 +284,7 @@ TEST_F(PreviewTest, ThePrintActionOpensThePrintDialogAndNoPreview)
             }
     });
     TReportDesignerDialog runner(nullptr);
+    runner.Module = &db.Module();
     runner.Definition = SeriesDefinition();
     runner.BeforeGetQueryParams = [](TParams* params, bool&) { params->ParamByName("P_N")->SetAsVariant("5"); };
     runner.Run(AnsiString::FromQString(kSeries), TReportDesignerDialog::Action::Print);
@@ -302,6 +304,7 @@ TEST_F(PreviewTest, AStoppedRunOpensNothing)
     };
     for (const TGetQueryParamsEvent& stopper : stoppers) {
         TReportDesignerDialog runner(nullptr);
+        runner.Module = &db.Module();
         runner.Definition = SeriesDefinition();
         std::vector<std::string> messages;
         Application->MessageHook = [&](const AnsiString& text) { messages.push_back(text.ToUtf8()); };

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+// A run that no pass reads (its name, its layout): it has no data module.
 inline ReportRun MakeRun(const QString& sql, const std::vector<std::pair<std::string, QString>>& values,
                          std::optional<ReportDefinition> definition = std::nullopt)
 {
@@ -18,6 +19,16 @@ inline ReportRun MakeRun(const QString& sql, const std::vector<std::pair<std::st
     run.ranAt = QDateTime(QDate(2026, 11, 30), QTime(14, 5));
     for (const auto& [name, value] : values)
         run.parameters.push_back({name, value});
+    return run;
+}
+
+// A run read through `module`.
+inline ReportRun MakeRun(TDtmDBGeral& module, const QString& sql,
+                         const std::vector<std::pair<std::string, QString>>& values,
+                         std::optional<ReportDefinition> definition = std::nullopt)
+{
+    ReportRun run = MakeRun(sql, values, std::move(definition));
+    run.module = &module;
     return run;
 }
 

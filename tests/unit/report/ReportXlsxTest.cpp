@@ -114,7 +114,7 @@ TEST_P(XlsxTypedCell, IsWrittenWithItsType)
     ReportTestDatabase db({});
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.xlsx"));
-    ReportPass pass(MakeRun(QStringLiteral("SELECT %1 AS X").arg(QString::fromUtf8(c.sqlValue)), {},
+    ReportPass pass(MakeRun(db.Module(), QStringLiteral("SELECT %1 AS X").arg(QString::fromUtf8(c.sqlValue)), {},
                             MakeDefinition({Column(QStringLiteral("X"), c.kind, false, c.decimals)})));
 
     EXPECT_EQ(WriteXlsx(pass, path, QStringLiteral("KWZ360")), 1);
@@ -164,7 +164,7 @@ TEST(XlsxExport, HeadingsRowsAndTotalsAsFormulasWithTheirValues)
                                            Column(QStringLiteral("VALOR"), ReportColumn::Kind::Money, true),
                                            Column(QStringLiteral("PESO"), ReportColumn::Kind::Number, true, 3)});
     def.columns[0].heading = QStringLiteral("Remetente");
-    ReportPass pass(MakeRun(QStringLiteral("SELECT 'Alfa' AS NOME, '0.10' AS VALOR, 1.5 AS PESO, 1 AS K "
+    ReportPass pass(MakeRun(db.Module(), QStringLiteral("SELECT 'Alfa' AS NOME, '0.10' AS VALOR, 1.5 AS PESO, 1 AS K "
                                            "UNION ALL SELECT 'Beta', '0.20', 2.25, 2 "
                                            "UNION ALL SELECT NULL, NULL, NULL, 3 ORDER BY K"),
                             {}, def));
@@ -193,7 +193,7 @@ TEST(XlsxExport, SheetNameLosesWhatASheetNameCannotHold)
     ReportTestDatabase db({});
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.xlsx"));
-    ReportPass pass(MakeRun(QStringLiteral("SELECT 1 AS X"), {}, MakeDefinition({Column(QStringLiteral("X"))})));
+    ReportPass pass(MakeRun(db.Module(), QStringLiteral("SELECT 1 AS X"), {}, MakeDefinition({Column(QStringLiteral("X"))})));
 
     WriteXlsx(pass, path, QStringLiteral("CT-e [01/2026]: um nome longo demais para uma aba"));
 
@@ -201,9 +201,9 @@ TEST(XlsxExport, SheetNameLosesWhatASheetNameCannotHold)
 }
 
 // 5000 numbered rows: enough for a cancel after the first thousand to come before the end.
-ReportRun FiveThousandNumbers()
+ReportRun FiveThousandNumbers(TDtmDBGeral& module)
 {
-    return MakeRun(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 5000) "
+    return MakeRun(module, QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 5000) "
                                   "SELECT i AS N FROM s ORDER BY i"),
                    {}, MakeDefinition({Column(QStringLiteral("N"), ReportColumn::Kind::Number)}));
 }
@@ -216,7 +216,7 @@ protected:
     ReportTestDatabase db{{}};
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.xlsx"));
-    ReportSession session{FiveThousandNumbers()};
+    ReportSession session{FiveThousandNumbers(db.Module())};
 };
 
 TEST_F(XlsxSaveOverOldFile, CancelledLeavesNoFileAndKeepsAnOldOne)
@@ -240,7 +240,7 @@ TEST_F(XlsxSaveOverOldFile, CompletedReplacesTheFileWithEveryRow)
 TEST(XlsxExport, UnwritableFolderIsAnErrorNamingTheFile)
 {
     ReportTestDatabase db({});
-    ReportPass pass(MakeRun(QStringLiteral("SELECT 1 AS X"), {}, MakeDefinition({Column(QStringLiteral("X"))})));
+    ReportPass pass(MakeRun(db.Module(), QStringLiteral("SELECT 1 AS X"), {}, MakeDefinition({Column(QStringLiteral("X"))})));
     try {
         WriteXlsx(pass, QStringLiteral("/nonexistent-folder/r.xlsx"), QStringLiteral("X"));
         FAIL() << "no error";
