@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -90,17 +91,10 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     slices_->setInterval(0);
     connect(slices_, &QTimer::timeout, this, [this] { ReadSlice(); });
 
-    if (mode_ == Mode::Single) {
-        // A list opens with the whole register, in the order it was left in.
-        TListView view = query->ListView();
-        if (!view.searchColumn.empty()) {
-            view.searchColumn.clear();
-            view.searchText.clear();
-            const BusyCursor busy;
-            query->SetListView(view);
-            query->Open();
-        }
-    }
+    // A list opens with the whole register, in the order it was left in. A search left on the
+    // query by the last choice goes: the whole list is read off the window's thread (an order
+    // that no index serves sorts the register), its rows shown meanwhile.
+    const bool searchLeft = mode_ == Mode::Single && !query->ListView().searchColumn.empty();
 
     grid_ = new LookupGrid(this);
     grid_->setObjectName(QStringLiteral("kwzLookupGrid"));
@@ -196,6 +190,8 @@ LookupDialog::LookupDialog(TADOIBQuery* query, const AnsiString& title, Mode mod
     UpdateOk();
     grid_->setFocus();
     openLists.push_back(this);
+    if (searchLeft)
+        ApplyView(true, false);
 }
 
 LookupDialog::~LookupDialog()
@@ -483,6 +479,8 @@ bool LookupDialog::HandleKey(bool inGrid, QKeyEvent* key)
 
 void LookupDialog::ScheduleView()
 {
+    // A search typed replaces the list the field's code was to be looked for in.
+    startText_.clear();
     // The rows being read belong to the list that the new one replaces.
     StopSlices();
     // The search under way is for a text no longer typed: the engine stops it now.
@@ -568,7 +566,7 @@ TListView LookupDialog::WantedView() const
     return view;
 }
 
-void LookupDialog::ApplyView(bool inBackground)
+void LookupDialog::ApplyView(bool inBackground, bool keepCurrent)
 {
     StopSlices();
     searchDelay_->stop();
@@ -583,7 +581,7 @@ void LookupDialog::ApplyView(bool inBackground)
     }
     // When the list asked for holds every row shown (another order, a search taken away),
     // the row under the cursor is looked for in its first page, and stays current if there.
-    const bool keepRow = KeepsRowsShown(view);
+    const bool keepRow = keepCurrent && KeepsRowsShown(view);
     std::vector<QVariant> kept;
     try {
         if (TDtmDBGeral* module = query->Module(); inBackground && module) {
@@ -630,6 +628,9 @@ void LookupDialog::ShowOpened(const std::vector<QVariant>& kept)
         row = 0;
     SetCurrent(row, currentColumn_);
     ShowView();
+    // The field's code, looked for once the whole list is there.
+    if (!startText_.isEmpty() && WantedView().searchColumn.empty())
+        StartAt(std::exchange(startText_, QString()));
 }
 
 void LookupDialog::ReadOn()
@@ -741,6 +742,10 @@ int LookupDialog::OrderColumn() const
 
 void LookupDialog::StartAt(const QString& text)
 {
+    if (ViewPending()) {
+        startText_ = text;
+        return;
+    }
     if (text.trimmed().isEmpty() || model_->rowCount() == 0)
         return;
     const int column = OrderColumn();

@@ -56,7 +56,8 @@ public:
     LookupModel* Model() const { return model_; }
     // Puts the current row on the first row whose value in the list's own column (the one it
     // is ordered by) starts with `text`, a field's text: its registered code when it has one.
-    // The whole list stays; nothing is searched.
+    // The whole list stays; nothing is searched. While the whole list is still to come (the
+    // list opened on a search left), the row is looked for once it is there.
     void StartAt(const QString& text);
     int CurrentRow() const;
 
@@ -91,8 +92,9 @@ private:
     // last key; Flush runs a pending one at once.
     void ScheduleView();
     void FlushView();
-    // Here and now, or (`inBackground`) off the window's thread.
-    void ApplyView(bool inBackground = false);
+    // Here and now, or (`inBackground`) off the window's thread; the row under the cursor
+    // stays current if the new list's first page holds it, unless `keepCurrent` is false.
+    void ApplyView(bool inBackground = false, bool keepCurrent = true);
     bool ViewPending() const;
     // Whether every row shown is in that list too: another order, or a search taken away.
     bool KeepsRowsShown(const TListView& wanted) const;
@@ -177,6 +179,7 @@ private:
     std::function<bool()> sliceStep_;
     std::function<void()> sliceFinished_;
     std::deque<HeldKey> heldKeys_;
+    QString startText_;  // the field's code, for the whole list to come
     bool actingOnHeldKeys_ = false;
 
     int sortColumn_ = -1;

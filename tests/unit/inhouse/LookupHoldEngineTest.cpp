@@ -231,4 +231,56 @@ INSTANTIATE_TEST_SUITE_P(Keys, LookupHoldEnd,
                                            EndCase{{"end_then_escape"}, {Qt::Key_Escape}, std::nullopt, false}),
                          ::testing::PrintToStringParamName());
 
+// A list opened on the view a search left: the search goes, the rest of the view stays.
+struct OpeningCase : kwz::test::NamedRow {
+    TListView left;     // what the last choice left on the query
+    const char* start;  // the field's text
+    const char* code;   // the current row's code once the whole list is there
+};
+
+class LookupHoldOpening : public LookupHoldTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(LookupHoldOpening, OpensTheWholeListWithoutHoldingTheWindow)
+{
+    const OpeningCase& c = GetParam();
+    Customers list(*module_);
+    list.query->SetListView(c.left);
+    list.query->Open();
+    ASSERT_TRUE(list.query->MoveTo(0));
+    double heldMs = -1;
+    qint64 totalMs = -1;
+    bool settled = false;
+    QString code;
+    TListView shown;
+    EventLoopPause pause;
+    QApplication::processEvents();
+    pause.Restart();
+    QElapsedTimer clock;
+    clock.start();
+    InList(list, AnsiString::FromBytes(c.start), [&](const Screen& screen) {
+        settled = Settled(screen, *list.query, [&] { return screen.CurrentCode() == QString::fromLatin1(c.code); });
+        heldMs = pause.LongestMs();
+        totalMs = clock.elapsed();
+        code = screen.CurrentCode();
+        shown = list.query->ListView();
+    });
+
+    EXPECT_TRUE(settled);
+    EXPECT_LT(heldMs, kHoldLimitMs) << "the window's thread was held " << heldMs << " ms";
+    EXPECT_EQ(code, QString::fromLatin1(c.code));
+    EXPECT_EQ(shown.orderColumn, c.left.orderColumn);
+    EXPECT_TRUE(shown.searchColumn.empty());
+    Report(c.name, heldMs, totalMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, LookupHoldOpening,
+    ::testing::Values(
+        // The order by name comes back: no index serves it, the engine sorts the register.
+        OpeningCase{{"ordered_by_name"}, {"NMRAZSOCCLIE", QStringLiteral("9"), "NMRAZSOCCLIE", false}, "", "000000"},
+        // The field's code is near the end of the statement's order.
+        OpeningCase{{"on_a_code_near_the_end"}, {"NMRAZSOCCLIE", QStringLiteral("899999"), "", false}, "999998",
+                    "999998"}),
+    ::testing::PrintToStringParamName());
+
 }  // namespace
