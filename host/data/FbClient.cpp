@@ -90,5 +90,7 @@ KWZ_FB_FORWARD(ISC_STATUS, isc_get_segment,
                (status, blob, length, bufferLength, buffer))
 KWZ_FB_FORWARD(ISC_STATUS, isc_close_blob, (ISC_STATUS * status, isc_blob_handle* blob), (status, blob))
 KWZ_FB_FORWARD(ISC_LONG, isc_sqlcode, (const ISC_STATUS* status), (status))
+KWZ_FB_FORWARD(ISC_STATUS, fb_cancel_operation, (ISC_STATUS * status, isc_db_handle* db, ISC_USHORT option),
+               (status, db, option))
 KWZ_FB_FORWARD(ISC_LONG, fb_interpret, (ISC_SCHAR * buffer, unsigned int length, const ISC_STATUS** status),
                (buffer, length, status))

@@ -1,8 +1,8 @@
-// A CSV export of a million rows cancelled in the middle, on the engine under test: control
+// A CSV export over a million rows cancelled in the middle, on the engine under test: control
 // comes back within 200 ms of the cancel (the engine stops producing the rest, rather than
-// having them read and dropped), with the cancel's own message; the folder holds the earlier
-// file as it was and nothing else; and the same connection, not one opened anew, serves the
-// next export at once.
+// having them read and dropped, also when the rows left lie far apart in what the engine
+// scans), with the cancel's own message; the folder holds the earlier file as it was and
+// nothing else; and the same connection, not one opened anew, serves the next export at once.
 //
 // The bound is a wall-clock one: KWZ_TEST_TIME_SCALE (a factor, 1 unless set) widens it for
 // builds that run everything slower (the sanitizers'); the test is labelled "timing".
@@ -27,7 +27,6 @@ namespace {
 
 using Kind = ReportColumn::Kind;
 
-constexpr qint64 kRows = 1000000;
 constexpr qint64 kStopWithinMs = 200;
 
 qint64 StopBoundMs()
@@ -58,14 +57,15 @@ QString SessionOf(QSqlDatabase db)
     return q.value(0).toString();
 }
 
-// Ten countries crossed six times: the code K runs from 000000 to 999999.
-QString MillionRows(const char* extraColumns)
+// Ten countries crossed six times, a million rows whose code K runs from 000000 to 999999,
+// those that `condition` keeps.
+QString MillionRows(const char* extraColumns, const char* condition)
 {
     return QStringLiteral("SELECT A.CDPAIS || B.CDPAIS || C.CDPAIS || D.CDPAIS || E.CDPAIS || F.CDPAIS AS K, "
                           "F.NMPAIS AS T, CAST(F.CDPAISBACEN AS INTEGER) * 1.25 AS N%1 "
                           "FROM PAIS A CROSS JOIN PAIS B CROSS JOIN PAIS C CROSS JOIN PAIS D "
-                          "CROSS JOIN PAIS E CROSS JOIN PAIS F WHERE A.CDPAIS <> :P_NOT")
-        .arg(QLatin1String(extraColumns));
+                          "CROSS JOIN PAIS E CROSS JOIN PAIS F WHERE A.CDPAIS <> :P_NOT%2")
+        .arg(QLatin1String(extraColumns), QLatin1String(condition));
 }
 
 class CsvCancel : public ::testing::Test {
@@ -98,8 +98,15 @@ protected:
 struct CancelCase {
     const char* name;
     const char* extraColumns;  // a time stamp: the rows are written from the driver's values
+    const char* condition;     // of the million rows, those exported
+    qint64 rows;               // how many that is
     qint64 cancelAt;           // rows read when the user cancels
 };
+
+// Every 2000th row: the engine scans 2000 rows for each it sends.
+constexpr const char* kFarApart = " AND CAST(A.CDPAIS || B.CDPAIS || C.CDPAIS || D.CDPAIS || E.CDPAIS || F.CDPAIS "
+                                  "AS INTEGER) - CAST(A.CDPAIS || B.CDPAIS || C.CDPAIS || D.CDPAIS || E.CDPAIS || "
+                                  "F.CDPAIS AS INTEGER) / 2000 * 2000 = 0";
 
 class CsvCancelAt : public CsvCancel, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -107,7 +114,7 @@ TEST_P(CsvCancelAt, StopsWithinTheBoundLeavesTheOldFileAndTheConnectionServesThe
 {
     const CancelCase& c = GetParam();
     const ReportDefinition def = MakeDefinition({Column("K"), Column("T"), Column("N", Kind::Money)});
-    ReportSession session(Run(MillionRows(c.extraColumns), def));
+    ReportSession session(Run(MillionRows(c.extraColumns, c.condition), def));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.csv"));
     const QByteArray old = "o arquivo de antes\r\n";
@@ -132,7 +139,7 @@ TEST_P(CsvCancelAt, StopsWithinTheBoundLeavesTheOldFileAndTheConnectionServesThe
     const qint64 stoppedMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     RecordProperty("stopped_ms", std::to_string(stoppedMs));
     ASSERT_GE(rowsAtCancel, c.cancelAt);
-    ASSERT_LT(rowsAtCancel, kRows / 2) << "too few rows were left to read for the bound to tell";
+    ASSERT_LT(rowsAtCancel, c.rows / 2) << "too few rows were left to read for the bound to tell";
     EXPECT_LE(stoppedMs, StopBoundMs()) << "ms from the cancel at row " << rowsAtCancel << " to the export stopped";
     EXPECT_EQ(message, "Operação cancelada pelo usuário.");
     EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("r.csv")}) << "a temporary file was left behind";
@@ -156,9 +163,12 @@ TEST_P(CsvCancelAt, StopsWithinTheBoundLeavesTheOldFileAndTheConnectionServesThe
 
 INSTANTIATE_TEST_SUITE_P(
     Exports, CsvCancelAt,
-    ::testing::Values(CancelCase{"AfterTheFirstRows", "", 1},
-                      CancelCase{"FromTheDriversValues", ", CAST(NULL AS TIMESTAMP) AS TS", 1},
-                      CancelCase{"MidExport", "", 200000}),
+    ::testing::Values(CancelCase{"AfterTheFirstRows", "", "", 1000000, 1},
+                      CancelCase{"FromTheDriversValues", ", CAST(NULL AS TIMESTAMP) AS TS", "", 1000000, 1},
+                      CancelCase{"MidExport", "", "", 1000000, 200000},
+                      // The rest is a long scan for a few rows: Firebird's client had asked for
+                      // the next batch of them ahead, and the close waited for the scan.
+                      CancelCase{"RowsFarApart", "", kFarApart, 500, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
