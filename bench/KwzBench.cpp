@@ -20,7 +20,9 @@
 // csv (the whole CT-e table as the KWZ360 report's CSV, against the engine's own CSV output)
 // csv-fetch (the same against Qt's driver fetching alone; CsvWorkItem.h), first-page (the
 // KWZ360 report's preview on its first page, against the same statement's first rows bare;
-// first-page-rows, the same without the window; FirstPageWorkItem.h), sort-first, sort-pause,
+// first-page-rows, the same without the window; FirstPageWorkItem.h), page-paint (that page
+// alone painted on a widget, against a bare QWidget drawing the same strings; PagePaintWorkItem.h),
+// sort-first, sort-pause,
 // sort-scroll-pause, clear-pause and search-reconnect (the list's order, its reading on and its
 // return to the whole list, how long each stops the window, and the list's connection opened
 // again; ListViewWorkItem.h), tab-check, dialog-end and preview-first-page (timed through the
@@ -33,6 +35,7 @@
 #include "ClientItems.h"
 #include "CsvWorkItem.h"
 #include "FirstPageWorkItem.h"
+#include "PagePaintWorkItem.h"
 #include "ListViewWorkItem.h"
 #include "StatementWorkItem.h"
 #include "data/DataModule.h"
@@ -194,6 +197,8 @@ int main(int argc, char** argv)
         QTemporaryDir scratch;
         if (item == "first-page" || item == "first-page-rows") {
             step = FirstPageWork(module, client, settings, item == "first-page");
+        } else if (item == "page-paint") {
+            step = PagePaintWork(module, client, settings);
         } else if (item == "csv" || item == "csv-fetch") {
             work = CsvWork(module, client, settings, scratch.filePath(QStringLiteral("out.csv")), item == "csv-fetch");
         } else if (item == "check-number" || item == "check-code") {

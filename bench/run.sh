@@ -15,15 +15,16 @@
 # `scripts/test-servers.sh start DIR` instead (its env), and leaves them running. Build first:
 # scripts/build.sh.
 #
-# The checks and the first page run at least 201 times; stmt-check, whose figure is already
-# a thousand checks (ms per 1,000), RUNS times. The start-up items run once per
-# engine, at the first size, with at least 21 starts each:
+# The checks, the first page and the page painted (page-paint) run at least 201 times;
+# stmt-check, whose figure is already a thousand checks (ms per 1,000), RUNS times. The
+# start-up items run once per engine, at the first size, with at least 21 starts each:
 # offscreen (against an empty window, and against one with a line of text: startup-text),
 # and on the xcb platform on an Xvfb of the run's own when Xvfb is installed.
 # The csv item (and csv-fetch, the same against Qt's driver fetching alone, not run unless
 # named) exports SIZE CT-e documents (the demo's and SIZE more, bench/make-large-ctes.sh
 # into build-db/ctes-N.sqlite), and first-page opens the KWZ360 report's preview on its first
-# page over the same documents (first-page-rows: its rows without the window); the other items
+# page over the same documents (first-page-rows: its rows without the window; page-paint: the
+# page alone painted on a widget, against a bare QWidget drawing the same strings); the other items
 # work on registers of SIZE customers. tab-check, dialog-end and preview-first-page time the
 # real client (kwz-client with a scenario of their own, its --step-times marks; bench/ClientItems.h):
 # Tab out of a customer field with its check against Tab out of a date field, End in the lookup
@@ -43,7 +44,7 @@ bench="$top/build/bin/kwz_bench"
 engines=sqlite
 sizes=1e4,1e5,1e6
 runs=7
-items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows tab-check dialog-end preview-first-page stmt-check stmt-list-end"
+items="check-number check-code list-first list-end list-end-values search-far search-same list-end-libpq csv first-page first-page-rows page-paint tab-check dialog-end preview-first-page stmt-check stmt-list-end"
 named=""
 given_servers=""
 while [ "$#" -gt 0 ]; do
@@ -125,11 +126,12 @@ run_all() {
     others=${others//csv/}
     others=${others//preview-first-page/}
     others=${others//first-page-rows/}
+    others=${others//page-paint/}
     others=${others//first-page/}
     if [ -n "${others// /}" ] || [ -n "$start_items" ] || [ "$engines" != sqlite ]; then file=$(register "$n"); fi
     # The servers get the documents beside the registers, when an item of the documents runs.
     docs=$file
-    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* || " $items " == *" first-page "* || " $items " == *" first-page-rows "* ||
+    if [[ " $items " == *" csv "* || " $items " == *" csv-fetch "* || " $items " == *" first-page "* || " $items " == *" first-page-rows "* || " $items " == *" page-paint "* ||
           " $items " == *" preview-first-page "* ]]; then
       docs=$(documents "$n")
     fi
@@ -152,6 +154,9 @@ run_all() {
       esac
       for item in $items; do
         case "$item" in
+          page-paint)
+            if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs" "$quick_runs"; else row "$item" "$size" "$engine" "$url" "$quick_runs"; fi
+            ;;
           csv|csv-fetch|first-page|first-page-rows)
             if [ "$engine" = sqlite ]; then row "$item" "$size" "$engine" "$docs"; else row "$item" "$size" "$engine" "$url"; fi
             ;;
