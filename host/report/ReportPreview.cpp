@@ -247,9 +247,13 @@ ReportPreview* ReportPreview::Open(std::unique_ptr<ReportSession> session)
     // user left the last one so.
     const bool maximized = PreviewHabit::OpensMaximized();
     if (QMdiArea* area = Application ? Application->MdiArea() : nullptr) {
+        // A sub window elides its title anew (shaping all of it) a dozen times at each step of
+        // being set up: its widget given, its size hints asked, its geometry set, shown. The
+        // title comes once the window stands, before anything of it is painted.
+        const QString title = preview->windowTitle();
+        preview->setWindowTitle(QString());
         QMdiSubWindow* window = area->addSubWindow(preview);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(preview->windowTitle());
         window->setGeometry(PreviewRoom(*area));
         // A preview over the whole area stays so when the client's window changes size.
         preview->mdiViewport_ = area->viewport();
@@ -259,6 +263,8 @@ ReportPreview* ReportPreview::Open(std::unique_ptr<ReportSession> session)
         else
             window->show();
         area->setActiveSubWindow(window);
+        preview->setWindowTitle(title);
+        window->setWindowTitle(title);
     } else {
         preview->setGeometry(PreviewRoomOnScreen());
         if (maximized)
