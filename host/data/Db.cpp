@@ -516,6 +516,35 @@ void TADOIBQuery::SetCacheBlocks(int rows, int blocks)
     maxBlocks_ = std::max(2, blocks);
 }
 
+std::optional<TFirstPage> TADOIBQuery::HeldRows(int rows) const
+{
+    if (!active_)
+        return std::nullopt;
+    const int count = std::min(std::max(rows, 0), fetched_);
+    TFirstPage page;
+    // The result's columns by the fields' names; a column that no field reads needs none.
+    for (int c = 0; c < columns_; ++c) {
+        QString name;
+        for (size_t f = 0; f < fields_.size() && f < columnOfField_.size(); ++f)
+            if (columnOfField_[f] == c)
+                name = fields_[f]->FieldName.ToQString();
+        page.columns << name;
+    }
+    page.rows.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const auto it = blocks_.find(row / blockRows_);
+        if (it == blocks_.end() || row % blockRows_ >= it->second.Size())
+            return std::nullopt;
+        Row values;
+        values.reserve(static_cast<size_t>(columns_));
+        for (int c = 0; c < columns_; ++c)
+            values.push_back(it->second.Value(row % blockRows_, c));
+        page.rows.push_back(std::move(values));
+    }
+    page.complete = exhausted_ && count == fetched_;
+    return page;
+}
+
 int TADOIBQuery::CachedRows() const
 {
     int rows = 0;

@@ -170,6 +170,10 @@ public:
     // The statement starts at the last row held, which must come back unchanged: otherwise
     // EDatabaseError says the rows moved, and the list reads no further.
     bool AppendPage(const TListView& view, int from, TFirstPage page);
+    // The first `rows` rows (all of them, when there are fewer), as held in memory now, for
+    // opening the query on them again later (OpenOnFirstPage) without the engine: nothing
+    // when the query is not open or one of those rows is no longer held.
+    std::optional<TFirstPage> HeldRows(int rows) const;
     // Rows held in memory now: at most `blocks` blocks of `rows` rows (40 of 256 unless
     // set), the ones used last, however many have been read.
     int CachedRows() const;

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace {
 
 TADOIBQuery* QueryOf(TDataSource* source)
@@ -22,6 +24,10 @@ std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title, 
     TADOIBQuery* query = QueryOf(source);
     const int before = query->RecNo();
     const TListView viewBefore = query->ListView();
+    // The rows the query holds up to its row, for going back to them after a cancel without
+    // running the statement again (an order that no index serves sorts the register, a search
+    // reads it all). A few hundred rows, copied.
+    std::optional<TFirstPage> rowsBefore = query->HeldRows(std::max(LookupModel::kPageRows, before + 1));
     LookupDialog dialog(query, title, LookupDialog::Mode::Single, QApplication::activeWindow());
     dialog.StartAt(start.ToQString());
     const bool accepted = ExecModal(dialog) == QDialog::Accepted;
@@ -32,9 +38,14 @@ std::optional<int> ShowLookupList(TDataSource* source, const AnsiString& title, 
     if (accepted && row >= 0 && query->MoveTo(row))
         return row;
     if (!(query->ListView() == viewBefore)) {
-        const BusyCursor busy;
-        query->SetListView(viewBefore);
-        query->Open();
+        if (rowsBefore) {
+            // The rows after those go on from the engine when they are wanted.
+            query->OpenOnFirstPage(viewBefore, std::move(*rowsBefore));
+        } else {
+            const BusyCursor busy;
+            query->SetListView(viewBefore);
+            query->Open();
+        }
     }
     if (before >= 0)
         query->MoveTo(before);

@@ -283,4 +283,67 @@ INSTANTIATE_TEST_SUITE_P(
                     "999998"}),
     ::testing::PrintToStringParamName());
 
+// A list cancelled after a search: the query goes back to the view it opened on, on its row.
+struct CancelCase : kwz::test::NamedRow {
+    TListView opening;
+    int row;  // the query's row when the list opened
+};
+
+class LookupHoldCancel : public LookupHoldTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(LookupHoldCancel, GoesBackToTheOpeningViewWithoutHoldingTheWindow)
+{
+    const CancelCase& c = GetParam();
+    Customers list(*module_);
+    list.query->SetListView(c.opening);
+    list.query->Open();
+    // A row past the first page, read before the list opens.
+    constexpr int kFurther = 299;
+    const bool hasFurther = list.query->MoveTo(kFurther);
+    const AnsiString further = hasFurther ? list.Code() : AnsiString();
+    ASSERT_TRUE(list.query->MoveTo(c.row));
+    const AnsiString code = list.Code();
+    ASSERT_FALSE(code.IsEmpty());
+    double heldMs = -1;
+    qint64 totalMs = -1;
+    EventLoopPause pause;
+    QElapsedTimer clock;
+    const std::optional<int> chosen = InList(list, {}, [&](const Screen& screen) {
+        // A search in the code column that leaves few rows.
+        ASSERT_TRUE(Settled(screen, *list.query));
+        screen.Type(QStringLiteral("12345"));
+        ASSERT_TRUE(TurnEventLoopUntil(
+            [&] { return !screen.busy->isVisible() && !list.query->ListView().searchColumn.empty(); }, kSettleMs));
+        QApplication::processEvents();
+        pause.Restart();
+        clock.start();
+        screen.Key(Qt::Key_Escape);
+    });
+    // The query back on its view and row, however it got there.
+    const bool back = TurnEventLoopUntil(
+        [&] { return list.query->ListView() == c.opening && list.query->Active() && list.query->RecNo() == c.row; },
+        kSettleMs);
+    heldMs = pause.LongestMs();
+    totalMs = clock.elapsed();
+
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(list.Code(), code);
+    EXPECT_LT(heldMs, kHoldLimitMs) << "the window's thread was held " << heldMs << " ms";
+    Report(c.name, heldMs, totalMs);
+    // The rows after those the query went back to come from the engine as before.
+    ASSERT_EQ(list.query->MoveTo(kFurther), hasFurther);
+    if (hasFurther)
+        EXPECT_EQ(list.Code(), further);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, LookupHoldCancel,
+    ::testing::Values(
+        // The engine sorts the register again for the order by name.
+        CancelCase{{"ordered_by_name"}, {"", {}, "NMRAZSOCCLIE", false}, 5},
+        // The search the list opened on finds a score of customers among the million, all over it.
+        CancelCase{{"searched"}, {"NMRAZSOCCLIE", QStringLiteral("89999"), "", false}, 3}),
+    ::testing::PrintToStringParamName());
+
 }  // namespace

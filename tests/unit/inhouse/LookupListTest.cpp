@@ -715,6 +715,24 @@ TEST(LookupList, ASearchCancelledLeavesTheQueryOnItsRowOfTheWholeList)
     EXPECT_EQ(q.name->AsString(), Utf8("M\u00e1rio Lima"));
 }
 
+TEST(LookupList, ASearchCancelledGoesBackToARowWhoseFirstRowsAreNoLongerHeld)
+{
+    // The query stands on its last row: the blocks of its first rows were given up on the way.
+    BigQuery q;
+    ASSERT_TRUE(q.query->MoveTo(kBigRows - 1));
+    WhenListOpens([&](OpenList& list) {
+        Press(GridOf(list), Qt::Key_Right);
+        Type(GridOf(list), QStringLiteral("n00012"));
+        EXPECT_EQ(list.RowCount(), 10);
+        Press(GridOf(list), Qt::Key_Escape);
+    });
+
+    EXPECT_EQ(ShowLookupList(&q.source, "Grande cancelado"), std::nullopt);
+    EXPECT_EQ(q.query->RecNo(), kBigRows - 1);
+    EXPECT_EQ(q.query->FieldByName("CODE")->AsString(), AnsiString("099999"));
+    EXPECT_TRUE(q.query->ListView().searchColumn.empty());
+}
+
 struct MoveCase : NamedRow {
     std::vector<Qt::Key> keys;
     bool fromSearchLine;
