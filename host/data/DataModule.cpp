@@ -22,8 +22,6 @@
 
 #include <libpq-fe.h>
 
-TDtmDBGeral* dtmDBGeral = nullptr;
-
 namespace {
 constexpr int kConnectTimeoutSeconds = 5;
 QVariant ScalarOf(QSqlDatabase& db, const QString& sql, QString* error);
@@ -173,15 +171,16 @@ TDtmDBGeral::TDtmDBGeral(const DatabaseSettings& settings) : TDataModule(nullptr
     ibtGeral->SetName("ibtGeral");
     connectionName_ = QStringLiteral("kwz-%1").arg(reinterpret_cast<quintptr>(this));
     reportName_ = connectionName_ + QStringLiteral("-report");
-    dtmDBGeral = this;
     if (Application)
         Application->AddSecret(settings.password);
 }
 
 TDtmDBGeral::~TDtmDBGeral()
 {
-    if (dtmDBGeral == this)
-        dtmDBGeral = nullptr;
+    // Out of the application's list before anything of it goes: no form binds to it, and no
+    // message shown meanwhile reaches it.
+    if (Application)
+        Application->RemoveDataModule(this);
     CloseReportConnection();
     DropConnection(connectionName_);
 }
@@ -654,11 +653,6 @@ ReportConnectionHold::~ReportConnectionHold()
 int ReportConnectionHold::Held()
 {
     return reportHolds;
-}
-
-TDtmDBGeral* TDtmDBGeral::Client()
-{
-    return dtmDBGeral;
 }
 
 QSqlDatabase TDtmDBGeral::ConnectionForOwnReading()

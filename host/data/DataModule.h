@@ -92,11 +92,6 @@ class TDtmDBGeral : public TDataModule {
 public:
     explicit TDtmDBGeral(const DatabaseSettings& settings);
     ~TDtmDBGeral() override;
-    // The client's data module: the one made last and still alive (the client makes one; a
-    // test stands in with its own). What a query whose form file names no connection reads
-    // through, and a report run given no module; every layer above this one is otherwise
-    // handed its module (TADOIBQuery::Module(), ReportRun::module).
-    static TDtmDBGeral* Client();
     // The time a statement of a report pass may run on the report connection (PostgreSQL's
     // statement_timeout of that session; the reader role's own is 5 min), in seconds; the
     // settings' [report] time-limit. Taken by report connections opened after it is set.
@@ -221,5 +216,3 @@ public:
     // How many are held now (the window's thread: every report reads there).
     static int Held();
 };
-
-extern TDtmDBGeral* dtmDBGeral;
