@@ -26,7 +26,7 @@ std::unique_ptr<RowReading> OpenFirebirdCheck(const QSqlDatabase& db, const Read
 void ForgetFirebirdStatements(const QSqlDatabase& db);
 
 // Any engine through Qt's driver, forward only (data/engines/QtDriver.cpp): Firebird's way but for a check,
-// and PostgreSQL's for a report's export in the driver's values. A reading of a user's
+// and PostgreSQL's for an export that libpq cannot prepare and describe. A reading of a user's
 // statement runs inside an explicit read-only transaction where the engine has one.
 std::unique_ptr<RowReading> OpenQtDriverReading(const QSqlDatabase& db, const ReadStatement& statement);
 

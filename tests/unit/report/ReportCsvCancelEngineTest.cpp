@@ -1,4 +1,5 @@
-// A CSV export over a million rows cancelled in the middle, on the engine under test: control
+// A CSV export over a million rows cancelled in the middle (and a workbook's, which reads the
+// driver's values as the PDF does), on the engine under test: control
 // comes back within 200 ms of the cancel (the engine stops producing the rest, rather than
 // having them read and dropped, also when the rows left lie far apart in what the engine
 // scans), with the cancel's own message; the folder holds the earlier file as it was and
@@ -11,6 +12,7 @@
 #include "ExportFiles.h"
 #include "ReportRuns.h"
 #include "report/ReportExportCsv.h"
+#include "report/ReportXlsx.h"
 #include "toolkit/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -101,6 +103,7 @@ struct CancelCase {
     const char* condition;     // of the million rows, those exported
     qint64 rows;               // how many that is
     qint64 cancelAt;           // rows read when the user cancels
+    qint64 (*save)(const ReportSession&, const QString&, const ReportProgress&) = SaveCsv;
 };
 
 // Every 2000th row: the engine scans 2000 rows for each it sends.
@@ -125,7 +128,7 @@ TEST_P(CsvCancelAt, StopsWithinTheBoundLeavesTheOldFileAndTheConnectionServesThe
     qint64 rowsAtCancel = 0;
     std::string message;
     try {
-        SaveCsv(session, path, [&](qint64 rows) {
+        c.save(session, path, [&](qint64 rows) {
             if (rows < c.cancelAt)
                 return true;
             rowsAtCancel = rows;
@@ -168,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"MidExport", "", "", 1000000, 200000},
                       // The rest is a long scan for a few rows: Firebird's client had asked for
                       // the next batch of them ahead, and the close waited for the scan.
-                      CancelCase{"RowsFarApart", "", kFarApart, 500, 1}),
+                      CancelCase{"RowsFarApart", "", kFarApart, 500, 1},
+                      // A workbook reads the driver's values, as the PDF and the printer do.
+                      CancelCase{"Workbook", "", "", 1000000, 1, SaveXlsx}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
