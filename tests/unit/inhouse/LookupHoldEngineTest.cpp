@@ -4,7 +4,7 @@
 // view it opened on. The window may stand still no longer than a clerk notices between two
 // frames; the engine's own reading goes on meanwhile, in slices or on another thread.
 //
-// The register is the ten customers of the fixture joined six times, inserted as the owner:
+// The register is the ten suppliers of the fixture joined six times, inserted as the owner:
 // codes 000000 to 999999 (their primary key serves their order), and a name that spells the
 // code backwards, which no index serves.
 
@@ -49,7 +49,7 @@ QString Joined(bool backwards)
     QStringList parts;
     const QString tables = QStringLiteral("ABCDEF");
     for (int i = 0; i < tables.size(); ++i)
-        parts << QStringLiteral("%1.CDCLIENTE").arg(tables[backwards ? tables.size() - 1 - i : i]);
+        parts << QStringLiteral("%1.CDFORNECED").arg(tables[backwards ? tables.size() - 1 - i : i]);
     return parts.join(QStringLiteral(" || "));
 }
 
@@ -132,13 +132,9 @@ protected:
         const bool made =
             RunAsOwner(*db_,
                        QStringLiteral("INSERT INTO CLIENTE (CDCLIENTE, IDTPIJURCLIE, NMRAZSOCCLIE) SELECT %1, 'J', "
-                                      "'Cliente ' || %2 FROM CLIENTE A, CLIENTE B, CLIENTE C, CLIENTE D, CLIENTE E, "
-                                      "CLIENTE F")
+                                      "'Cliente ' || %2 FROM FORNECEDOR A, FORNECEDOR B, FORNECEDOR C, FORNECEDOR D, "
+                                      "FORNECEDOR E, FORNECEDOR F")
                            .arg(Joined(false), Joined(true)),
-                       &error) &&
-            RunAsOwner(*db_,
-                       QStringLiteral("DELETE FROM CLIENTE WHERE CDCLIENTE IN "
-                                      "('0', '1', '2', '3', '4', '5', '6', '7', '8', '9')"),
                        &error);
         if (!made)
             throw std::runtime_error("the register of a million customers: " + error.toStdString());
