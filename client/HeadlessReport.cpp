@@ -27,9 +27,64 @@
 #include <QTemporaryDir>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
+
+// The stop signal (SIGINT, SIGTERM) that came while an export was being written, or 0.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void NoteStopSignal(int signo)
+{
+    // A second one ends the program as the signal would have without the handler: the
+    // export may be waiting for a first row that the engine is still sorting.
+    if (gStopSignal != 0) {
+        std::signal(signo, SIG_DFL);
+        std::raise(signo);
+        return;
+    }
+    gStopSignal = signo;
+}
+
+// While an export is written, SIGINT and SIGTERM cancel it at its next rows, as Cancel does in
+// the progress dialog: the temporary file goes, the engine stops the statement, and the run
+// ends with 128 + the signal's number. Killed instead, the run left its temporary file beside
+// the target (11 MB at 126 087 rows). Elsewhere the signals keep their usual effect; a signal
+// that the caller ignores (a job started in the background) stays ignored.
+class StopSignalsCancelExport {
+public:
+    StopSignalsCancelExport()
+    {
+        for (size_t i = 0; i < kSignals; ++i) {
+            struct sigaction cancel = {};
+            cancel.sa_handler = NoteStopSignal;
+            // The engine's client libraries and the file's writes go on as if nothing came.
+            cancel.sa_flags = SA_RESTART;
+            sigemptyset(&cancel.sa_mask);
+            sigaction(kSignalNumbers[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN)
+                sigaction(kSignalNumbers[i], &cancel, nullptr);
+        }
+    }
+    ~StopSignalsCancelExport()
+    {
+        for (size_t i = 0; i < kSignals; ++i)
+            sigaction(kSignalNumbers[i], &previous_[i], nullptr);
+    }
+    StopSignalsCancelExport(const StopSignalsCancelExport&) = delete;
+    StopSignalsCancelExport& operator=(const StopSignalsCancelExport&) = delete;
+
+private:
+    static constexpr size_t kSignals = 2;
+    static constexpr int kSignalNumbers[kSignals] = {SIGINT, SIGTERM};
+    struct sigaction previous_[kSignals];
+};
+
+bool NotStopped(qint64)
+{
+    return gStopSignal == 0;
+}
 
 // With --each, the establishment that a message of standard error is about.
 QString gAbout;
@@ -61,6 +116,7 @@ struct Written {
 
 Written Export(const ReportSession& session, const QString& format, const QString& path, bool pdfa)
 {
+    const StopSignalsCancelExport stopSignals;
     const ReportLayout layout(session.Run(), session.Columns());
     Written w;
     if (format == QLatin1String("pdf")) {
@@ -68,11 +124,12 @@ Written Export(const ReportSession& session, const QString& format, const QStrin
             session, layout, path,
             [&w](qint64 rows) {
                 w.rows = rows;
-                return true;
+                return NotStopped(rows);
             },
             pdfa ? PdfKind::ArchiveA1b : PdfKind::Plain);
     } else {
-        w.rows = format == QLatin1String("xlsx") ? SaveXlsx(session, path) : SaveCsv(session, path);
+        w.rows = format == QLatin1String("xlsx") ? SaveXlsx(session, path, NotStopped)
+                                                 : SaveCsv(session, path, NotStopped);
         // The pages the same rows take in the PDF or on paper.
         w.pages = layout.PageCount(w.rows);
     }
@@ -294,7 +351,7 @@ int RunOnce(const HeadlessRequest& request, const PackageLoader& loader)
     }
     if (!written) {
         Print(stderr, QStringLiteral("kwz-client: %1").arg(runError.isEmpty() ? firstMessage(seen) : runError));
-        return kHeadlessRunFailed;
+        return gStopSignal != 0 ? 128 + gStopSignal : kHeadlessRunFailed;
     }
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     qCInfo(lcReport).noquote() << QStringLiteral("relatório %1: %2 linhas, %3 páginas em %4 ms")
@@ -500,6 +557,9 @@ int RunHeadlessReport(const HeadlessRequest& request, const PackageLoader& loade
         gAbout = QStringLiteral("empresa %1, inscrição %2: ").arg(e.company, e.registration);
         const int code = RunOnce(each, loader);
         gAbout.clear();
+        // Stopped by a signal: the establishments after it are not run either.
+        if (gStopSignal != 0)
+            return code != 0 ? code : 128 + gStopSignal;
         if (code != 0 && exit == 0)
             exit = code;
     }

@@ -12,8 +12,10 @@
 // bad options, no package with that report, a set file that is refused, a set saved on
 // another database, an unknown definition; 3 the screen refused the filters, with the
 // screen's message; 4 the file was written but the e-mail of --mail-to could not be sent
-// after its tries (the server's reply on standard error). Nothing is left under the output
-// name unless the exit code is 0 or 4.
+// after its tries (the server's reply on standard error); 128 + the signal's number (130,
+// 143) when SIGINT or SIGTERM came while the file was being written, which cancels it as
+// the progress dialog's Cancel does. Nothing is left under the output name unless the exit
+// code is 0 or 4, and no temporary file beside it.
 
 #include "MailDelivery.h"
 
