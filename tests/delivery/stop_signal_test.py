@@ -48,6 +48,11 @@ class StopSignal(unittest.TestCase):
             f.write("[filtros]\nmedCdEmpresa=01\nmedInscrEstad=110042490011\ndepEmissaoIni=01/01/2000\n"
                     "depEmissaoFim=31/12/2030\n")
 
+    @classmethod
+    def tearDownClass(cls):
+        # Some 200 MB: gone with the test.
+        shutil.rmtree(WORK_DIR, ignore_errors=True)
+
     def setUp(self):
         self.folder = os.path.join(WORK_DIR, self.id().split(".")[-1])
         shutil.rmtree(self.folder, ignore_errors=True)
