@@ -109,13 +109,18 @@ std::function<double()> PagePaintWork(TDtmDBGeral& module, bool client, const Da
     const ReportRun run = Kwz360Run(module, Kwz360Definition(), EngineName(settings), QStringLiteral("01"),
                                     QStringLiteral("110042490011"), QStringLiteral("01/05/2026"),
                                     QStringLiteral("31/12/2026"));
-    auto session = std::make_shared<ReportSession>(run);
+    // The rows read, and the session with its statement gone before the runs: nothing of the
+    // database is left to outlive the data module.
     auto rows = std::make_shared<std::vector<ReportRow>>();
-    const QSizeF page = ReportLayout(session->Run(), session->Columns()).PageSize();
+    auto columns = std::make_shared<std::vector<ReportColumn>>();
+    auto shown = std::make_shared<ReportRun>(run);
     {
-        const ReportLayout layout(session->Run(), session->Columns());
-        *rows = session->Cache().Rows(0, layout.RowsOnPage(0));
+        ReportSession session(run);
+        *shown = session.Run();
+        *columns = session.Columns();
+        *rows = session.Cache().Rows(0, ReportLayout(session.Run(), session.Columns()).RowsOnPage(0));
     }
+    const QSizeF page = ReportLayout(*shown, *columns).PageSize();
     if (rows->empty())
         throw Exception("the first page has no rows");
     auto widget = std::make_shared<PageWidget>();
@@ -124,16 +129,16 @@ std::function<double()> PagePaintWork(TDtmDBGeral& module, bool client, const Da
 
     if (client) {
         auto layout = std::make_shared<std::unique_ptr<ReportLayout>>();
-        widget->paint = [session, rows, layout, sheet, page, widget](QPainter& painter) {
+        widget->paint = [rows, layout, sheet, page, widget](QPainter& painter) {
             PaintSheet(painter, widget->rect(), sheet);
             ReportLayout::MapPage(painter, sheet, page);
             ReportLayout::Content content;
             content.rows = rows.get();
             (*layout)->Paint(painter, content);
         };
-        return [session, layout, widget] {
+        return [shown, columns, layout, widget] {
             // A new preview's layout: no text shaped yet.
-            *layout = std::make_unique<ReportLayout>(session->Run(), session->Columns());
+            *layout = std::make_unique<ReportLayout>(*shown, *columns);
             QElapsedTimer clock;
             clock.start();
             widget->grab();
@@ -144,7 +149,7 @@ std::function<double()> PagePaintWork(TDtmDBGeral& module, bool client, const Da
     // The strings the page draws, each with its place, transform and font.
     RecordingDevice device;
     {
-        const ReportLayout layout(session->Run(), session->Columns());
+        const ReportLayout layout(*shown, *columns);
         QPainter painter(&device);
         ReportLayout::MapPage(painter, sheet, page);
         ReportLayout::Content content;
