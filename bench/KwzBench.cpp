@@ -22,10 +22,9 @@
 // KWZ360 report's preview on its first page, against the same statement's first rows bare;
 // first-page-rows, the same without the window; FirstPageWorkItem.h), page-paint (that page
 // alone painted on a widget, against a bare QWidget drawing the same strings; PagePaintWorkItem.h),
-// sort-first, sort-pause,
-// sort-scroll-pause, clear-pause and search-reconnect (the list's order, its reading on and its
-// return to the whole list, how long each stops the window, and the list's connection opened
-// again; ListViewWorkItem.h), tab-check, dialog-end and preview-first-page (timed through the
+// sort-first, sort-pause, sort-scroll-pause, clear-pause, end-pause and search-reconnect (the
+// list's order, its reading on, its return to the whole list and End, how long each stops the
+// window, and the list's connection opened again; ListViewWorkItem.h), tab-check, dialog-end and preview-first-page (timed through the
 // real client by its scenario marks; ClientItems.h), stmt-check and stmt-list-end (the data
 // layer's reader alone against the engine's own interface; StatementWorkItem.h). DATABASE is what
 // the client's --database takes, the password in KWZ_DB_PASSWORD.

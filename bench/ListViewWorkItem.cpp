@@ -132,6 +132,25 @@ std::function<double()> ListViewWork(TDtmDBGeral& module, const std::string& ite
             return static_cast<double>(clock.nsecsElapsed()) / 1e6;
         };
     }
+    if (item == "end-pause") {
+        if (!client)
+            return [m, listSql] { return Timed([&] { BareRead(*m, listSql); }); };
+        return [m, listSql, fields] {
+            ListQuery list(*m, listSql, fields);
+            list.query->Open();
+            return InDialog(list, [&](QDialog& dialog, QTableView& grid, QLabel&) {
+                auto* open = dynamic_cast<OpenList*>(&dialog);
+                EventLoopPause meter;
+                QApplication::processEvents();
+                meter.Restart();
+                Key(&grid, Qt::Key_End);
+                TurnUntil([&] { return !open->Reading(); });
+                if (list.query->CanFetchMore() || grid.currentIndex().row() != grid.model()->rowCount() - 1)
+                    throw Exception("End did not reach the last row");
+                return meter.LongestMs();
+            });
+        };
+    }
     if (item != "sort-first" && item != "sort-pause" && item != "sort-scroll-pause" && item != "clear-pause")
         return {};
     if (!client) {

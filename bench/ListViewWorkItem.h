@@ -13,6 +13,10 @@
 //   clear-pause  the dialog searched for one customer's code, the search typed away with
 //                Backspace: the longest pause from the last key until the whole list shows
 //                again; bare, the list's first 200 rows.
+//   end-pause    the lookup dialog over the list, End pressed: the longest pause of the
+//                window's event loop (a 1 ms timer) from the key until the last row is
+//                current; bare, the list read to its end by Qt's driver, forward only, every
+//                value: the pause End would cost if it read the list on the window's thread.
 //   search-reconnect  a list's reading of one customer on its own connection
 //                (data/BackgroundSearch.h), from the request to the row delivered, the
 //                connection closed after the reading before; bare, the same on the connection

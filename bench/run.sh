@@ -30,7 +30,7 @@
 # Tab out of a customer field with its check against Tab out of a date field, End in the lookup
 # dialog against Qt's driver reading the list to its end, and Visualizar to the preview's first
 # page painted against first-page's bare side. The lookup dialog's items (sort-first, sort-pause,
-# sort-scroll-pause, clear-pause) and search-reconnect run only when named.
+# sort-scroll-pause, clear-pause, end-pause) and search-reconnect run only when named.
 # --items runs only the items named (start-up ones included). list-end-libpq (the list to its
 # end against libpq alone streaming the rows) runs on PostgreSQL only. stmt-check and
 # stmt-list-end time the data layer's reader alone (no query, model or window) against the
@@ -66,9 +66,10 @@ start_items="startup startup-text"
 only_named() { local i out=""; for i in $1; do [[ -z "$named" || "$named" == *" $i "* ]] && out+="${out:+ }$i"; done; echo "$out"; }
 items=$(only_named "$items")
 # csv-fetch only tells the driver's share from the writer's: run when named; so are the lookup
-# dialog's pauses of the window (sort-pause, sort-scroll-pause, clear-pause; bench/ListViewWorkItem.h)
+# dialog's pauses of the window (sort-pause, sort-scroll-pause, clear-pause, end-pause;
+# bench/ListViewWorkItem.h)
 # and search-reconnect, the list's reading connection opened again (servers only).
-for extra in csv-fetch sort-first sort-pause sort-scroll-pause clear-pause search-reconnect; do
+for extra in csv-fetch sort-first sort-pause sort-scroll-pause clear-pause end-pause search-reconnect; do
   [[ "$named" != *" $extra "* ]] || items+=" $extra"
 done
 start_runs=$(( runs < 21 ? 21 : runs ))
