@@ -360,7 +360,7 @@ void TApplication::AddDataModule(TDataModule* module)
     if (std::find(dataModules_.begin(), dataModules_.end(), module) != dataModules_.end())
         return;
     if (FindDataModule(module->Name()))
-        throw Exception(AnsiString("A data module named " + module->Name() + " is already in use."));
+        throw Exception(AnsiString::FromUtf8("Já há um módulo de dados chamado " + module->Name() + " na aplicação."));
     dataModules_.push_back(module);
 }
 
