@@ -67,18 +67,26 @@ MaskLineEdit::~MaskLineEdit() = default;
 
 void MaskLineEdit::setEditMask(const QString &editMask)
 {
+    if (editMask == m_mask.source())
+        return;
     const QString text = maskedText();
     m_mask = EditMask(editMask);
     m_updating = true;
+    // QLineEdit lays its whole text out again (shaping every character) for a new limit, a
+    // new font and a new text alike. The old text goes first, so that the new one is laid
+    // out once, in the font the new mask wants: a party field changes mask at every entry
+    // and exit, and three layouts were most of what that cost.
+    if (!QLineEdit::text().isEmpty())
+        QLineEdit::setText(QString());
     // With a mask, the display text (literals and blanks included) must never be
     // cut by QLineEdit's own limit; the mask's positions limit the input instead.
     QLineEdit::setMaxLength(isMasked() ? kNoLimit : m_maxLength);
     // A drop would bypass the mask's rule, so a masked field takes none.
     setAcceptDrops(!isMasked());
     updateValidator();
+    fitWidestText();
     m_updating = false;
     setMaskedText(text);
-    fitWidestText();
 }
 
 QString MaskLineEdit::widestText(const QFontMetrics &metrics) const
@@ -125,25 +133,32 @@ void MaskLineEdit::fitWidestText()
         const int room = textRoom();
         // The same mask in the same font and room narrows alike, and measuring every
         // character of every position is most of what a mask change costs: a party field
-        // takes its display mask again at every check.
+        // takes its display mask again at every check. The field's last fit is at hand
+        // before the fits of every field (whose key is a font's description).
         static QHash<QString, int> known;
-        const QString key = m_mask.source() + QChar(u'\n') + base.key() + QChar(u'\n') + QString::number(room);
-        if (const auto it = known.constFind(key); it != known.cend()) {
-            wanted.setStretch(*it);
+        if (m_lastFit.stretch > 0 && m_lastFit.room == room && m_lastFit.mask == m_mask.source() &&
+            m_lastFit.font == base) {
+            wanted.setStretch(m_lastFit.stretch);
         } else {
-            const int needed = QFontMetrics(base).horizontalAdvance(widestText(QFontMetrics(base)));
-            if (needed > room && room > 0) {
-                for (int stretch = std::max(kMinStretch, room * 100 / needed); stretch >= kMinStretch; --stretch) {
-                    wanted.setStretch(stretch);
-                    const QFontMetrics narrow(wanted);
-                    if (narrow.horizontalAdvance(widestText(narrow)) <= room)
-                        break;
+            const QString key = m_mask.source() + QChar(u'\n') + base.key() + QChar(u'\n') + QString::number(room);
+            if (const auto it = known.constFind(key); it != known.cend()) {
+                wanted.setStretch(*it);
+            } else {
+                const int needed = QFontMetrics(base).horizontalAdvance(widestText(QFontMetrics(base)));
+                if (needed > room && room > 0) {
+                    for (int stretch = std::max(kMinStretch, room * 100 / needed); stretch >= kMinStretch; --stretch) {
+                        wanted.setStretch(stretch);
+                        const QFontMetrics narrow(wanted);
+                        if (narrow.horizontalAdvance(widestText(narrow)) <= room)
+                            break;
+                    }
                 }
+                if (known.size() >= 256)
+                    known.clear();
+                known.insert(key, wanted.stretch());
             }
-            if (known.size() >= 256)
-                known.clear();
-            known.insert(key, wanted.stretch());
         }
+        m_lastFit = {m_mask.source(), base, room, wanted.stretch()};
     }
     if (wanted.stretch() != font().stretch())
         setFont(wanted);

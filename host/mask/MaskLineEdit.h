@@ -104,6 +104,13 @@ private:
     static constexpr int kTextSideMargin = 2;
     static constexpr int kMinStretch = 80;
     bool m_fitting = false;
+    // The stretch the last masked fit gave, and what it was for.
+    struct Fit {
+        QString mask;
+        QFont font;
+        int room = 0;
+        int stretch = 0;
+    } m_lastFit;
     void onTextChanged();
     void announceIfChanged();
     void updateValidator();

@@ -304,6 +304,31 @@ TEST_F(MaskLineEditTest, DisplayMaskOverAnEmptyFieldReadsEmpty)
     EXPECT_EQ(changes.count(), 0);
 }
 
+// A party field takes a display mask at every exit and loses it at every entry: each time it
+// draws as narrow as a field given only that mask would, and without a mask in its own font.
+TEST_F(MaskLineEditTest, MasksTakenInTurnNarrowTheTextAsEachAloneDoes)
+{
+    const auto stretchAlone = [](const QString &mask) {
+        MaskLineEdit alone;
+        alone.resize(120, 21);
+        alone.setEditMask(mask);
+        return alone.font().stretch();
+    };
+    field.resize(120, 21);
+    field.setMaskedText("12345678000195");
+    const int unmasked = field.font().stretch();
+    ASSERT_LT(stretchAlone(kAlphanumericCnpj), unmasked) << "the mask's widest text fits: nothing to narrow";
+
+    for (const QString &mask : {kAlphanumericCnpj, QString(), kCnpj, kAlphanumericCnpj, QString(), kCnpj,
+                                kAlphanumericCnpj, kAlphanumericCnpj}) {
+        field.setEditMask(mask);
+        EXPECT_EQ(field.font().stretch(), mask.isEmpty() ? unmasked : stretchAlone(mask)) << mask.toStdString();
+    }
+    EXPECT_EQ(field.maskedText(), "12345678000195");
+    EXPECT_EQ(field.text(), "12.345.678/0001-95");
+    EXPECT_EQ(changes.count(), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Without a mask: an ordinary line edit with a limit and upper case.
 
