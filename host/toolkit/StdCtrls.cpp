@@ -7,6 +7,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QAction>
 #include <QStyle>
 #include <QToolTip>
@@ -17,10 +20,21 @@
 #include <QStylePainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 // A group box whose caption alone may be bold: the box keeps the font its children inherit,
 // so what it holds keeps the regular face unless its own file lines say otherwise, and no
 // child has to be told so (each telling is a font change that lays the child out again).
+//
+// Every change inside a box (a field left, a name shown, the focus frame moved) has the box
+// paint itself under it first. Fusion's group box measures its caption three times (a text
+// layout each) and draws the caption at every paint, whatever part is to be painted: with
+// the frame, a fifth of a Tab between two fields. Under Fusion the box therefore draws the
+// frame itself, through the style's own frame element with the rectangle and options the
+// style's group box gives it (both kept while what they depend on stays the same), and has
+// the style draw the caption and check box only when the part to be painted reaches them.
+// The pixels are the style's, drawn in the same order onto the same painter.
 class CaptionBox final : public QGroupBox {
 public:
     explicit CaptionBox(QWidget* parent) : QGroupBox(parent) {}
@@ -32,7 +46,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QStylePainter painter(this);
         QStyleOptionGroupBox option;
@@ -43,11 +57,118 @@ protected:
             painter.setFont(caption);
             option.fontMetrics = QFontMetrics(caption);
         }
-        painter.drawComplexControl(QStyle::CC_GroupBox, option);
+        if (style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+            painter.drawComplexControl(QStyle::CC_GroupBox, option);
+            return;
+        }
+        const Parts& parts = PartsFor(option, painter.font());
+        if (option.subControls & QStyle::SC_GroupBoxFrame) {
+            QStyleOptionFrame frame;
+            frame.QStyleOption::operator=(option);
+            frame.features = option.features;
+            frame.lineWidth = option.lineWidth;
+            frame.midLineWidth = option.midLineWidth;
+            frame.rect = parts.frame;
+            painter.drawPrimitive(QStyle::PE_FrameGroupBox, frame);
+        }
+        option.subControls &= ~QStyle::SC_GroupBoxFrame;
+        if (option.subControls && event->region().intersects(parts.caption))
+            painter.drawComplexControl(QStyle::CC_GroupBox, option);
     }
 
 private:
+    // Where the style puts the frame and the caption for one set of its inputs.
+    struct Parts {
+        QRect rect;
+        QStyle::State state;
+        QStyle::SubControls subControls;
+        QFont font;
+        QString text;
+        int alignment = 0;
+        QStyleOptionFrame::FrameFeatures features;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        bool checkable = false;
+        QRect frame;
+        QRect caption;  // where the caption, its focus mark and the check box put ink
+    };
+
+    const Parts& PartsFor(const QStyleOptionGroupBox& option, const QFont& font)
+    {
+        if (parts_.rect == option.rect && parts_.state == option.state && parts_.subControls == option.subControls &&
+            parts_.font == font && parts_.text == option.text && parts_.alignment == int(option.textAlignment) &&
+            parts_.features == option.features && parts_.lineWidth == option.lineWidth &&
+            parts_.midLineWidth == option.midLineWidth && parts_.checkable == isCheckable())
+            return parts_;
+        parts_ = Parts{option.rect,
+                       option.state,
+                       option.subControls,
+                       font,
+                       option.text,
+                       int(option.textAlignment),
+                       option.features,
+                       option.lineWidth,
+                       option.midLineWidth,
+                       isCheckable(),
+                       style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this),
+                       CaptionInk(option, font)};
+        return parts_;
+    }
+
+    // Where the style puts ink for the caption, its focus mark and the check box: found by
+    // having the style draw them alone once, on a transparent picture of where they go (and a
+    // margin for glyphs that reach out of their line). A box whose caption ends just above a
+    // child then does not draw it again for the child. A shortcut's underline may come and go
+    // with the Alt key: a caption with one counts as ink all over.
+    QRect CaptionInk(const QStyleOptionGroupBox& option, const QFont& font) const
+    {
+        QStyleOptionGroupBox caption = option;
+        caption.subControls &= ~QStyle::SC_GroupBoxFrame;
+        if (!caption.subControls || option.rect.isEmpty())
+            return {};
+        const QStyle* s = style();
+        QRect area = s->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+        if (isCheckable())
+            area |= s->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, this);
+        area = area.adjusted(-8, -8, 8, 8) & option.rect;
+        if (area.isEmpty() || option.text.contains(u'&'))
+            return area;
+        const qreal ratio = devicePixelRatioF();
+        QImage picture(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setFont(font);
+            painter.translate(-area.topLeft());
+            s->drawComplexControl(QStyle::CC_GroupBox, &caption, &painter, this);
+        }
+        int left = picture.width(), top = picture.height(), right = -1, bottom = -1;
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(line[x]) != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        }
+        if (right < 0)
+            return {};
+        // Ink at the picture's edge may go on past it, unless that edge is the box's own.
+        const QRect box = option.rect;
+        if ((left == 0 && area.left() > box.left()) || (top == 0 && area.top() > box.top()) ||
+            (right == picture.width() - 1 && area.right() < box.right()) ||
+            (bottom == picture.height() - 1 && area.bottom() < box.bottom()))
+            return box;
+        const QRectF inPixels(left, top, right - left + 1, bottom - top + 1);
+        const QRectF logical(inPixels.topLeft() / ratio, inPixels.size() / ratio);
+        return logical.toAlignedRect().translated(area.topLeft()).adjusted(-1, -1, 1, 1);
+    }
+
     bool bold_ = false;
+    Parts parts_;
 };
 }  // namespace
 
