@@ -93,10 +93,18 @@ void TfrmRelatorioCTe::CheckRegistered(TADOIBQuery* check, QueryParams params, c
     Reopen(check, params, ReadPurpose::Check);
     if (check->IsEmpty())
         Fail(keyNotFound);
-    if (field)
-        field->SetText(check->FieldByName(codeColumn)->AsString());
-    if (nameBox)
-        nameBox->SetText(check->FieldByName(nameColumn)->AsString());
+    // A text that is already there is not set again: Qt would lay it out anew and paint the
+    // box again for nothing (leaving a party field sets its name at every check).
+    if (field) {
+        const AnsiString code = check->FieldByName(codeColumn)->AsString();
+        if (field->Text() != code)
+            field->SetText(code);
+    }
+    if (nameBox) {
+        const AnsiString name = check->FieldByName(nameColumn)->AsString();
+        if (nameBox->Text() != name)
+            nameBox->SetText(name);
+    }
 }
 
 void TfrmRelatorioCTe::RegisterHandlers()

@@ -292,7 +292,7 @@ private:
     // key when the field is mandatory. CheckRegistered: reopens the check query with its
     // parameters and fails with the key when it has no row; then writes the row's code column
     // into the field and its name column into the name box (either left out with a null
-    // pointer). The check query stays on the row found.
+    // pointer), where they do not read so already. The check query stays on the row found.
     bool Absent(const AnsiString& text, bool mandatory, const char* keyEmpty);
     void CheckRegistered(TADOIBQuery* check, QueryParams params, const char* keyNotFound, TCustomEdit* field,
                          const char* codeColumn, TEdit* nameBox, const char* nameColumn);
