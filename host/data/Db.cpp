@@ -142,8 +142,7 @@ AnsiString TADOIBQuery::SQLText() const
 void TADOIBQuery::Close()
 {
     EndReading();
-    blocks_.clear();
-    lastBlock_ = nullptr;
+    cache_.Clear();
     columnOfField_.clear();
     active_ = false;
     exhausted_ = false;
@@ -373,15 +372,10 @@ bool TADOIBQuery::KeepNext(int row, int more)
             FailReading(reading_->Error());
         return false;
     }
-    Block& block = BlockFor(row);
-    if (!block.rows)
-        block.rows = reading_->NewRows();
     // A list opened on a first page read elsewhere goes on in that page's block in its form.
-    if (!reading_->AppendRow(*block.rows)) {
-        block.rows = VariantRows::From(*block.rows);
-        reading_->AppendRow(*block.rows);
-    }
-    Trim(row / blockRows_);
+    const qint64 block = cache_.BlockOf(row);
+    AppendReadingRow(cache_.Filling(block), *reading_, cache_.BlockRows());
+    Trim(block);
     return true;
 }
 
@@ -399,64 +393,41 @@ bool TADOIBQuery::ReadNext(std::vector<QVariant>& values)
     return true;
 }
 
-TADOIBQuery::Block& TADOIBQuery::BlockFor(int row)
-{
-    Block& block = blocks_[row / blockRows_];
-    block.used = ++uses_;
-    return block;
-}
-
 void TADOIBQuery::Keep(int row, Row values)
 {
-    Block& block = BlockFor(row);
     // Rows in Qt's values come before any of a reading's own form (a first page, then the
     // reading), never after; should they, the block goes into Qt's values.
-    auto* variants = dynamic_cast<VariantRows*>(block.rows.get());
-    if (!variants) {
-        block.rows = block.rows ? VariantRows::From(*block.rows) : std::make_unique<VariantRows>();
-        variants = static_cast<VariantRows*>(block.rows.get());
-    }
-    variants->Add(std::move(values));
-    Trim(row / blockRows_);
+    const qint64 block = cache_.BlockOf(row);
+    AppendValues(cache_.Filling(block), std::move(values));
+    Trim(block);
 }
 
-// Gives up the blocks used least recently, never `keep` nor the block that the reading
-// fills (its next row goes after those kept), until at most maxBlocks_ remain.
-void TADOIBQuery::Trim(int keep)
+// The cache's bound, never giving up `keep` nor the block that the reading fills (its next
+// row goes after those kept).
+void TADOIBQuery::Trim(qint64 keep)
 {
-    const int filling = fetched_ / blockRows_;
-    while (static_cast<int>(blocks_.size()) > maxBlocks_) {
-        auto drop = blocks_.end();
-        for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
-            if (it->first != keep && it->first != filling &&
-                (drop == blocks_.end() || it->second.used < drop->second.used))
-                drop = it;
-        if (drop == blocks_.end())
-            return;
-        if (drop->first == lastNumber_)
-            lastBlock_ = nullptr;
-        blocks_.erase(drop);
-    }
+    cache_.Trim(keep, cache_.BlockOf(fetched_));
 }
 
 void TADOIBQuery::ReadBlockAgain(int block)
 {
-    const int expected = std::min(blockRows_, fetched_ - block * blockRows_);
+    const int blockRows = cache_.BlockRows();
+    const int expected = std::min(blockRows, fetched_ - block * blockRows);
     if (reading_ && reading_->ReadsBack()) {
         // A cursor reads the rows again from its own snapshot: the same rows, unchanged.
         // No more than were kept: the rows after them are yet to come from the reading.
         std::unique_ptr<KeptRows> rows = reading_->NewRows();
-        if (!reading_->ReadAt(block * blockRows_, expected, *rows))
+        if (!reading_->ReadAt(block * blockRows, expected, *rows))
             FailReading(reading_->Error());
         if (rows->Rows() < expected)
             ThrowRowsMoved();
-        blocks_[block] = Block{std::move(rows), ++uses_};
+        cache_.Put(block, std::move(rows));
         return;
     }
     const Reader reader = OpenReader();
     const Statement& statement = Build(reader);
     ReadStatement read;
-    read.sql = reader.Window(statement.sql, blockRows_, block * blockRows_);
+    read.sql = reader.Window(statement.sql, blockRows, block * blockRows);
     read.values = ValuesOf(statement);
     read.purpose = ReadPurpose::ListPage;
     prepared_ = read.sql;
@@ -465,55 +436,43 @@ void TADOIBQuery::ReadBlockAgain(int block)
         // A list read to its end holds no transaction open while it is looked at: the
         // reading and its transaction go when the block is read.
         std::unique_ptr<RowReading> again = reader.Open(read);
-        rows = again->NewRows();
-        while (rows->Rows() < expected && again->Next())
-            if (!again->AppendRow(*rows)) {
-                rows = VariantRows::From(*rows);
-                again->AppendRow(*rows);
-            }
+        while ((rows ? rows->Rows() : 0) < expected && again->Next())
+            AppendReadingRow(rows, *again, expected);
         if (again->Error().isValid())
             reader.Fail(again->Error());
     }
-    if (rows->Rows() < expected)
+    if (!rows || rows->Rows() < expected)
         ThrowRowsMoved();
-    blocks_[block] = Block{std::move(rows), ++uses_};
+    cache_.Put(block, std::move(rows));
 }
 
-const TADOIBQuery::Block& TADOIBQuery::BlockOf(int row)
+const KeptRows& TADOIBQuery::BlockOf(int row)
 {
-    const int number = row / blockRows_;
-    // A list is read a row and a value at a time: mostly from the block read last.
-    if (lastBlock_ && lastNumber_ == number) {
-        lastBlock_->used = ++uses_;
-        return *lastBlock_;
-    }
-    auto it = blocks_.find(number);
-    if (it == blocks_.end()) {
-        ReadBlockAgain(number);
+    const qint64 number = cache_.BlockOf(row);
+    const KeptRows* rows = cache_.Find(number);
+    if (!rows) {
+        ReadBlockAgain(static_cast<int>(number));
         Trim(number);
-        it = blocks_.find(number);
+        rows = cache_.Find(number);
     }
-    it->second.used = ++uses_;
-    lastNumber_ = number;
-    lastBlock_ = &it->second;
-    return it->second;
+    return *rows;
 }
 
 TADOIBQuery::Row TADOIBQuery::KeptRow(int row)
 {
-    const Block& block = BlockOf(row);
+    const KeptRows& block = BlockOf(row);
+    const int at = cache_.OffsetOf(row);
     Row values;
     values.reserve(static_cast<size_t>(columns_));
     for (int c = 0; c < columns_; ++c)
-        values.push_back(block.Value(row % blockRows_, c));
+        values.push_back(block.Value(at, c));
     return values;
 }
 
 void TADOIBQuery::SetCacheBlocks(int rows, int blocks)
 {
     Close();
-    blockRows_ = std::max(1, rows);
-    maxBlocks_ = std::max(2, blocks);
+    cache_.SetBounds(rows, blocks);
 }
 
 std::optional<TFirstPage> TADOIBQuery::HeldRows(int rows) const
@@ -532,13 +491,14 @@ std::optional<TFirstPage> TADOIBQuery::HeldRows(int rows) const
     }
     page.rows.reserve(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
-        const auto it = blocks_.find(row / blockRows_);
-        if (it == blocks_.end() || row % blockRows_ >= it->second.Size())
+        const KeptRows* block = cache_.Peek(cache_.BlockOf(row));
+        const int at = cache_.OffsetOf(row);
+        if (!block || at >= block->Rows())
             return std::nullopt;
         Row values;
         values.reserve(static_cast<size_t>(columns_));
         for (int c = 0; c < columns_; ++c)
-            values.push_back(it->second.Value(row % blockRows_, c));
+            values.push_back(block->Value(at, c));
         page.rows.push_back(std::move(values));
     }
     page.complete = exhausted_ && count == fetched_;
@@ -547,10 +507,7 @@ std::optional<TFirstPage> TADOIBQuery::HeldRows(int rows) const
 
 int TADOIBQuery::CachedRows() const
 {
-    int rows = 0;
-    for (const auto& [number, block] : blocks_)
-        rows += block.Size();
-    return rows;
+    return static_cast<int>(cache_.HeldRows());
 }
 
 bool TADOIBQuery::FetchUntil(int row)
@@ -669,7 +626,7 @@ QVariant TADOIBQuery::ValueAt(int row, int column)
 {
     if (column < 0 || !FetchUntil(row))
         return {};
-    return BlockOf(row).Value(row % blockRows_, column);
+    return BlockOf(row).Value(cache_.OffsetOf(row), column);
 }
 
 int TADOIBQuery::ColumnOf(const TField* field) const

@@ -7,6 +7,7 @@
 // at.
 
 #include "data/Reader.h"
+#include "data/RowCache.h"
 #include "data/SearchText.h"
 #include "data/SqlStatement.h"
 #include "toolkit/Component.h"
@@ -258,20 +259,14 @@ private:
         Statement statement;
     };
     static constexpr size_t kBuiltStatements = 8;
-    struct Block;
     // The row's block, read again from the engine when it was given up.
-    const Block& BlockOf(int row);
+    const KeptRows& BlockOf(int row);
     // The row's values as kept, its block read again when it was given up.
     Row KeptRow(int row);
-    // The block that row `row` goes into as it is read, made if it is not there.
-    Block& BlockFor(int row);
     void Keep(int row, Row values);
-    void Trim(int keep);
+    void Trim(qint64 keep);
     void ReadBlockAgain(int block);
     static constexpr int kFirstPageRows = 200;
-    // Rows are kept in blocks; the block used least recently goes first.
-    int blockRows_ = 256;
-    int maxBlocks_ = 40;
 
     std::vector<AnsiString> sql_;
     std::vector<Built> built_;
@@ -284,22 +279,11 @@ private:
     ReadPurpose purpose_ = ReadPurpose::ListToEnd;
     // The reading open now (with the read-only transaction it holds), if any.
     std::unique_ptr<RowReading> reading_;
-    // Blocks of rows read, by block number. Kept here rather than by the reading because not
-    // every engine can seek back; a block given up is read again, from the reading when it
-    // can (a scroll cursor), otherwise through a bounded statement (LIMIT/OFFSET), so memory
-    // stays flat however far the list goes. A block keeps its rows in the form its reading
-    // gave them (data/KeptRows.h), each value made a QVariant only when it is read.
-    struct Block {
-        std::unique_ptr<KeptRows> rows;
-        quint64 used = 0;
-        int Size() const { return rows ? rows->Rows() : 0; }
-        QVariant Value(int row, int column) const { return rows ? rows->Value(row, column) : QVariant(); }
-    };
-    std::map<int, Block> blocks_;
-    // The block read last and its number; null once it is given up.
-    Block* lastBlock_ = nullptr;
-    int lastNumber_ = -1;
-    quint64 uses_ = 0;
+    // The rows read, in blocks of 256, at most 40 held (data/RowCache.h). Kept here rather
+    // than by the reading because not every engine can seek back; a block given up is read
+    // again, from the reading when it can (a scroll cursor), otherwise through a bounded
+    // statement (LIMIT/OFFSET), so memory stays flat however far the list goes.
+    RowCache cache_{256, 40};
     TListView view_;
     std::vector<int> columnOfField_;
     int columns_ = 0;

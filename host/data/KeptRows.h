@@ -13,6 +13,8 @@ public:
     virtual int Rows() const = 0;
     virtual int Columns() const = 0;
     virtual QVariant Value(int row, int column) const = 0;
+    // Room for about that many rows, asked for before the first is added.
+    virtual void Reserve(int) {}
 };
 
 // Rows held as Qt's values, for rows that came that way (a first page read elsewhere).

@@ -1,6 +1,8 @@
 #include "data/PgTextRows.h"
 #include "data/PgTextValue.h"
 
+#include <algorithm>
+
 PgTextRows::PgTextRows(std::vector<unsigned> types) : types_(std::move(types)) {}
 
 int PgTextRows::Rows() const
@@ -14,6 +16,13 @@ void PgTextRows::Add(const char* text, int length)
     ends_.push_back(static_cast<unsigned>(bytes_.size()));
     bytes_.push_back('\0');
     nulls_.push_back(false);
+}
+
+void PgTextRows::Reserve(int rows)
+{
+    const size_t values = static_cast<size_t>(std::max(0, rows)) * types_.size();
+    ends_.reserve(values);
+    nulls_.reserve(values);
 }
 
 void PgTextRows::AddNull()

@@ -24,6 +24,7 @@ public:
     // Values are added one by one, a row's in column order.
     void Add(const char* text, int length);
     void AddNull();
+    void Reserve(int rows) override;
     // The value as Qt's PostgreSQL driver would have given it.
     QVariant Value(int row, int column) const override;
 

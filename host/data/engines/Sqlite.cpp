@@ -145,7 +145,6 @@ QVariant CellValue(int type, const void* bytes, int length, sqlite3_int64 intege
 // bytes of an integer or a real) in one buffer.
 class SqliteRows final : public KeptRows {
 public:
-    static constexpr size_t kRowsReserved = 256;
     explicit SqliteRows(int columns) : columns_(std::max(1, columns)) {}
     int Rows() const override { return static_cast<int>(types_.size() / static_cast<size_t>(columns_)); }
     int Columns() const override { return columns_; }
@@ -169,10 +168,10 @@ public:
     }
     void AddRow(sqlite3_stmt* stmt)
     {
-        // A block is mostly filled to a list's block size: its room is made once.
+        // A block is mostly filled to its cache's block size: its room is made once.
         if (types_.empty()) {
-            types_.reserve(static_cast<size_t>(columns_) * kRowsReserved);
-            ends_.reserve(static_cast<size_t>(columns_) * kRowsReserved);
+            types_.reserve(static_cast<size_t>(columns_) * reserved_);
+            ends_.reserve(static_cast<size_t>(columns_) * reserved_);
         }
         for (int c = 0; c < columns_; ++c) {
             const int type = sqlite3_column_type(stmt, c);
@@ -193,11 +192,13 @@ public:
             ends_.push_back(static_cast<unsigned>(bytes_.size()));
         }
         if (types_.size() == static_cast<size_t>(columns_))
-            bytes_.reserve(bytes_.size() * kRowsReserved);
+            bytes_.reserve(bytes_.size() * reserved_);
     }
+    void Reserve(int rows) override { reserved_ = static_cast<size_t>(std::max(1, rows)); }
 
 private:
     int columns_;
+    size_t reserved_ = 256;  // rows
     std::string bytes_;
     std::vector<unsigned> ends_;  // by cell, in row order: where its bytes end
     std::vector<unsigned char> types_;
