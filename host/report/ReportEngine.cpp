@@ -261,16 +261,27 @@ ReportTotals::ReportTotals(const std::vector<ReportColumn>& columns) : columns_(
         sums_.push_back(c.total && IsNumeric(c) ? std::optional(ReportDecimal{}) : std::nullopt);
 }
 
-void ReportTotals::Add(const ReportRow& row)
+template <typename ValueOfColumn>
+void ReportTotals::AddValues(ValueOfColumn valueOf, size_t columns)
 {
     ++rows_;
-    for (size_t c = 0; c < sums_.size() && c < row.size(); ++c)
+    for (size_t c = 0; c < sums_.size() && c < columns; ++c)
         if (sums_[c]) {
             bool tooLarge = false;
-            const std::optional<ReportDecimal> d = ReportDecimal::From(row[c], &tooLarge);
+            const std::optional<ReportDecimal> d = ReportDecimal::From(valueOf(c), &tooLarge);
             if (tooLarge || (d && !sums_[c]->Add(*d)))
                 throw Exception(AnsiString::FromQString(TotalOverflowText(columns_[c])));
         }
+}
+
+void ReportTotals::Add(const ReportRow& row)
+{
+    AddValues([&row](size_t c) -> const QVariant& { return row[c]; }, row.size());
+}
+
+void ReportTotals::Add(const KeptRows& rows, int row, const std::vector<int>& fieldOfColumn)
+{
+    AddValues([&](size_t c) { return rows.Value(row, fieldOfColumn[c]); }, fieldOfColumn.size());
 }
 
 bool ReportTotals::HasTotals() const
@@ -289,15 +300,22 @@ QString ReportTotals::Text(size_t column) const
 }
 
 ReportRowCache::ReportRowCache(PassFactory open, const std::vector<ReportColumn>& columns, int blockRows, int maxBlocks)
-    : open_(std::move(open)), blockRows_(std::max(1, blockRows)), maxBlocks_(std::max(2, maxBlocks)), totals_(columns)
+    : open_(std::move(open)), cache_(blockRows, maxBlocks), totals_(columns)
 {
 }
 
-void ReportRowCache::Adopt(std::unique_ptr<ReportPass> pass)
+void ReportRowCache::Take(std::unique_ptr<ReportPass> pass)
 {
     pass_ = std::move(pass);
     passRow_ = 0;
     ++passes_;
+    if (pass_)
+        fields_ = pass_->FieldsOfColumns();
+}
+
+void ReportRowCache::Adopt(std::unique_ptr<ReportPass> pass)
+{
+    Take(std::move(pass));
 }
 
 void ReportRowCache::AdoptRowCount(qint64 rows)
@@ -315,76 +333,50 @@ void ReportRowCache::ReleasePass()
     passRow_ = 0;
 }
 
-qint64 ReportRowCache::HeldRows() const
+const KeptRows* ReportRowCache::Block(qint64 block)
 {
-    qint64 n = 0;
-    for (const auto& [index, rows] : blocks_)
-        n += static_cast<qint64>(rows.size());
-    return n;
-}
-
-void ReportRowCache::Keep(qint64 block, std::vector<ReportRow> rows)
-{
-    recent_.remove(block);
-    recent_.push_front(block);
-    blocks_[block] = std::move(rows);
-    while (static_cast<int>(blocks_.size()) > maxBlocks_) {
-        blocks_.erase(recent_.back());
-        recent_.pop_back();
-    }
-}
-
-const std::vector<ReportRow>* ReportRowCache::Block(qint64 block)
-{
-    if (block < 0 || (rowCount_ && block * blockRows_ >= *rowCount_))
+    const int blockRows = cache_.BlockRows();
+    if (block < 0 || (rowCount_ && block * blockRows >= *rowCount_))
         return nullptr;
-    if (auto it = blocks_.find(block); it != blocks_.end()) {
-        recent_.remove(block);
-        recent_.push_front(block);
-        return &it->second;
-    }
-    if (!pass_ || pass_->Suspended() || block * blockRows_ < passRow_) {
+    if (const KeptRows* held = cache_.Find(block))
+        return held;
+    if (!pass_ || pass_->Suspended() || block * blockRows < passRow_) {
         pass_.reset();
-        pass_ = open_();
-        passRow_ = 0;
-        ++passes_;
+        Take(open_());
     }
     // Blocks read on the way to the one asked for; the last of them are kept, so that paging
     // back from a far page does not run the query again at every page.
-    const size_t trail = static_cast<size_t>(std::max(1, maxBlocks_ - 8));
-    std::deque<std::pair<qint64, std::vector<ReportRow>>> passed;
-    std::vector<ReportRow> target;
-    bool found = false;
+    const size_t trail = static_cast<size_t>(std::max(1, cache_.MaxBlocks() - 8));
+    std::deque<std::pair<qint64, std::unique_ptr<KeptRows>>> passed;
+    std::unique_ptr<KeptRows> target;
     struct Reading {
         bool& flag;
         explicit Reading(bool& f) : flag(f) { flag = true; }
         ~Reading() { flag = false; }
     } reading(reading_);
     try {
-        ReportRow row;
-        while (!found) {
-            const qint64 current = passRow_ / blockRows_;
-            std::vector<ReportRow> rows;
-            rows.reserve(static_cast<size_t>(blockRows_));
+        while (!target) {
+            const qint64 current = passRow_ / blockRows;
+            std::unique_ptr<KeptRows> rows;
             bool end = false;
-            for (int i = 0; i < blockRows_; ++i) {
-                if (!pass_->Next(row)) {
+            for (int i = 0; i < blockRows; ++i) {
+                if (!pass_->NextServerRow()) {
                     end = true;
                     break;
                 }
+                // The row as its reading gives it; only a total's values are read now.
+                AppendReadingRow(rows, pass_->ServerRow(), blockRows);
                 if (passRow_ >= seenRows_) {
-                    totals_.Add(row);
+                    totals_.Add(*rows, rows->Rows() - 1, fields_);
                     ++seenRows_;
                 }
                 ++passRow_;
-                rows.push_back(row);
                 if (progress_ && passRow_ % 1000 == 0 && current < block && !progress_(passRow_))
                     throw EReportCancelled();
             }
             if (current == block) {
                 target = std::move(rows);
-                found = !target.empty();
-            } else if (!rows.empty()) {
+            } else if (rows) {
                 passed.emplace_back(current, std::move(rows));
                 if (passed.size() > trail)
                     passed.pop_front();
@@ -405,12 +397,15 @@ const std::vector<ReportRow>* ReportRowCache::Block(qint64 block)
         passRow_ = 0;
         throw;
     }
-    for (auto& [index, rows] : passed)
-        Keep(index, std::move(rows));
-    if (!found)
+    for (auto& [index, rows] : passed) {
+        cache_.Put(index, std::move(rows));
+        cache_.Trim(index);
+    }
+    if (!target)
         return nullptr;
-    Keep(block, std::move(target));
-    return &blocks_[block];
+    cache_.Put(block, std::move(target));
+    cache_.Trim(block);
+    return cache_.Find(block);
 }
 
 std::vector<ReportRow> ReportRowCache::Rows(qint64 first, int count)
@@ -418,12 +413,17 @@ std::vector<ReportRow> ReportRowCache::Rows(qint64 first, int count)
     std::vector<ReportRow> out;
     qint64 r = std::max<qint64>(0, first);
     while (static_cast<int>(out.size()) < count) {
-        const std::vector<ReportRow>* block = Block(r / blockRows_);
-        const size_t offset = static_cast<size_t>(r % blockRows_);
-        if (!block || offset >= block->size())
+        const KeptRows* block = Block(cache_.BlockOf(r));
+        int offset = cache_.OffsetOf(r);
+        if (!block || offset >= block->Rows())
             break;
-        for (size_t i = offset; i < block->size() && static_cast<int>(out.size()) < count; ++i, ++r)
-            out.push_back((*block)[i]);
+        // The page's values are made here, from the rows as they were kept.
+        for (; offset < block->Rows() && static_cast<int>(out.size()) < count; ++offset, ++r) {
+            ReportRow row(fields_.size());
+            for (size_t c = 0; c < fields_.size(); ++c)
+                row[c] = block->Value(offset, fields_[c]);
+            out.push_back(std::move(row));
+        }
     }
     return out;
 }
@@ -434,8 +434,8 @@ bool ReportRowCache::HasRow(qint64 index)
         return false;
     if (rowCount_)
         return index < *rowCount_;
-    const std::vector<ReportRow>* block = Block(index / blockRows_);
-    return block && static_cast<size_t>(index % blockRows_) < block->size();
+    const KeptRows* block = Block(cache_.BlockOf(index));
+    return block && cache_.OffsetOf(index) < block->Rows();
 }
 
 void ReportRowCache::ReadToEnd()
@@ -445,7 +445,8 @@ void ReportRowCache::ReadToEnd()
     // A block past any result: the read stops at the end, keeping the last blocks it passed.
     // With the count known from a count run, the block of the last row: every row before it
     // is totalled on the way.
-    const qint64 far = rowCount_ ? (*rowCount_ - 1) / blockRows_ : std::numeric_limits<qint64>::max() / blockRows_ - 1;
+    const qint64 blockRows = cache_.BlockRows();
+    const qint64 far = rowCount_ ? (*rowCount_ - 1) / blockRows : std::numeric_limits<qint64>::max() / blockRows - 1;
     Block(far);
 }
 

@@ -6,13 +6,15 @@
 // time of the run), so the preview and every export made from it show the same report even
 // when the screen's filters change afterwards. Each consumer reads the result in one
 // forward-only pass (ReportPass); the preview pages through it with a ReportRowCache, which
-// keeps a bounded number of 50-row blocks and, for a block it no longer holds behind the
-// cursor, runs the query again and skips forward. The order of the rows must therefore be
-// total (every definition ends its ORDER BY with a key), or a page seen twice may differ.
+// keeps a bounded number of 50-row blocks (data/RowCache.h, each in its reading's own form)
+// and, for a block it no longer holds behind the cursor, runs the query again and skips
+// forward. The order of the rows must therefore be total (every definition ends its ORDER BY
+// with a key), or a page seen twice may differ.
 
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/Reader.h"
+#include "data/RowCache.h"
 #include "toolkit/Exceptions.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportFormat.h"
@@ -22,8 +24,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-#include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -130,6 +130,7 @@ public:
     const RowReading& ServerRow() const { return *reading_; }
     // Where the report's column stands in the reading's row, and what its values are.
     int FieldOf(size_t column) const { return fieldOfColumn_[column]; }
+    const std::vector<int>& FieldsOfColumns() const { return fieldOfColumn_; }
     TextKind ServerKindOf(size_t column) const { return serverKinds_[column]; }
     // How many passes hold a statement on the report connection now.
     static int OpenPasses();
@@ -164,23 +165,30 @@ class ReportTotals {
 public:
     explicit ReportTotals(const std::vector<ReportColumn>& columns);
     void Add(const ReportRow& row);
+    // A row as kept (data/KeptRows.h), the report's column c in its field fieldOfColumn[c]:
+    // only the values of the columns with a total are read.
+    void Add(const KeptRows& rows, int row, const std::vector<int>& fieldOfColumn);
     qint64 Rows() const { return rows_; }
     bool HasTotals() const;
     // The total of a column as the footer shows it; empty for a column without a total.
     QString Text(size_t column) const;
 
 private:
+    template <typename ValueOfColumn>
+    void AddValues(ValueOfColumn valueOf, size_t columns);
     std::vector<ReportColumn> columns_;
     std::vector<std::optional<ReportDecimal>> sums_;
     qint64 rows_ = 0;
 };
 
 // The preview's window on the result: blocks of `blockRows` rows, at most `maxBlocks` held,
-// least recently used given up first. Rows are read forward from one open pass; a block
-// before the pass's position that is no longer held costs a new pass from the start. While
-// it skips forward the cache keeps the last blocks it passed (all but 8 of its blocks), so
-// that paging back from a far page runs the query again only once every ~56 blocks. Every row is counted and totalled
-// the first time it is read, so the row count and the totals are known as soon as one pass has reached the end.
+// least recently used given up first (data/RowCache.h: the rows as their reading gave them,
+// a value made a QVariant only when a page or a total reads it). Rows are read forward from
+// one open pass; a block before the pass's position that is no longer held costs a new pass
+// from the start. While it skips forward the cache keeps the last blocks it passed (all but 8
+// of its blocks), so that paging back from a far page runs the query again only once every
+// ~56 blocks. Every row is counted and totalled the first time it is read, so the row count
+// and the totals are known as soon as one pass has reached the end.
 class ReportRowCache {
 public:
     using PassFactory = std::function<std::unique_ptr<ReportPass>()>;
@@ -194,11 +202,11 @@ public:
 
     std::optional<qint64> RowCount() const { return rowCount_; }
     const ReportTotals& Totals() const { return totals_; }
-    qint64 HeldRows() const;
-    int HeldBlocks() const { return static_cast<int>(blocks_.size()); }
+    qint64 HeldRows() const { return cache_.HeldRows(); }
+    int HeldBlocks() const { return cache_.HeldBlocks(); }
     int Passes() const { return passes_; }
-    int BlockRows() const { return blockRows_; }
-    int MaxBlocks() const { return maxBlocks_; }
+    int BlockRows() const { return cache_.BlockRows(); }
+    int MaxBlocks() const { return cache_.MaxBlocks(); }
 
     // Called while a read passes rows it does not keep; returning false cancels the read
     // (EReportCancelled), leaving the cache as it was plus what it read.
@@ -219,20 +227,20 @@ public:
     void ReleasePass();
 
 private:
-    const std::vector<ReportRow>* Block(qint64 block);
-    void Keep(qint64 block, std::vector<ReportRow> rows);
+    const KeptRows* Block(qint64 block);
+    // The pass that the cache reads from now.
+    void Take(std::unique_ptr<ReportPass> pass);
 
     PassFactory open_;
-    int blockRows_;
-    int maxBlocks_;
+    RowCache cache_;
+    // Where each of the report's columns stands in the rows kept: the same in every pass.
+    std::vector<int> fields_;
     std::unique_ptr<ReportPass> pass_;
     bool reading_ = false;  // Block() is reading from pass_
     qint64 passRow_ = 0;    // the next row the pass delivers
     qint64 seenRows_ = 0;   // rows counted and totalled so far
     std::optional<qint64> rowCount_;
     ReportTotals totals_;
-    std::map<qint64, std::vector<ReportRow>> blocks_;
-    std::list<qint64> recent_;  // most recent first
     ReportProgress progress_;
     int passes_ = 0;
 };
