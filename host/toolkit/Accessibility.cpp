@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -155,11 +156,24 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
+        const QColor colour = palette().color(QPalette::Active, QPalette::Highlight);
+        const qreal ratio = devicePixelRatioF();
+        if (ring_.size() != size() * ratio || ringColour_ != colour) {
+            ring_ = QPixmap(size() * ratio);
+            ring_.setDevicePixelRatio(ratio);
+            ring_.fill(Qt::transparent);
+            QPainter p(&ring_);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colour, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
+            ringColour_ = colour;
+        }
+        QPainter(this).drawPixmap(0, 0, ring_);
     }
+
+private:
+    QPixmap ring_;
+    QColor ringColour_;
 };
 
 class FocusMarker : public QObject {

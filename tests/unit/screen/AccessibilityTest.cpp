@@ -8,6 +8,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QAccessibleInterface>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -173,4 +176,53 @@ TEST_P(ScreenFocusMark, FramesTheControlThatHasTheFocus)
 
 INSTANTIATE_TEST_SUITE_P(Controls, ScreenFocusMark,
                          ::testing::Values("chbAceito", "rdgTodosTipoOper", "cbbSelReme", "cbbReportNames"));
+
+// The mark is a ring in the highlight colour, put over whatever lies below it pixel for pixel
+// as a ring drawn straight onto the window would be, at each size and in each colour it takes.
+TEST_F(ScreenAccessibility, TheFocusMarkIsARingOverWhatLiesBelow)
+{
+    QWidget* window = form->Widget()->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    auto* control = dynamic_cast<TWinControl*>(form->FindComponent("cbbSelReme"));
+    ASSERT_NE(control, nullptr);
+    control->SetFocus();
+    QCoreApplication::processEvents();
+    auto* frame = control->Widget()->parentWidget()->findChild<QWidget*>(QStringLiteral("kwzFocusFrame"));
+    ASSERT_NE(frame, nullptr);
+
+    const auto below = [](QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        QLinearGradient shades(0, 0, size.width(), size.height());
+        shades.setColorAt(0, Qt::white);
+        shades.setColorAt(0.5, QColor(0x80, 0x40, 0xc0));
+        shades.setColorAt(1, Qt::black);
+        p.fillRect(image.rect(), shades);
+        return image;
+    };
+    const auto looks = [&](QColor colour) {
+        QImage image = below(frame->size());
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colour, 2));
+        p.drawRoundedRect(QRectF(frame->rect()).adjusted(1, 1, -1, -1), 2, 2);
+        return image;
+    };
+    const auto shows = [&] {
+        QImage image = below(frame->size());
+        frame->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const QColor highlight = frame->palette().color(QPalette::Active, QPalette::Highlight);
+
+    EXPECT_EQ(shows(), looks(highlight));
+    EXPECT_EQ(shows(), looks(highlight)) << "painted a second time";
+    frame->resize(frame->size() + QSize(37, 5));
+    EXPECT_EQ(shows(), looks(highlight)) << "at another size";
+    QPalette red = frame->palette();
+    red.setColor(QPalette::Active, QPalette::Highlight, Qt::red);
+    frame->setPalette(red);
+    EXPECT_EQ(shows(), looks(Qt::red)) << "in another colour";
+}
 }  // namespace
