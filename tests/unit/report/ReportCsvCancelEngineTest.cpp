@@ -13,9 +13,16 @@
 #include "ReportRuns.h"
 #include "report/ReportExportCsv.h"
 #include "report/ReportXlsx.h"
+#include "toolkit/Forms.h"
 #include "toolkit/Exceptions.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,6 +75,14 @@ QString MillionRows(const char* extraColumns, const char* condition)
                           "FROM PAIS A CROSS JOIN PAIS B CROSS JOIN PAIS C CROSS JOIN PAIS D "
                           "CROSS JOIN PAIS E CROSS JOIN PAIS F WHERE A.CDPAIS <> :P_NOT%2")
         .arg(QLatin1String(extraColumns), QLatin1String(condition));
+}
+
+// Crossed once more: ten million rows, for an export that still has most of them to read
+// when the progress dialog shows (after 400 ms, when a million may be nearly written).
+QString TenMillionRows()
+{
+    return MillionRows(", G.CDPAIS AS G", "").replace(QStringLiteral(" WHERE "),
+                                                       QStringLiteral(" CROSS JOIN PAIS G WHERE "));
 }
 
 class CsvCancel : public ::testing::Test {
@@ -175,5 +190,58 @@ INSTANTIATE_TEST_SUITE_P(
                       // A workbook reads the driver's values, as the PDF and the printer do.
                       CancelCase{"Workbook", "", "", 1000000, 1, SaveXlsx}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// As the user does it: the file named in the save dialog (and its replacing confirmed), then
+// the progress dialog's Cancel button pressed once the dialog shows; the export's own message
+// follows at once, and the folder holds the earlier file alone.
+TEST_F(CsvCancel, TheProgressDialogsCancelButtonStopsTheExportAtOnce)
+{
+    const ReportDefinition def = MakeDefinition({Column("K"), Column("T"), Column("N", Kind::Money)});
+    ReportSession session(Run(TenMillionRows(), def));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("r.csv"));
+    const QByteArray old = "o arquivo de antes\r\n";
+    WriteFile(path, old);
+    QStringList messages;
+    Application->MessageHook = [&messages](const AnsiString& text) { messages << text.ToQString(); };
+
+    QElapsedTimer sinceClick;
+    bool named = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (auto* save = qobject_cast<QFileDialog*>(w); save && !named) {
+                named = true;
+                save->selectFile(path);
+                // Queued: the question whether to replace the file is a dialog of its own.
+                QMetaObject::invokeMethod(save, "accept", Qt::QueuedConnection);
+            } else if (auto* replace = qobject_cast<QMessageBox*>(w); replace && replace->button(QMessageBox::Yes)) {
+                // The earlier file is there: the dialog asks whether to replace it.
+                replace->button(QMessageBox::Yes)->click();
+            } else if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && !sinceClick.isValid()) {
+                for (QPushButton* button : progress->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Cancelar")) {
+                        sinceClick.start();
+                        button->click();
+                    }
+            }
+        }
+    });
+    user.start(5);
+    const QString written = SaveCsvInteractive(session, nullptr);
+    const qint64 stoppedMs = sinceClick.isValid() ? sinceClick.elapsed() : -1;
+    user.stop();
+    Application->MessageHook = nullptr;
+    RecordProperty("stopped_ms", std::to_string(stoppedMs));
+
+    ASSERT_GE(stoppedMs, 0) << "the progress dialog never showed";
+    EXPECT_LE(stoppedMs, StopBoundMs()) << "ms from the click on Cancelar to the export stopped";
+    EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Exportação para CSV cancelada: nenhum arquivo foi gravado.")});
+    EXPECT_EQ(FilesIn(folder.path()), QStringList{QStringLiteral("r.csv")});
+    EXPECT_EQ(ReadFile(path), old);
+}
 
 }  // namespace
