@@ -12,6 +12,9 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+#include <utility>
+
 #include <dlfcn.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -20,6 +23,9 @@ namespace {
 
 // How often a superseded search that still runs is interrupted again.
 constexpr int kInterruptAgainMs = 40;
+
+// A stream reads on while no more than this many of its parts wait for the window.
+constexpr int kPartsAhead = 4;
 
 // Firebird's client library is the one Qt's driver loaded (as its own dependency, so its
 // symbols are not global); its cancel entry is looked up there rather than linked, so that
@@ -67,12 +73,27 @@ void BackgroundSearch::Start(const QSqlDatabase& db, TPageStatement statement, Q
 {
     const Settings settings{db.driverName(), db.databaseName(), db.userName(), db.password(),
                             db.hostName(),   db.connectOptions(), db.port()};
+    Queue(Job{0, settings, std::move(statement), context, std::move(done), std::move(failed)});
+}
+
+void BackgroundSearch::StartStream(const QSqlDatabase& db, TPageStatement statement, int partRows,
+                                   QObject* context, Part part, Done done, Failed failed)
+{
+    const Settings settings{db.driverName(), db.databaseName(), db.userName(), db.password(),
+                            db.hostName(),   db.connectOptions(), db.port()};
+    Queue(Job{0, settings, std::move(statement), context, std::move(done), std::move(failed), std::max(partRows, 1),
+              std::move(part)});
+}
+
+void BackgroundSearch::Queue(Job job)
+{
+    const QPointer<QObject> context = job.context;
     {
         std::lock_guard lock(mutex_);
-        const quint64 generation = ++latest_;
+        job.generation = ++latest_;
         InterruptLocked();
-        next_ = Job{generation, settings, std::move(statement), context, std::move(done), std::move(failed)};
-        token_->wanted = generation;
+        token_->wanted = job.generation;
+        next_ = std::move(job);
     }
     wake_.notify_all();
     InterruptSuperseded(context);
@@ -106,11 +127,15 @@ bool BackgroundSearch::Superseded(quint64 generation)
 
 void BackgroundSearch::Cancel()
 {
-    std::lock_guard lock(mutex_);
-    token_->wanted = 0;
-    next_.reset();
-    ++latest_;
-    InterruptLocked();
+    {
+        std::lock_guard lock(mutex_);
+        token_->wanted = 0;
+        next_.reset();
+        ++latest_;
+        InterruptLocked();
+    }
+    // A stream waiting for its parts to be taken gives up.
+    wake_.notify_all();
 }
 
 void BackgroundSearch::InterruptLocked()
@@ -154,20 +179,22 @@ void BackgroundSearch::Loop()
             next_.reset();
             running_ = job.generation;
             interruptsBefore = interrupts_;
+            partsWaiting_ = 0;
         }
-        Outcome outcome = Read(job.settings, job.statement, job.generation);
+        Outcome outcome = Read(job);
         bool again = false;
         {
             std::lock_guard lock(mutex_);
             running_ = 0;
             // A cancel request meant for the search before may reach the server late and
             // stop this one: it is read once more.
-            again = !outcome.page && job.generation == latest_ && interrupts_ != interruptsBefore;
+            again = !outcome.page && !outcome.partsHanded && job.generation == latest_ &&
+                    interrupts_ != interruptsBefore;
             if (again)
                 running_ = job.generation;
         }
         if (again) {
-            outcome = Read(job.settings, job.statement, job.generation);
+            outcome = Read(job);
             std::lock_guard lock(mutex_);
             running_ = 0;
         }
@@ -262,9 +289,41 @@ void BackgroundSearch::Disconnect()
     QSqlDatabase::removeDatabase(name_);
 }
 
-BackgroundSearch::Outcome BackgroundSearch::Read(const Settings& settings, const TPageStatement& statement,
-                                                 quint64 generation)
+bool BackgroundSearch::HandPart(const Job& job, TFirstPage part)
 {
+    {
+        std::lock_guard lock(mutex_);
+        ++partsWaiting_;
+    }
+    if (job.context) {
+        const std::shared_ptr<Token> token = token_;
+        const quint64 generation = job.generation;
+        QMetaObject::invokeMethod(
+            job.context.data(),
+            [this, token, generation, take = job.part, part = std::move(part)]() mutable {
+                if (!token->alive)
+                    return;
+                {
+                    // A part of a stream superseded since may come after the next one started.
+                    std::lock_guard lock(mutex_);
+                    partsWaiting_ = std::max(0, partsWaiting_ - 1);
+                }
+                wake_.notify_all();
+                if (token->wanted == generation)
+                    take(std::move(part));
+            },
+            Qt::QueuedConnection);
+    }
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return partsWaiting_ < kPartsAhead || job.generation != latest_ || stop_ || !job.context; });
+    return job.generation == latest_ && !stop_;
+}
+
+BackgroundSearch::Outcome BackgroundSearch::Read(const Job& job)
+{
+    const Settings& settings = job.settings;
+    const TPageStatement& statement = job.statement;
+    const quint64 generation = job.generation;
     Outcome out;
     quint64 interruptsAtStart = 0;
     {
@@ -299,14 +358,25 @@ BackgroundSearch::Outcome BackgroundSearch::Read(const Settings& settings, const
             const QSqlRecord record = q.record();
             for (int c = 0; c < record.count(); ++c)
                 page.columns << record.fieldName(c);
+            qint64 total = 0;
             while (!Superseded(generation) && q.next()) {
                 std::vector<QVariant> row;
                 row.reserve(static_cast<size_t>(record.count()));
                 for (int c = 0; c < record.count(); ++c)
                     row.push_back(q.value(c));
                 page.rows.push_back(std::move(row));
+                ++total;
+                if (job.partRows > 0 && static_cast<int>(page.rows.size()) > job.partRows) {
+                    // The next part begins again with this part's last row.
+                    TFirstPage next;
+                    next.columns = page.columns;
+                    next.rows.push_back(page.rows.back());
+                    out.partsHanded = true;
+                    if (!HandPart(job, std::exchange(page, std::move(next))))
+                        break;
+                }
             }
-            page.complete = static_cast<int>(page.rows.size()) < statement.rows;
+            page.complete = total < statement.rows;
             if (!q.lastError().isValid())
                 out.page = std::move(page);
         }

@@ -53,6 +53,10 @@ constexpr int kReadOnRows = 1000;
 constexpr qint64 kSliceMs = 10;
 // Rows read between two looks at the clock: a few hundred microseconds on every engine.
 constexpr int kSliceStepRows = 256;
+// End on a list read on by its statement: the statement reads every row after those held,
+// handed to the window this many at a time (a few milliseconds to take in).
+constexpr int kStreamPartRows = 2048;
+constexpr int kAllRows = 1000000000;
 
 }  // namespace
 
@@ -263,7 +267,7 @@ void LookupDialog::done(int result)
 
 bool LookupDialog::Reading() const
 {
-    return slices_->isActive() || !heldKeys_.empty();
+    return slices_->isActive() || streaming_ || !heldKeys_.empty();
 }
 
 void LookupDialog::ReadInSlices(std::function<bool()> step, std::function<void()> finished)
@@ -324,6 +328,12 @@ void LookupDialog::StopReading()
 
 void LookupDialog::StopSlices()
 {
+    if (streaming_) {
+        if (background_)
+            background_->Cancel();
+        EndStream(false);
+        return;
+    }
     if (!sliceStep_ && !slices_->isActive())
         return;
     slices_->stop();
@@ -338,6 +348,10 @@ void LookupDialog::StopSlices()
 void LookupDialog::ReadToEnd()
 {
     TADOIBQuery* query = model_->Query();
+    if (query->ReadsOnByStatement() && query->Module()) {
+        ReadToEndElsewhere();
+        return;
+    }
     ReadInSlices(
         [query] {
             if (!query->Active() || !query->CanFetchMore())
@@ -350,6 +364,66 @@ void LookupDialog::ReadToEnd()
             if (model_->rowCount() > 0)
                 SetCurrent(model_->rowCount() - 1, currentColumn_);
         });
+}
+
+void LookupDialog::ReadToEndElsewhere()
+{
+    TADOIBQuery* query = model_->Query();
+    const TListView view = query->ListView();
+    TPageStatement rest;
+    try {
+        rest = query->NextPageStatement(kAllRows);
+    } catch (...) {
+        ReportFailure(std::current_exception());
+        return;
+    }
+    StopSlices();
+    if (!background_)
+        background_ = std::make_unique<BackgroundSearch>();
+    streaming_ = true;
+    model_->HoldRows(true);
+    SetBusy(true, QStringLiteral("Carregando..."));
+    background_->StartStream(
+        query->Module()->ConnectionForOwnReading(), rest, kStreamPartRows, this,
+        [this, view](TFirstPage part) { TakeStreamed(view, std::move(part), false); },
+        [this, view](TFirstPage last) { TakeStreamed(view, std::move(last), true); },
+        [this](const QString& message) {
+            EndStream(true);
+            ReportFailure(std::make_exception_ptr(EDatabaseError(AnsiString::FromQString(message))));
+        });
+}
+
+void LookupDialog::TakeStreamed(const TListView& view, TFirstPage rows, bool last)
+{
+    if (!streaming_)
+        return;
+    TADOIBQuery* query = model_->Query();
+    bool taken = false;
+    try {
+        taken = query->AppendPage(view, query->FetchedRows(), std::move(rows));
+    } catch (...) {
+        // The rows moved under the list: it reads no further, the rows read stay.
+        ReportFailure(std::current_exception());
+    }
+    if (taken && !last)
+        return;
+    if (!last && background_)
+        background_->Cancel();
+    EndStream(true);
+}
+
+void LookupDialog::EndStream(bool toLast)
+{
+    if (!streaming_)
+        return;
+    streaming_ = false;
+    model_->HoldRows(false);
+    model_->AnnounceFetchedRows();
+    if (!ViewPending())
+        SetBusy(false);
+    if (toLast && model_->rowCount() > 0)
+        SetCurrent(model_->rowCount() - 1, currentColumn_);
+    ShowView();
 }
 
 bool LookupDialog::KeyWhileReading(bool inGrid, QKeyEvent* key, bool typing)

@@ -164,6 +164,15 @@ private:
     // The same, the keys held kept: a new list to come takes them up.
     void StopSlices();
     void ReadToEnd();
+    // A list whose rows after those held come from running its statement again (it was opened
+    // on a first page read elsewhere: an order, a search, Firebird's lists) is read to its end
+    // on the background search's connection instead, the rows taken in part by part: the
+    // statement's first row may cost the engine a sort of the whole register.
+    void ReadToEndElsewhere();
+    void TakeStreamed(const TListView& view, TFirstPage rows, bool last);
+    // The stream is over (or stopped): the rows read are shown, the cursor on the last one
+    // when `toLast`.
+    void EndStream(bool toLast);
     // A key pressed while the list reads for an earlier one (or waits for a list to come
     // before End): true when it was dealt with here, held or acted on.
     bool KeyWhileReading(bool inGrid, QKeyEvent* key, bool typing);
@@ -179,6 +188,7 @@ private:
     std::function<bool()> sliceStep_;
     std::function<void()> sliceFinished_;
     std::deque<HeldKey> heldKeys_;
+    bool streaming_ = false;
     QString startText_;  // the field's code, for the whole list to come
     bool actingOnHeldKeys_ = false;
 

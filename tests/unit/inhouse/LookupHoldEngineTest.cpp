@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
@@ -165,6 +166,9 @@ struct EndCase : kwz::test::NamedRow {
     std::vector<Qt::Key> after;        // pressed at once after End
     std::optional<int> chosen;         // what the list returns
     bool waitsForTheEnd;               // the list reads to its end first
+    // Ordered by the name first, with a heading click: its first page read off the window's
+    // thread, the rows after it from the statement run again, which sorts the register again.
+    bool orderedByName = false;
 };
 
 class LookupHoldEnd : public LookupHoldTest, public ::testing::WithParamInterface<EndCase> {};
@@ -182,6 +186,11 @@ TEST_P(LookupHoldEnd, ReadsToTheLastRowWithoutHoldingTheWindow)
     EventLoopPause pause;
     QElapsedTimer clock;
     const std::optional<int> chosen = InList(list, {}, [&](const Screen& screen) {
+        if (c.orderedByName) {
+            emit screen.grid->horizontalHeader()->sectionClicked(1);
+            ASSERT_TRUE(TurnEventLoopUntil(
+                [&] { return !screen.busy->isVisible() && !list.query->ListView().orderColumn.empty(); }, kSettleMs));
+        }
         QApplication::processEvents();
         pause.Restart();
         clock.start();
@@ -224,7 +233,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, LookupHoldEnd,
                                            // Enter right behind End chooses the last row, once it is there.
                                            EndCase{{"end_then_enter"}, {Qt::Key_Return}, kRows - 1, true},
                                            // Escape closes the list at once, as it does while a search is read.
-                                           EndCase{{"end_then_escape"}, {Qt::Key_Escape}, std::nullopt, false}),
+                                           EndCase{{"end_then_escape"}, {Qt::Key_Escape}, std::nullopt, false},
+                                           EndCase{{"end_ordered_by_name"}, {}, std::nullopt, true, true},
+                                           EndCase{{"end_then_enter_ordered_by_name"}, {Qt::Key_Return}, kRows - 1,
+                                                   true, true},
+                                           EndCase{{"end_then_escape_ordered_by_name"}, {Qt::Key_Escape},
+                                                   std::nullopt, false, true}),
                          ::testing::PrintToStringParamName());
 
 // A list opened on the view a search left: the search goes, the rest of the view stays.
