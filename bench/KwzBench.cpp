@@ -244,7 +244,7 @@ int main(int argc, char** argv)
                                 (void)q->ValueAt(read, c).toString();
                         if (!q->CanFetchMore())
                             break;
-                        q->FetchMore(LookupModel::kSearchPageRows);
+                        q->FetchTowardEnd(LookupModel::kSearchPageRows);
                         if (q->FetchedRows() == read)
                             break;
                     }

@@ -239,7 +239,7 @@ std::function<void()> ReaderListToEnd(TDtmDBGeral& module, const QString& sql)
         std::unique_ptr<RowReading> reading = reader.Open(list);
         std::deque<std::unique_ptr<KeptRows>> blocks;
         qint64 rows = 0;
-        while (reading->Next(1 << 20)) {
+        while (reading->Next(RowReading::kToTheEnd)) {
             if (rows++ % 256 == 0) {
                 blocks.push_back(reading->NewRows());
                 if (blocks.size() > 40)

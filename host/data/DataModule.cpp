@@ -1,6 +1,7 @@
 #include "data/DataModule.h"
 #include "data/Reader.h"
 #include "data/DriverHandle.h"
+#include "data/HeldConnections.h"
 #include "data/PgAddress.h"
 #include "data/PoolingProbe.h"
 #include "data/ReadOnlyGuard.h"
@@ -571,7 +572,11 @@ QSqlDatabase TDtmDBGeral::Database()
                 QStringLiteral("O arquivo da base de dados %1 foi substituído; a base foi aberta de novo.")
                     .arg(settings_.path)));
     }
-    return QSqlDatabase::database(connectionName_, false);
+    // Whoever asks for the connection means to run a statement: a list reading its rest
+    // there lets go of it first.
+    db = QSqlDatabase::database(connectionName_, false);
+    FreeConnection(db);
+    return db;
 }
 
 void TDtmDBGeral::CloseReportConnection()

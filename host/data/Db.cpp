@@ -510,14 +510,14 @@ int TADOIBQuery::CachedRows() const
     return static_cast<int>(cache_.HeldRows());
 }
 
-bool TADOIBQuery::FetchUntil(int row)
+bool TADOIBQuery::FetchUntil(int row, bool toEnd)
 {
     const int before = fetched_;
     while (active_ && !exhausted_ && fetched_ <= row) {
         // Opened on a first page read elsewhere: the engine reads on from after it.
         if (!Reading())
             ReadOnAfterPage();
-        if (!KeepNext(fetched_, row - fetched_)) {
+        if (!KeepNext(fetched_, toEnd ? RowReading::kToTheEnd : row - fetched_)) {
             exhausted_ = true;
             // Every row is here: the statement and its transaction go.
             EndReading();
@@ -526,7 +526,8 @@ bool TADOIBQuery::FetchUntil(int row)
         ++fetched_;
     }
     // A batch the cursor asked for ahead is taken in: between reads the connection is free
-    // for the other statements of the screen.
+    // for the other statements of the screen (a reading of every row left may hold it, and
+    // lets go of it when one of them asks for it).
     if (fetched_ != before && reading_ && !reading_->Settle())
         FailReading(reading_->Error());
     return row < fetched_;
@@ -607,6 +608,11 @@ bool TADOIBQuery::AppendPage(const TListView& view, int from, TFirstPage page)
 void TADOIBQuery::FetchMore(int rows)
 {
     FetchUntil(fetched_ + rows - 1);
+}
+
+void TADOIBQuery::FetchTowardEnd(int rows)
+{
+    FetchUntil(fetched_ + rows - 1, true);
 }
 
 bool TADOIBQuery::IsEmpty()

@@ -191,6 +191,10 @@ public:
     int FetchedRows() const { return fetched_; }
     bool CanFetchMore() const { return active_ && !exhausted_; }
     void FetchMore(int rows);
+    // The same, for a caller that means to read every row (End in a list), maybe over
+    // several calls: the engine may read on between them (PostgreSQL streams the rest,
+    // holding the connection until the end or until another statement is to run there).
+    void FetchTowardEnd(int rows);
 
     const std::vector<TField*>& Fields() const { return fields_; }
     TField* FindField(const std::string& name) const;
@@ -219,7 +223,8 @@ private:
         QString sql;          // the positional text, or a text around it
         QStringList needles;  // bound after the statement's own placeholders
     };
-    bool FetchUntil(int row);
+    // `toEnd`: the caller means to read on to the end (FetchTowardEnd).
+    bool FetchUntil(int row, bool toEnd = false);
     // Starts the engine's reading after the rows held, opened on a first page read by a
     // statement of its own; throws EDatabaseError when the rows moved in between.
     void ReadOnAfterPage();

@@ -109,3 +109,6 @@ KWZ_PQ_FORWARD(int, PQsendQueryParams,
                (PGconn * conn, const char* command, int nParams, const Oid* paramTypes,
                 const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat),
                (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+KWZ_PQ_FORWARD(int, PQconsumeInput, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(int, PQisBusy, (PGconn * conn), (conn))
+KWZ_PQ_FORWARD(int, PQsocket, (const PGconn* conn), (conn))

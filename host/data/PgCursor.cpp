@@ -1,13 +1,21 @@
 #include "data/PgCursor.h"
 #include "data/DriverHandle.h"
+#include "data/HeldConnections.h"
 #include "data/PgTextRows.h"
 #include "data/PgTextValue.h"
 #include "data/ReadOnlyGuard.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
 #include <QSqlDriver>
 
 #include <libpq-fe.h>
+
+#include <poll.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -15,6 +23,14 @@ namespace {
 // the reading, small enough that a batch is a few hundred kilobytes and the next is made
 // while this one is read (of 256 to 32,768 rows, 2,048 read a list to its end fastest).
 constexpr int kBatchRows = 2048;
+// A caller that means to read at least this many rows more (End in a list) gets them streamed:
+// one FETCH read in libpq's single-row mode, the rows handed over as the server makes them,
+// at most kStreamRows a FETCH, so that a reading stopped early lets go of the connection
+// after taking in at most that many rows it did not want.
+constexpr int kStreamFrom = 1024;
+constexpr int kStreamRows = 16384;
+// How long the statement of every row left may take to its first row, the first time.
+constexpr int kTailStartMs = 20;
 
 
 QByteArray NextCursorName()
@@ -68,22 +84,24 @@ QString PgCursor::Numbered(const QString& sql)
 
 PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector<std::optional<QString>>& values,
                    int firstRows, int skip, Moves moves, ReadOnlyTransaction* transaction)
-    : db_(db), name_(NextCursorName())
+    : db_(db), name_(NextCursorName()), moves_(moves), holder_(this)
 {
     declaredOn_ = Handle();
     if (!declaredOn_) {
         Fail(QStringLiteral("a conexão com o PostgreSQL não está aberta"));
         return;
     }
-    std::vector<QByteArray> texts;
-    std::vector<const char*> pointers;
+    std::vector<QByteArray>& texts = valueTexts_;
+    std::vector<const char*>& pointers = valuePointers_;
     texts.reserve(values.size());
     for (const std::optional<QString>& v : values) {
         texts.push_back(v ? v->toUtf8() : QByteArray());
         pointers.push_back(v ? texts.back().constData() : nullptr);
     }
+    const QByteArray numbered = Numbered(sql).toUtf8();
     const QByteArray declare = "DECLARE " + name_ + (moves == Moves::ForwardOnly ? " NO SCROLL" : " SCROLL") +
-                               " CURSOR FOR " + Numbered(sql).toUtf8();
+                               " CURSOR FOR " + numbered;
+    tailSql_ = "SELECT * FROM (\n" + numbered + "\n) AS KWZ_TAIL OFFSET $" + QByteArray::number(values.size() + 1);
     const int nParams = static_cast<int>(pointers.size());
     PGresult* result = transaction && transaction->BeginPending()
                            ? BeginAndDeclare(*transaction, declare, nParams, pointers.data())
@@ -97,6 +115,7 @@ PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector
         if (!moved)
             return;
         position_ = static_cast<int>(QByteArray(PQcmdTuples(moved)).toLongLong());
+        serverAt_ = position_;
         PQclear(moved);
     }
     if (!FetchBatch(firstRows))
@@ -109,8 +128,13 @@ PgCursor::PgCursor(const QSqlDatabase& db, const QString& sql, const std::vector
 
 PgCursor::~PgCursor()
 {
-    // A batch asked for ahead is taken in whatever follows: a command left running would
-    // make the connection refuse the next statement of Qt's driver.
+    UnholdConnection(&holder_);
+    // A batch asked for ahead, or the rest of a stream, is taken in whatever follows: a
+    // command left running would make the connection refuse the next statement of Qt's
+    // driver.
+    // A statement reading the rest is cancelled; its savepoint goes back only when the
+    // transaction goes on without the cursor.
+    EndTail(closeOnExit_);
     Settle();
     if (batch_)
         PQclear(batch_);
@@ -143,6 +167,7 @@ PGconn* PgCursor::Connection()
 
 PGresult* PgCursor::Command(const QByteArray& text, int nParams, const char* const* values)
 {
+    EndTail(true);
     if (!Settle())
         return nullptr;
     PGconn* conn = Connection();
@@ -216,8 +241,28 @@ PGresult* PgCursor::BeginAndDeclare(ReadOnlyTransaction& transaction, const QByt
     return nullptr;
 }
 
+bool PgCursor::StreamsBatch(int more)
+{
+    // Every row left, without a statement of its own: how many the caller takes in this call
+    // is not known, and a stream ended early is let go and read again; a batch asked for
+    // ahead is kept whole.
+    return more + 1 >= kStreamFrom && more < kToTheEnd;
+}
+
+void PgCursor::MoveServerToPosition()
+{
+    if (serverAt_ == position_ || error_.isValid())
+        return;
+    // The cursor stands on row `position_` (1-based): the next FETCH begins after it.
+    if (PGresult* moved = Command("MOVE ABSOLUTE " + QByteArray::number(position_) + " FROM " + name_)) {
+        PQclear(moved);
+        serverAt_ = position_;
+    }
+}
+
 void PgCursor::AskAhead()
 {
+    MoveServerToPosition();
     PGconn* conn = Connection();
     if (!conn)
         return;
@@ -229,8 +274,230 @@ void PgCursor::AskAhead()
     asked_ = kBatchRows;
 }
 
+bool PgCursor::StartStream(int rows)
+{
+    MoveServerToPosition();
+    PGconn* conn = Connection();
+    if (!conn)
+        return false;
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + name_;
+    if (!PQsendQuery(conn, fetch.constData())) {
+        Fail(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return false;
+    }
+    // Refused only when the command has already begun to answer, which it cannot have yet.
+    PQsetSingleRowMode(conn);
+    streaming_ = true;
+    streamLeft_ = rows;
+    return true;
+}
+
+bool PgCursor::NextStreamed()
+{
+    // The handle checked as the stream began: nothing else runs on the connection until the
+    // stream ends, so nothing can have closed it meanwhile.
+    PGconn* conn = declaredOn_;
+    PGresult* result = PQgetResult(conn);
+    if (result && PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+        TakeRow(result);
+        ++serverAt_;
+        --streamLeft_;
+        return true;
+    }
+    // The FETCH's end: its last, empty result (or its failure), then the null that ends it.
+    const bool failed = !result || PQresultStatus(result) != PGRES_TUPLES_OK;
+    if (failed)
+        Fail(QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed());
+    if (result)
+        PQclear(result);
+    while (PGresult* extra = PQgetResult(conn))
+        PQclear(extra);
+    streaming_ = false;
+    // Fewer rows than asked for: the cursor is at its end.
+    lastBatch_ = failed || streamLeft_ > 0;
+    return false;
+}
+
+bool PgCursor::EndStream()
+{
+    streaming_ = false;
+    PGconn* conn = Connection();
+    if (!conn)
+        return false;
+    int unread = 0;
+    QString failure;
+    while (PGresult* result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE)
+            ++unread;
+        else if (status != PGRES_TUPLES_OK && failure.isEmpty())
+            failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+    }
+    if (!failure.isEmpty()) {
+        Fail(failure);
+        lastBatch_ = true;
+        return false;
+    }
+    // The rows the caller did not take are read again by the next FETCH, which the cursor
+    // is moved back for (MoveServerToPosition).
+    serverAt_ += unread;
+    if (unread == 0)
+        lastBatch_ = streamLeft_ > 0;
+    return true;
+}
+
+bool PgCursor::StartTail()
+{
+    if (tailRefused_ || moves_ != Moves::BackAndForth || position_ < 1)
+        return false;
+    // Cancelled, the statement would abort the transaction and the cursor with it: the
+    // savepoint takes the transaction back to before it.
+    PGresult* saved = Command("SAVEPOINT kwz_tail");
+    if (!saved)
+        return false;
+    PQclear(saved);
+    PGconn* conn = Connection();
+    if (!conn)
+        return false;
+    // From the last row handed over, which must come again as the cursor gave it.
+    const QByteArray offset = QByteArray::number(position_ - 1);
+    std::vector<const char*> values = valuePointers_;
+    values.push_back(offset.constData());
+    if (!PQsendQueryParams(conn, tailSql_.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0)) {
+        Fail(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return false;
+    }
+    PQsetSingleRowMode(conn);
+    tail_ = true;
+    HoldConnection(db_, &holder_);
+    // A statement that must make its whole result before its first row (a sort where the
+    // cursor, planned for its first rows, walks an index) would hold the caller, and the
+    // window with it, for as long: it is given up for the cursor. One started again, after
+    // another statement or a read back, waits for its rows however long the server skips.
+    if (!tailStarted_ && !FirstRowWithin(conn, kTailStartMs)) {
+        EndTail(true);
+        tailRefused_ = true;
+        return false;
+    }
+    tailStarted_ = true;
+    PGresult* first = PQgetResult(conn);
+    const bool same = first && PQresultStatus(first) == PGRES_SINGLE_TUPLE && SameRow(first, batch_, batchRow_);
+    if (first)
+        PQclear(first);
+    if (same)
+        return true;
+    // The statement sees the rows as they are now, the cursor as they were when it was
+    // declared: rows came or went before this one since, or the statement failed. The
+    // cursor reads on, from its own snapshot.
+    EndTail(true);
+    tailRefused_ = true;
+    return false;
+}
+
+bool PgCursor::FirstRowWithin(PGconn* conn, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (PQisBusy(conn)) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        // A failure of the connection shows in the result that follows.
+        if (poll(&socket, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            return true;
+        if (!PQconsumeInput(conn))
+            return true;
+    }
+    return true;
+}
+
+bool PgCursor::NextFromTail()
+{
+    PGresult* result = PQgetResult(declaredOn_);
+    if (result && PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+        TakeRow(result);
+        return true;
+    }
+    // The statement's end, or its failure; then the null that ends it.
+    const bool failed = !result || PQresultStatus(result) != PGRES_TUPLES_OK;
+    if (failed)
+        Fail(QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(declaredOn_)).trimmed());
+    if (result)
+        PQclear(result);
+    while (PGresult* extra = PQgetResult(declaredOn_))
+        PQclear(extra);
+    tail_ = false;
+    UnholdConnection(&holder_);
+    lastBatch_ = true;
+    if (!failed)
+        if (PGresult* released = Command("RELEASE SAVEPOINT kwz_tail"))
+            PQclear(released);
+    return false;
+}
+
+void PgCursor::EndTail(bool keepTransaction)
+{
+    if (!tail_)
+        return;
+    tail_ = false;
+    UnholdConnection(&holder_);
+    PGconn* conn = Connection();
+    if (!conn)
+        return;
+    if (PGcancel* cancel = PQgetCancel(conn)) {
+        char why[256];
+        PQcancel(cancel, why, sizeof why);
+        PQfreeCancel(cancel);
+    }
+    // What the server sent before the cancel reached it is let go, up to the statement's end:
+    // its failure when the cancel stopped it, its normal end when it came too late.
+    bool stopped = false;
+    while (PGresult* result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        stopped = stopped || (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK);
+        PQclear(result);
+    }
+    if (!keepTransaction)
+        return;
+    if (stopped)
+        if (PGresult* back = Command("ROLLBACK TO SAVEPOINT kwz_tail"))
+            PQclear(back);
+    if (PGresult* released = Command("RELEASE SAVEPOINT kwz_tail"))
+        PQclear(released);
+}
+
+void PgCursor::TakeRow(PGresult* row)
+{
+    PQclear(batch_);
+    batch_ = row;
+    batchRows_ = 1;
+    batchRow_ = 0;
+    ++position_;
+}
+
+bool PgCursor::SameRow(const PGresult* a, const PGresult* b, int row) const
+{
+    if (!b || row < 0 || row >= PQntuples(b) || PQnfields(a) != Columns() || PQnfields(b) != Columns())
+        return false;
+    for (int c = 0; c < Columns(); ++c) {
+        if (PQgetisnull(a, 0, c) != PQgetisnull(b, row, c))
+            return false;
+        const int length = PQgetlength(a, 0, c);
+        if (length != PQgetlength(b, row, c) || std::memcmp(PQgetvalue(a, 0, c), PQgetvalue(b, row, c), length) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool PgCursor::Settle()
 {
+    // A statement reading the rest stays: it holds the connection (data/HeldConnections.h)
+    // and lets go of it when anything else is to run there.
+    if (streaming_)
+        return EndStream();
     if (asked_ == 0)
         return !error_.isValid();
     const int asked = asked_;
@@ -249,6 +516,7 @@ bool PgCursor::Settle()
     }
     const int rows = PQntuples(ahead_);
     position_ += rows;
+    serverAt_ += rows;
     lastBatch_ = rows < asked;
     return true;
 }
@@ -261,6 +529,7 @@ bool PgCursor::FetchBatch(int rows)
     }
     batchRow_ = -1;
     batchRows_ = 0;
+    MoveServerToPosition();
     batch_ = Command("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + name_);
     if (!batch_) {
         lastBatch_ = true;
@@ -268,6 +537,7 @@ bool PgCursor::FetchBatch(int rows)
     }
     batchRows_ = PQntuples(batch_);
     position_ += batchRows_;
+    serverAt_ += batchRows_;
     lastBatch_ = batchRows_ < rows;
     return true;
 }
@@ -276,6 +546,24 @@ bool PgCursor::Next(int more)
 {
     if (error_.isValid() || !batch_)
         return false;
+    if (tail_)
+        return NextFromTail();
+    if (batchRow_ + 1 >= batchRows_ && streaming_) {
+        if (NextStreamed())
+            return true;
+        if (error_.isValid() || lastBatch_)
+            return false;
+    }
+    if (batchRow_ + 1 >= batchRows_ && asked_ == 0 && !ahead_ && !lastBatch_) {
+        pastFirst_ = true;
+        // Every row left: one statement of its own, its rows as the server makes them.
+        if (more >= kToTheEnd && StartTail())
+            return NextFromTail();
+        if (error_.isValid())
+            return false;
+        if (StreamsBatch(more))
+            return StartStream(std::min(more + 1, kStreamRows)) && NextStreamed();
+    }
     if (batchRow_ + 1 >= batchRows_) {
         if (!Settle())
             return false;
@@ -296,7 +584,8 @@ bool PgCursor::Next(int more)
     // The caller reads this batch to its end: the server makes the next one meanwhile. A
     // reading that ends with a batch mostly goes on (the list's pages end where batches
     // do), but not the first: that is the list's first page, often all that is read of it.
-    if (more >= batchRows_ - batchRow_ - 1 && pastFirst_ && !lastBatch_ && asked_ == 0 && !ahead_)
+    if (more >= batchRows_ - batchRow_ - 1 && !StreamsBatch(more) && pastFirst_ && !lastBatch_ && asked_ == 0 &&
+        !ahead_)
         AskAhead();
     return true;
 }
@@ -343,11 +632,9 @@ bool PgCursor::ReadAt(int first, int count, PgTextRows& rows)
     for (int r = 0; r < n; ++r)
         AppendRow(result, r, rows);
     PQclear(result);
-    // Back after the last row handed over, where the next batch begins.
-    PGresult* back = Command("MOVE ABSOLUTE " + QByteArray::number(position_) + " FROM " + name_);
-    if (!back)
-        return false;
-    PQclear(back);
+    // Moved back after the last row handed over only when the cursor reads on
+    // (MoveServerToPosition): a list read to its end by a statement of its own may never.
+    serverAt_ = first + n;
     return true;
 }
 

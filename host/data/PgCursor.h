@@ -21,6 +21,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QByteArray>
+
+#include "data/HeldConnections.h"
+
 #include <optional>
 #include <vector>
 
@@ -61,9 +65,25 @@ public:
     // to read after this one. When they reach this batch's end the next is asked for at once,
     // without waiting, so that the server makes it while this one is read; until it is taken
     // in (by Settle(), or any command of the cursor) the connection can run nothing else.
+    // A caller that means to read many more (a list read to its end) gets them from a FETCH
+    // of that many read a row at a time, as the server makes them, in one run of the cursor
+    // rather than one a batch.
+    // A caller that means to read every row left says so with `more` = kToTheEnd: those come
+    // from a statement of their own (the cursor's, from the last row handed over on), read as
+    // the server makes them, without the cursor's FETCH, which the server makes whole before
+    // it sends a row. That statement runs until its end, from one call to the next: the
+    // connection is held meanwhile (data/HeldConnections.h), and let go, the statement
+    // cancelled, whenever anything else is to run there, or the cursor reads back; the next
+    // call starts another from where the caller stands. Its rows are those that the cursor
+    // would give as long as the first comes back as the cursor gave it (the statement sees the
+    // rows as they are now, the cursor as they were when it was declared); otherwise the
+    // cursor reads on itself.
+    static constexpr int kToTheEnd = 1 << 30;
     bool Next(int more = 0);
-    // Takes in a batch asked for ahead, so that the connection is free for other
-    // statements; false and Error() on a failure.
+    // Takes in a batch asked for ahead, or ends a stream the caller read only part of (what
+    // the server still sends is let go and read again by the next FETCH), so that the
+    // connection is free for other statements; false and Error() on a failure. The statement
+    // reading every row left stays.
     bool Settle();
     QVariant Value(int column) const;
     // The current row's values, as the server's text, added to `rows`.
@@ -115,10 +135,59 @@ private:
     // Rows asked for ahead and not yet taken in (0: nothing running), and the batch taken in.
     int asked_ = 0;
     pg_result* ahead_ = nullptr;
+    // A FETCH read a row at a time (libpq's single-row mode) is running, and how many of the
+    // rows it asked for are yet to come; its current row is batch_'s only one. Until it ends
+    // (NextStreamed at its end, Settle, any command of the cursor) the connection can run
+    // nothing else.
+    bool streaming_ = false;
+    int streamLeft_ = 0;
+    // Sends a FETCH of `rows` rows read a row at a time; false and Error() on a failure.
+    bool StartStream(int rows);
+    // The stream's next row into batch_; false at the stream's end, which it takes in.
+    bool NextStreamed();
+    // Takes in what the stream still sends; the next FETCH begins after the last row handed
+    // over all the same (MoveServerToPosition).
+    bool EndStream();
+    // Moves the cursor on the server back (or on) to the last row handed over, where the next
+    // FETCH is to begin, when it stands elsewhere.
+    void MoveServerToPosition();
+    // Whether a caller meaning to read `more` rows after this one gets the next batch streamed.
+    static bool StreamsBatch(int more);
+    // The statement of every row left (see kToTheEnd): started, its first row checked against
+    // the last one handed over (false, the cursor reading on, when they differ); its next row
+    // into batch_ (false at its end); ended early, cancelled and its transaction taken back to
+    // the savepoint before it when `keepTransaction`.
+    bool StartTail();
+    // Whether the result's first row (or its failure) is there within `ms`.
+    static bool FirstRowWithin(pg_conn* conn, int ms);
+    bool NextFromTail();
+    void EndTail(bool keepTransaction);
+    // A row of a stream or of the statement into batch_, handed over.
+    void TakeRow(pg_result* row);
+    // The same text in every column: the only row of `a` and row `row` of `b`.
+    bool SameRow(const pg_result* a, const pg_result* b, int row) const;
+    struct Holder final : ConnectionHolder {
+        explicit Holder(PgCursor* c) : cursor(c) {}
+        void LetGo() override { cursor->EndTail(true); }
+        PgCursor* cursor;
+    };
+    Moves moves_;
+    std::vector<QByteArray> valueTexts_;
+    std::vector<const char*> valuePointers_;
+    // The cursor's statement from a row on: its values, then the rows to skip.
+    QByteArray tailSql_;
+    bool tail_ = false;
+    // The statement's first row did not come back as the cursor gave it: the cursor reads on.
+    bool tailRefused_ = false;
+    bool tailStarted_ = false;
+    Holder holder_;
     // The first batch, read as the cursor was declared, is used up.
     bool pastFirst_ = false;
-    // Rows the server has handed over so far: the cursor stands after this many.
+    // Rows handed over so far, in batches or streamed: the caller stands at most this far.
     int position_ = 0;
+    // Where the cursor stands on the server (after this many rows): past position_ after a
+    // stream read in part, elsewhere after ReadAt, behind it while a statement reads the rest.
+    int serverAt_ = 0;
     bool declared_ = false;
     bool closeOnExit_ = true;
     QSqlError error_;

@@ -1,4 +1,5 @@
 #include "data/ReadOnlyGuard.h"
+#include "data/HeldConnections.h"
 #include "data/DataModule.h"
 #include "data/DriverHandle.h"
 #include "data/StatementLexer.h"
@@ -77,6 +78,7 @@ void ReadOnlyTransaction::Count(const QSqlDatabase& db, bool beginNow)
     // An outer one whose first command has not begun it yet is begun here, before anything
     // else runs on the connection.
     if (!depth.begun && (beginNow || depth.count > 0)) {
+        FreeConnection(db);
         QSqlQuery begin(db);
         if (!begin.exec(QString::fromLatin1(BeginText()))) {
             if (depth.count == 0)
@@ -133,8 +135,10 @@ ReadOnlyTransaction::~ReadOnlyTransaction()
         return;
     const bool begun = it->begun;
     Depths().erase(it);
-    if (begun && db_.isOpen())
+    if (begun && db_.isOpen()) {
+        FreeConnection(db_);
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+    }
 }
 
 QString SingleStatement(const QString& sql, SqlDialect dialect)

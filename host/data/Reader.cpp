@@ -2,6 +2,7 @@
 #include "data/DataModule.h"
 #include "data/DriverHandle.h"
 #include "data/FirebirdRows.h"
+#include "data/HeldConnections.h"
 #include "data/ReadOnlyGuard.h"
 #include "data/StatementLexer.h"
 #include "data/engines/Engines.h"
@@ -92,6 +93,7 @@ std::unique_ptr<RowReading> Reader::Open(const ReadStatement& statement) const
 
 std::unique_ptr<RowReading> Reader::OpenOnEngine(const ReadStatement& statement) const
 {
+    FreeConnection(db_);
     std::unique_ptr<RowReading> reading;
     const QString driver = db_.driverName();
     if (statement.skip > 0 && driver != QLatin1String("QPSQL")) {
@@ -182,6 +184,7 @@ void Reader::PrepareSearch() const
 
 void ForgetPreparedStatements(const QSqlDatabase& db)
 {
+    FreeConnection(db);
     const QString driver = db.driverName();
     if (driver == QLatin1String("QSQLITE"))
         ForgetSqliteStatements(db);

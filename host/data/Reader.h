@@ -78,7 +78,11 @@ public:
     int IndexOf(const QString& name) const;
     QStringList Names() const;
     // Moves to the next row; false at the end or on a failure (Error() then says which).
-    // `more`: rows the caller means to read after this one, which a cursor may ask for ahead.
+    // `more`: rows the caller means to read after this one, which a cursor may ask for ahead;
+    // kToTheEnd: every row left, though maybe over several calls, others between them. A
+    // reading may then keep reading between calls, holding its connection until another
+    // statement is to run there (data/HeldConnections.h).
+    static constexpr int kToTheEnd = 1 << 30;
     virtual bool Next(int more = 0) = 0;
     virtual QVariant Value(int column) const = 0;
     // An empty block for this reading's rows, and the current row added to one: in the

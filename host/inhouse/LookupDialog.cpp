@@ -357,7 +357,9 @@ void LookupDialog::ReadToEnd()
             if (!query->Active() || !query->CanFetchMore())
                 return true;
             const int before = query->FetchedRows();
-            query->FetchMore(kSliceStepRows);
+            // Toward the end: the engine may read on between the slices (PostgreSQL streams
+            // the rest, letting go of the connection for any other statement meanwhile).
+            query->FetchTowardEnd(kSliceStepRows);
             return query->FetchedRows() == before || !query->CanFetchMore();
         },
         [this] {

@@ -118,7 +118,7 @@ void LookupModel::FetchAll()
 {
     while (query_->Active() && query_->CanFetchMore()) {
         const int before = query_->FetchedRows();
-        query_->FetchMore(kSearchPageRows);
+        query_->FetchTowardEnd(kSearchPageRows);
         if (query_->FetchedRows() == before)
             break;
     }

@@ -7,7 +7,10 @@
 //     A statement of the program's own runs without a transaction of its own, since every
 //     transaction of the session is read only (checked when the data module connects); a
 //     user's statement (a report definition's count) runs inside BEGIN READ ONLY.
-//   - ListToEnd: a scroll cursor (data/PgCursor.h) whose BEGIN goes with its DECLARE.
+//   - ListToEnd: a scroll cursor (data/PgCursor.h) whose BEGIN goes with its DECLARE; the
+//     rows left, once every one is wanted, from a statement of their own streamed in
+//     single-row mode, which holds the connection between calls until another statement is
+//     to run there.
 //   - ReportPass: a forward-only cursor, with the server's compiling of the statement (JIT)
 //     off for the transaction: the server chooses it by the cost of the whole result, though
 //     a cursor is planned for its first rows (0.7 s over 10^7 documents before a first page
@@ -128,6 +131,8 @@ private:
     int row_ = -1;
     QSqlError error_;
 };
+
+static_assert(RowReading::kToTheEnd == PgCursor::kToTheEnd);
 
 // A cursor's rows (data/PgCursor.h), in the transaction the reading holds.
 class PgCursorReading final : public RowReading {

@@ -6,10 +6,17 @@
 // given up while it was still open, and again once it was closed at the end. The batch the
 // cursor asks for ahead while a long page is read leaves the connection free for the
 // screen's other statements between pages, and no row is lost or repeated for it.
+//
+// A list read to its end (End) gets the rows left from a statement of their own, streamed,
+// which holds the connection from one slice of the reading to the next: its rows are the
+// plain statement's, whatever the slices; another statement between two slices, a read back
+// or a close finds the connection free and the reading goes on where it stood; rows changed
+// since the cursor was declared leave the cursor to read on, from its own snapshot.
 
 #include "EngineTestDb.h"
 
 #include "data/Db.h"
+#include "data/DriverHandle.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +200,246 @@ TEST_F(PgCursorReading, PagesReadAheadLeaveTheConnectionFreeBetweenThem)
     }
     EXPECT_EQ(read, kRows);
     EXPECT_FALSE(q.CanFetchMore());
+}
+
+// A register of kRows rows (N from 1, a text with a null every seventh, a number), made as
+// the owner for the suite.
+constexpr int kRows = 30000;
+const char* const kRowsSql = "SELECT N, T, V FROM KWZ_ROWS ORDER BY N";
+
+QString ExpectedText(int n)
+{
+    return QStringLiteral("linha %1 ação").arg(n);
+}
+
+class PgReadToTheEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (EngineUnderTest() != TestEngine::PostgreSql)
+            return;
+        suite_ = std::make_unique<ConnectedTestDatabase>(
+            QStringLiteral("engine_read_to_end"),
+            QStringList{QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/data/fixtures/lists.sql")});
+        QString error;
+        const TestDatabase& db = suite_->Database();
+        for (const QString& sql :
+             {QStringLiteral("CREATE TABLE KWZ_ROWS (N INTEGER PRIMARY KEY, T VARCHAR(40), V NUMERIC(12,2))"),
+              QStringLiteral("INSERT INTO KWZ_ROWS SELECT G.N, CASE WHEN G.N % 7 = 0 THEN NULL ELSE 'linha ' || G.N || "
+                             "' a' || CHR(231) || CHR(227) || 'o' END, G.N * 1.25 FROM generate_series(1, %1) AS G(N)")
+                  .arg(kRows),
+              QStringLiteral("GRANT SELECT ON KWZ_ROWS TO %1").arg(db.reader.user)})
+            ASSERT_TRUE(RunAsOwner(db, sql, &error)) << error.toStdString();
+    }
+    static void TearDownTestSuite() { suite_.reset(); }
+    void SetUp() override
+    {
+        if (EngineUnderTest() != TestEngine::PostgreSql)
+            GTEST_SKIP() << "PostgreSQL only: the other engines read a list to its end as they read it at all";
+    }
+
+    static std::unique_ptr<TADOIBQuery> Query(const QString& sql = QString::fromLatin1(kRowsSql))
+    {
+        auto q = std::make_unique<TADOIBQuery>(nullptr);
+        q->SetModule(&suite_->Module());
+        q->SetSQL({AnsiString::FromQString(sql)});
+        return q;
+    }
+    // Whether a statement runs on the module's connection (PQTRANS_ACTIVE), looked at
+    // without going through the module, which would end it.
+    static PGTransactionStatusType Status(const QSqlDatabase& db) { return PQtransactionStatus(PgConnection(db)); }
+    // Rows [from, to) of KWZ_ROWS as the query holds them, in order.
+    static void ExpectRows(TADOIBQuery& q, int from, int to)
+    {
+        for (int row = from; row < to; ++row) {
+            const int n = row + 1;
+            ASSERT_EQ(q.ValueAt(row, 0).toInt(), n) << "row " << row;
+            if (n % 7 == 0)
+                ASSERT_TRUE(q.ValueAt(row, 1).isNull()) << "row " << row;
+            else
+                ASSERT_EQ(q.ValueAt(row, 1).toString(), ExpectedText(n)) << "row " << row;
+            ASSERT_DOUBLE_EQ(q.ValueAt(row, 2).toDouble(), n * 1.25) << "row " << row;
+        }
+    }
+
+    static inline std::unique_ptr<ConnectedTestDatabase> suite_;
+};
+
+TEST_F(PgReadToTheEnd, RowsAreThePlainStatementsWhateverTheSlices)
+{
+    // Every type of the table above, over more rows than the cursor's first batches.
+    int typedRows = 0;
+    const QString typed = QStringLiteral("SELECT T.* FROM generate_series(1, 150) AS R(K) CROSS JOIN (%1) AS T ORDER BY R.K, 1")
+                              .arg(Statement(&typedRows));
+    struct Case {
+        const char* name;
+        QString sql;
+        std::vector<int> slices;  // rows asked for each time, the last one over and over
+    };
+    const Case cases[] = {
+        {"at once", QString::fromLatin1(kRowsSql), {kRows + 1}},
+        {"the list's pages", QString::fromLatin1(kRowsSql), {4096}},
+        {"slices that end anywhere", QString::fromLatin1(kRowsSql), {1, 199, 2, 4095, 3, 777}},
+        {"every type", typed, {500, 1, 4096}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = DriverRows(suite_->Module(), c.sql);
+        ASSERT_GT(expected.size(), 1000u);
+        auto q = Query(c.sql);
+        q->SetCacheBlocks(256, 400);
+        q->Open();
+        for (size_t i = 0; q->CanFetchMore(); ++i)
+            q->FetchTowardEnd(c.slices[std::min(i, c.slices.size() - 1)]);
+        ASSERT_EQ(q->FetchedRows(), static_cast<int>(expected.size()));
+        const int columns = static_cast<int>(expected.front().size());
+        for (int row = 0; row < q->FetchedRows(); ++row)
+            for (int col = 0; col < columns; ++col)
+                ASSERT_TRUE(Same(expected[static_cast<size_t>(row)][static_cast<size_t>(col)], q->ValueAt(row, col)))
+                    << "row " << row << " column " << col;
+        // Read to its end, the list holds neither its connection nor a transaction.
+        EXPECT_EQ(Status(suite_->Module().Database()), PQTRANS_IDLE);
+    }
+}
+
+TEST_F(PgReadToTheEnd, AnotherStatementBetweenSlicesFindsTheConnectionFreeAndTheReadingGoesOn)
+{
+    // Each runs between two slices; false when it did not need the connection this time.
+    struct Case {
+        const char* name;
+        std::function<bool(TADOIBQuery& list)> between;
+        int slice = 3000;
+        int blocks = 40;  // of 256 rows
+    };
+    const Case cases[] = {
+        {"a statement of Qt's driver",
+         [](TADOIBQuery&) {
+             QSqlQuery other(suite_->Module().Database());
+             EXPECT_TRUE(other.exec(QStringLiteral("SELECT COUNT(*) FROM CLIENTE"))) << other.lastError().text().toStdString();
+             EXPECT_TRUE(other.next());
+             EXPECT_GT(other.value(0).toInt(), 0);
+             return true;
+         }},
+        {"a check of the screen",
+         [](TADOIBQuery&) {
+             auto check = Query(QStringLiteral("SELECT N, T FROM KWZ_ROWS WHERE N = :P_N"));
+             check->Params().ParamByName("P_N")->SetAsVariant("8");
+             check->Open(ReadPurpose::Check);
+             EXPECT_FALSE(check->IsEmpty());
+             EXPECT_EQ(check->ValueAt(0, 1).toString(), ExpectedText(8));
+             return true;
+         }},
+        {"another list read a page",
+         [](TADOIBQuery&) {
+             auto other = Query(QStringLiteral("SELECT N FROM KWZ_ROWS ORDER BY N DESC"));
+             other->Open();
+             EXPECT_TRUE(other->MoveTo(999));
+             EXPECT_EQ(other->ValueAt(999, 0).toInt(), kRows - 999);
+             return true;
+         }},
+        {"the list's rows read back",
+         [](TADOIBQuery& list) {
+             // Rows given up since (the list holds the last 2,048 or so): read again from
+             // the cursor, the same as they came.
+             const int row = list.FetchedRows() - 3000;
+             if (row < 0)
+                 return false;
+             EXPECT_EQ(list.ValueAt(row, 0).toInt(), row + 1);
+             EXPECT_EQ(list.ValueAt(row + 1, 1).toString(), (row + 2) % 7 ? ExpectedText(row + 2) : QString());
+             return true;
+         },
+         1000, 8},
+    };
+    // The module's connection as it is, not asked of the module (which would free it).
+    const QString connection = suite_->Module().Database().connectionName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = Query();
+        q->SetCacheBlocks(256, c.blocks);
+        q->Open();
+        int read = 0;
+        for (int slice = 0; q->CanFetchMore(); ++slice) {
+            q->FetchTowardEnd(c.slice);
+            // Every row of the slice as it comes, before its blocks are given up.
+            ExpectRows(*q, read, q->FetchedRows());
+            read = q->FetchedRows();
+            if (!q->CanFetchMore())
+                break;
+            // The rest is being read: the list's statement holds the connection.
+            ASSERT_EQ(Status(QSqlDatabase::database(connection, false)), PQTRANS_ACTIVE) << "after " << read;
+            if (c.between(*q))
+                ASSERT_NE(Status(QSqlDatabase::database(connection, false)), PQTRANS_ACTIVE) << "after " << read;
+        }
+        EXPECT_EQ(read, kRows);
+        EXPECT_EQ(Status(QSqlDatabase::database(connection, false)), PQTRANS_IDLE);
+    }
+}
+
+TEST_F(PgReadToTheEnd, ClosedOrGoneInTheMiddleEndsItsStatementAndTransaction)
+{
+    const QString connection = suite_->Module().Database().connectionName();
+    const auto status = [&] { return Status(QSqlDatabase::database(connection, false)); };
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<TADOIBQuery>& list)> end;
+    };
+    const Case cases[] = {
+        {"closed", [](std::unique_ptr<TADOIBQuery>& list) { list->Close(); }},
+        {"gone", [](std::unique_ptr<TADOIBQuery>& list) { list.reset(); }},
+        {"opened again", [](std::unique_ptr<TADOIBQuery>& list) { list->Open(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = Query();
+        q->Open();
+        q->FetchTowardEnd(5000);
+        ASSERT_EQ(status(), PQTRANS_ACTIVE);
+        c.end(q);
+        // Nothing runs on the connection any more, and the list's transaction went with it
+        // (a list opened again begins one of its own, with its first rows read).
+        EXPECT_EQ(status(), q && q->Active() ? PQTRANS_INTRANS : PQTRANS_IDLE);
+        QSqlQuery other(QSqlDatabase::database(connection, false));
+        ASSERT_TRUE(other.exec(QStringLiteral("SELECT MAX(N) FROM KWZ_ROWS"))) << other.lastError().text().toStdString();
+        ASSERT_TRUE(other.next());
+        EXPECT_EQ(other.value(0).toInt(), kRows);
+        other = QSqlQuery();
+        if (q && q->Active()) {
+            while (q->CanFetchMore())
+                q->FetchTowardEnd(kRows);
+            EXPECT_EQ(q->FetchedRows(), kRows);
+            ExpectRows(*q, kRows - 200, kRows);
+        }
+    }
+}
+
+TEST_F(PgReadToTheEnd, RowsChangedBeforeWhereTheListStandsAreReadOnFromTheCursor)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        const char* undo;
+    };
+    const Case cases[] = {
+        {"a row taken away", "DELETE FROM KWZ_ROWS WHERE N = 10",
+         "INSERT INTO KWZ_ROWS VALUES (10, 'linha 10 a' || CHR(231) || CHR(227) || 'o', 12.50)"},
+        {"a row added", "INSERT INTO KWZ_ROWS VALUES (0, 'nova', 0)", "DELETE FROM KWZ_ROWS WHERE N = 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = Query();
+        q->SetCacheBlocks(256, 200);
+        q->Open();
+        q->FetchMore(1000);
+        QString error;
+        ASSERT_TRUE(RunAsOwner(suite_->Database(), QString::fromLatin1(c.change), &error)) << error.toStdString();
+        while (q->CanFetchMore())
+            q->FetchTowardEnd(4096);
+        // The rows as the cursor saw them: none lost or shown twice where the two meet.
+        EXPECT_EQ(q->FetchedRows(), kRows);
+        ExpectRows(*q, 0, q->FetchedRows());
+        q.reset();
+        ASSERT_TRUE(RunAsOwner(suite_->Database(), QString::fromLatin1(c.undo), &error)) << error.toStdString();
+    }
 }
 
 }  // namespace
