@@ -17,7 +17,9 @@
 // End, and the field's code looked for as the list opens, read on through the rows on the
 // window's thread a slice at a time (a few milliseconds each), the event loop turning in
 // between, with "Carregando..." and the busy cursor shown: a list of a million rows never
-// stands still for the whole reading. Meanwhile Escape closes the list at once, Home or typing
+// stands still for the whole reading. A list whose rows after those held come from running
+// its statement again (opened on a first page read elsewhere) is read to its end on the
+// background search's connection instead, its rows taken in part by part. Meanwhile Escape closes the list at once, Home or typing
 // stops the reading (the rows read stay), and the other keys (Enter, the moves) wait and act
 // once the end is there, in the order they were pressed: End then Enter chooses the last row.
 // End pressed while a new list is still to come waits for it in the same way.
