@@ -348,7 +348,11 @@ void LookupDialog::StopSlices()
 void LookupDialog::ReadToEnd()
 {
     TADOIBQuery* query = model_->Query();
-    if (query->ReadsOnByStatement() && query->Module()) {
+    // The list's own order is one its statement was written for, which the engine reads on in
+    // its index from where the page ended; an order chosen by a heading or a search the engine
+    // may have to sort or read through again before the first row.
+    const TListView& view = query->ListView();
+    if (query->ReadsOnByStatement() && query->Module() && (!view.orderColumn.empty() || !view.searchColumn.empty())) {
         ReadToEndElsewhere();
         return;
     }
