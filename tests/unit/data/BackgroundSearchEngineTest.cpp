@@ -152,6 +152,95 @@ TEST_F(BackgroundSearchTest, APageReadElsewhereOpensTheListWhichReadsOnAfterIt)
     EXPECT_EQ(Rows(*q), expected);
 }
 
+// The rows of a list read on after its first page, handed over a few at a time: each part
+// begins again with the last row of the one before, and the list takes them all as its own.
+TEST_F(BackgroundSearchTest, AStreamHandsTheRestOnInPartsThatTheListTakesAsItsRows)
+{
+    const TListView view{"NMRAZSOCCLIE", QStringLiteral("0"), "", false};
+    auto whole = Query(kTriples);
+    whole->Open();
+    const std::vector<std::string> expected = Rows(*whole);
+    ASSERT_EQ(expected.size(), 512u);
+
+    QObject context;
+    BackgroundSearch search;
+    QElapsedTimer clock;
+    clock.start();
+    Delivery first;
+    auto q = Query(kTriples);
+    StartInto(search, *q, view, &context, first, clock);
+    qint64 gap = 0;
+    ASSERT_TRUE(TurnUntil([&] { return first.arrived; }, 30000, &gap));
+    ASSERT_TRUE(first.page) << first.error.toStdString();
+    q->OpenOnFirstPage(view, std::move(*first.page));
+    ASSERT_TRUE(q->ReadsOnByStatement());
+
+    std::vector<std::vector<QVariant>> lastRows;  // each part's last row
+    int parts = 0;
+    bool refused = false;
+    bool beginsWithLastRow = true;
+    bool done = false;
+    QString error;
+    const auto take = [&](TFirstPage part) {
+        if (!lastRows.empty() && (part.rows.empty() || part.rows.front() != lastRows.back()))
+            beginsWithLastRow = false;
+        if (!part.rows.empty())
+            lastRows.push_back(part.rows.back());
+        try {
+            refused = refused || !q->AppendPage(view, q->FetchedRows(), std::move(part));
+        } catch (const std::exception&) {
+            refused = true;  // the part did not follow the rows held
+        }
+    };
+    search.StartStream(
+        q->Module()->Database(), q->NextPageStatement(1000000), 50, &context,
+        [&](TFirstPage part) {
+            ++parts;
+            take(std::move(part));
+        },
+        [&](TFirstPage rest) {
+            take(std::move(rest));
+            done = true;
+        },
+        [&](const QString& message) {
+            error = message;
+            done = true;
+        });
+    ASSERT_TRUE(TurnUntil([&] { return done; }, 30000, &gap));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_GE(parts, 2);
+    EXPECT_TRUE(beginsWithLastRow);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(q->CanFetchMore());
+    EXPECT_EQ(q->FetchedRows(), 512);
+    EXPECT_EQ(Rows(*q), expected);
+}
+
+TEST_F(BackgroundSearchTest, AStreamCancelledHandsNothingMoreOn)
+{
+    auto q = Query(kLarge);
+    q->Open();
+    ASSERT_TRUE(q->MoveTo(0));
+    QObject context;
+    BackgroundSearch search;
+    int parts = 0;
+    bool ended = false;
+    const TPageStatement rest = q->NextPageStatement(1000000);
+    search.StartStream(
+        q->Module()->Database(), rest, 100, &context,
+        [&](TFirstPage) {
+            if (++parts == 1)
+                search.Cancel();
+        },
+        [&](TFirstPage) { ended = true; }, [&](const QString&) { ended = true; });
+    qint64 gap = 0;
+    ASSERT_TRUE(TurnUntil([&] { return parts > 0; }, 30000, &gap));
+    EXPECT_FALSE(search.Pending());
+    TurnUntil([] { return false; }, 300, &gap);
+    EXPECT_EQ(parts, 1);
+    EXPECT_FALSE(ended);
+}
+
 TEST_F(BackgroundSearchTest, ASearchThatFindsNothingLeavesTheLoopTurningAndANewerOneInterruptsIt)
 {
     QObject context;
