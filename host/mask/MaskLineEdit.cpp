@@ -134,7 +134,7 @@ void MaskLineEdit::fitWidestText()
         // The same mask in the same font and room narrows alike, and measuring every
         // character of every position is most of what a mask change costs: a party field
         // takes its display mask again at every check. The field's last fit is at hand
-        // before the fits of every field (whose key is a font's description).
+        // before the fits of every field (whose key spells the whole font out).
         static QHash<QString, int> known;
         if (m_lastFit.stretch > 0 && m_lastFit.room == room && m_lastFit.mask == m_mask.source() &&
             m_lastFit.font == base) {
