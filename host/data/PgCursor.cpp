@@ -357,6 +357,13 @@ bool PgCursor::StartTail()
     if (!saved)
         return false;
     PQclear(saved);
+    // The server would choose to compile the statement (JIT) by the cost of its whole
+    // result, tens of milliseconds before its first row for nothing a list's columns need;
+    // undone with the savepoint.
+    PGresult* noJit = Command("SET LOCAL jit = off");
+    if (!noJit)
+        return false;
+    PQclear(noJit);
     PGconn* conn = Connection();
     if (!conn)
         return false;
@@ -433,8 +440,7 @@ bool PgCursor::NextFromTail()
     UnholdConnection(&holder_);
     lastBatch_ = true;
     if (!failed)
-        if (PGresult* released = Command("RELEASE SAVEPOINT kwz_tail"))
-            PQclear(released);
+        EndSavepoint();
     return false;
 }
 
@@ -454,19 +460,19 @@ void PgCursor::EndTail(bool keepTransaction)
     }
     // What the server sent before the cancel reached it is let go, up to the statement's end:
     // its failure when the cancel stopped it, its normal end when it came too late.
-    bool stopped = false;
-    while (PGresult* result = PQgetResult(conn)) {
-        const ExecStatusType status = PQresultStatus(result);
-        stopped = stopped || (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK);
+    while (PGresult* result = PQgetResult(conn))
         PQclear(result);
-    }
-    if (!keepTransaction)
-        return;
-    if (stopped)
-        if (PGresult* back = Command("ROLLBACK TO SAVEPOINT kwz_tail"))
-            PQclear(back);
-    if (PGresult* released = Command("RELEASE SAVEPOINT kwz_tail"))
-        PQclear(released);
+    if (keepTransaction)
+        EndSavepoint();
+}
+
+void PgCursor::EndSavepoint()
+{
+    // Back to before the statement (out of the failure a cancel leaves, the compiling set
+    // back), and the savepoint let go: the cursor, declared before it, stays as it stood.
+    for (const char* text : {"ROLLBACK TO SAVEPOINT kwz_tail", "RELEASE SAVEPOINT kwz_tail"})
+        if (PGresult* done = Command(text))
+            PQclear(done);
 }
 
 void PgCursor::TakeRow(PGresult* row)

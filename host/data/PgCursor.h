@@ -162,6 +162,7 @@ private:
     static bool FirstRowWithin(pg_conn* conn, int ms);
     bool NextFromTail();
     void EndTail(bool keepTransaction);
+    void EndSavepoint();
     // A row of a stream or of the statement into batch_, handed over.
     void TakeRow(pg_result* row);
     // The same text in every column: the only row of `a` and row `row` of `b`.

@@ -18,6 +18,7 @@
 #include "data/Db.h"
 #include "data/DriverHandle.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -440,6 +441,35 @@ TEST_F(PgReadToTheEnd, RowsChangedBeforeWhereTheListStandsAreReadOnFromTheCursor
         q.reset();
         ASSERT_TRUE(RunAsOwner(suite_->Database(), QString::fromLatin1(c.undo), &error)) << error.toStdString();
     }
+}
+
+TEST_F(PgReadToTheEnd, AStatementSlowToItsFirstRowIsGivenUpForTheCursor)
+{
+    // The statement computes the cursor's last row handed over (N = 200) again, and that row
+    // takes two seconds: waited for, it would hold the window that long.
+    QString error;
+    ASSERT_TRUE(RunAsOwner(suite_->Database(),
+                           QStringLiteral("CREATE OR REPLACE FUNCTION KWZ_SLOW(N INTEGER) RETURNS INTEGER LANGUAGE plpgsql "
+                                          "SECURITY DEFINER AS $$ BEGIN IF N = 200 THEN PERFORM pg_sleep(2); END IF; "
+                                          "RETURN N; END $$"),
+                           &error))
+        << error.toStdString();
+    ASSERT_TRUE(RunAsOwner(suite_->Database(),
+                           QStringLiteral("GRANT EXECUTE ON FUNCTION KWZ_SLOW(INTEGER) TO %1").arg(suite_->Database().reader.user),
+                           &error))
+        << error.toStdString();
+    auto q = Query(QStringLiteral("SELECT N, T, V, KWZ_SLOW(N) AS S FROM KWZ_ROWS ORDER BY N"));
+    q->SetCacheBlocks(256, 200);
+    q->Open();
+    ASSERT_TRUE(q->MoveTo(199));
+    QElapsedTimer clock;
+    clock.start();
+    q->FetchTowardEnd(4096);
+    EXPECT_LT(clock.elapsed(), 1000) << "the statement's first row was waited for";
+    while (q->CanFetchMore())
+        q->FetchTowardEnd(4096);
+    EXPECT_EQ(q->FetchedRows(), kRows);
+    ExpectRows(*q, 0, q->FetchedRows());
 }
 
 }  // namespace
