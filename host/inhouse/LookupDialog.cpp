@@ -270,7 +270,7 @@ bool LookupDialog::Reading() const
     return slices_->isActive() || streaming_ || !heldKeys_.empty();
 }
 
-void LookupDialog::ReadInSlices(std::function<bool()> step, std::function<void()> finished)
+void LookupDialog::ReadInSlices(std::function<bool()> step, std::function<void()> finished, const QString& busyText)
 {
     // The keys held behind this reading's key stay held behind it.
     StopSlices();
@@ -280,7 +280,7 @@ void LookupDialog::ReadInSlices(std::function<bool()> step, std::function<void()
     // The first slice at once: a short list is read to its end before the key returns.
     ReadSlice();
     if (sliceStep_) {
-        SetBusy(true, QStringLiteral("Carregando..."));
+        SetBusy(true, busyText);
         slices_->start();
     }
 }
@@ -878,23 +878,34 @@ void LookupDialog::Search(const QString& text, bool longer)
         return;
     }
     // Typed characters outside code page 1252 become "?", as everywhere in the screen.
+    // Read on a slice at a time: a key typed meanwhile stops this search and starts its own,
+    // from the row the last finished search found.
     const QString prefix = AnsiString::FromQString(text).ToQString();
-    int row = -1;
-    {
-        std::optional<BusyCursor> busy;
-        if (model_->canFetchMore({}))
-            busy.emplace();
-        row = model_->FindPrefix(currentColumn_, prefix, fromRow);
-        model_->AnnounceFetchedRows();
-    }
-    searchMatched_ = row >= 0;
-    if (row < 0) {
-        matchRow_ = -1;
-        QApplication::beep();
-        return;
-    }
-    matchRow_ = row;
-    SetCurrent(row, currentColumn_);
+    const int column = currentColumn_;
+    auto next = std::make_shared<int>(fromRow);
+    auto found = std::make_shared<int>(-1);
+    ReadInSlices(
+        [this, column, prefix, next, found] {
+            const int upTo = *next + kSliceStepRows;
+            const int row = model_->FindPrefix(column, prefix, *next, upTo);
+            if (row == LookupModel::kUndecided) {
+                *next = upTo;
+                return false;
+            }
+            *found = row;
+            return true;
+        },
+        [this, column, found] {
+            searchMatched_ = *found >= 0;
+            if (*found < 0) {
+                matchRow_ = -1;
+                QApplication::beep();
+                return;
+            }
+            matchRow_ = *found;
+            SetCurrent(*found, column);
+        },
+        QStringLiteral("Pesquisando..."));
 }
 
 void LookupDialog::ResetSearch()

@@ -85,7 +85,8 @@ private:
 
     // Moves to the first row whose text in the current column starts with the text. A
     // longer text can only match at or after the row that the shorter one found, and not at
-    // all when the shorter one found nothing, which keeps typing fast on a long list.
+    // all when the shorter one found nothing, which keeps typing fast on a long list. The rows
+    // are read a slice at a time.
     void Search(const QString& text, bool longer);
 
     void ResetSearch();
@@ -159,7 +160,8 @@ private:
     // Reading on the window's thread, a slice at a time: `step` reads a few rows and says
     // whether the reading is over; the event loop turns between slices. `finished` runs once
     // it is over, then the keys held meanwhile act.
-    void ReadInSlices(std::function<bool()> step, std::function<void()> finished);
+    void ReadInSlices(std::function<bool()> step, std::function<void()> finished,
+                      const QString& busyText = QStringLiteral("Carregando..."));
     void ReadSlice();
     // The reading stops where it is; the rows read stay, the keys held are dropped.
     void StopReading();

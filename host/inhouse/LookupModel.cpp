@@ -179,6 +179,11 @@ int LookupModel::FindRowValues(const std::vector<QVariant>& values) const
 
 int LookupModel::FindPrefix(int column, const QString& prefix, int from)
 {
+    return FindPrefix(column, prefix, from, std::numeric_limits<int>::max());
+}
+
+int LookupModel::FindPrefix(int column, const QString& prefix, int from, int upTo)
+{
     if (column < 0 || column >= columnCount() || !query_->Active())
         return -1;
     TField* field = fields_[static_cast<size_t>(column)];
@@ -196,17 +201,18 @@ int LookupModel::FindPrefix(int column, const QString& prefix, int from)
             return true;
         return viaDisplay && AnsiString::FromQString(stored).ToQString().startsWith(prefix, Qt::CaseInsensitive);
     };
-    for (int row = std::max(from, 0);; ++row) {
+    for (int row = std::max(from, 0); row < upTo; ++row) {
         if (row >= query_->FetchedRows()) {
             if (!query_->CanFetchMore())
                 return -1;
-            query_->FetchMore(kSearchPageRows);
+            query_->FetchMore(std::min(kSearchPageRows, upTo - row));
             if (row >= query_->FetchedRows())
                 return -1;
         }
         if (matches(row))
             return row;
     }
+    return kUndecided;
 }
 
 int LookupModel::FindStoredPrefix(int column, const QString& prefix, bool ordered)

@@ -66,6 +66,9 @@ public:
     // case; -1 when there is none. Reads further rows from the query as it goes, but does not
     // announce them: the caller does that once, after the search.
     int FindPrefix(int column, const QString& prefix, int from);
+    // The same over rows `from` to `upTo` - 1 only: kUndecided when none of them matches and
+    // the list has more.
+    int FindPrefix(int column, const QString& prefix, int from, int upTo);
     // The first row whose stored value in the column starts with `prefix` (the value as a
     // field holds it, before any text handler formats it); -1 when there is none. When the
     // rows come ordered by that column, ascending (`ordered`), the reading stops at the first

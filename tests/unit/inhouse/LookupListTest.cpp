@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -953,6 +954,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"nothing picked", {3}, std::vector<int>{}, std::vector<int>{}},
                       SelectionCase{"escape after marks", {1, 3}, std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(SelectionList, ASearchFarDownALongListReadsOnAndSpaceWaitsForIt)
+{
+    BigQuery q;
+    int found = -1, missing = -1;
+    bool readingAfterPaste = false;
+    WhenListOpens([&](OpenList& list) {
+        QTableView* grid = GridOf(list);
+        // Pasted whole, the code is searched from the first row: 99,990 rows to read.
+        QApplication::clipboard()->setText(QStringLiteral("09999"));
+        SearchOf(list)->paste();
+        readingAfterPaste = list.Reading();
+        // Space behind the search marks the row it finds.
+        Press(grid, Qt::Key_Space);
+        EXPECT_TRUE(TurnEventLoopUntil([&] { return !list.Reading(); }, 60000));
+        found = CurrentRow(list);
+        // A text nobody starts with reads to the end and leaves the row where it was.
+        Type(grid, QStringLiteral("x"));
+        EXPECT_TRUE(TurnEventLoopUntil([&] { return !list.Reading(); }, 60000));
+        missing = CurrentRow(list);
+        Press(grid, Qt::Key_Return);
+    });
+
+    // A title of its own: a list remembers the column searched last by its title.
+    const auto chosen = ShowSelectionList(&q.source, "Grande para marcar", {});
+
+    EXPECT_TRUE(readingAfterPaste);
+    EXPECT_EQ(found, 99990);
+    EXPECT_EQ(missing, 99990);
+    EXPECT_EQ(chosen, std::optional<std::vector<int>>(std::vector<int>{99990}));
+}
 
 TEST(SelectionList, ADoubleClickTogglesTheMarkInsteadOfConfirming)
 {
