@@ -24,8 +24,8 @@ namespace {
 // How often a superseded search that still runs is interrupted again.
 constexpr int kInterruptAgainMs = 40;
 
-// A stream reads on while no more than this many of its parts wait for the window.
-constexpr int kPartsAhead = 4;
+// A stream reads on while no more than this many of its chunks wait for the window.
+constexpr int kChunksAhead = 4;
 
 // Firebird's client library is the one Qt's driver loaded (as its own dependency, so its
 // symbols are not global); its cancel entry is looked up there rather than linked, so that
@@ -76,13 +76,13 @@ void BackgroundSearch::Start(const QSqlDatabase& db, TPageStatement statement, Q
     Queue(Job{0, settings, std::move(statement), context, std::move(done), std::move(failed)});
 }
 
-void BackgroundSearch::StartStream(const QSqlDatabase& db, TPageStatement statement, int partRows,
-                                   QObject* context, Part part, Done done, Failed failed)
+void BackgroundSearch::StartStream(const QSqlDatabase& db, TPageStatement statement, int chunkRows,
+                                   QObject* context, Chunk chunk, Done done, Failed failed)
 {
     const Settings settings{db.driverName(), db.databaseName(), db.userName(), db.password(),
                             db.hostName(),   db.connectOptions(), db.port()};
-    Queue(Job{0, settings, std::move(statement), context, std::move(done), std::move(failed), std::max(partRows, 1),
-              std::move(part)});
+    Queue(Job{0, settings, std::move(statement), context, std::move(done), std::move(failed), std::max(chunkRows, 1),
+              std::move(chunk)});
 }
 
 void BackgroundSearch::Queue(Job job)
@@ -134,7 +134,7 @@ void BackgroundSearch::Cancel()
         ++latest_;
         InterruptLocked();
     }
-    // A stream waiting for its parts to be taken gives up.
+    // A stream waiting for its chunks to be taken gives up.
     wake_.notify_all();
 }
 
@@ -179,7 +179,7 @@ void BackgroundSearch::Loop()
             next_.reset();
             running_ = job.generation;
             interruptsBefore = interrupts_;
-            partsWaiting_ = 0;
+            chunksWaiting_ = 0;
         }
         Outcome outcome = Read(job);
         bool again = false;
@@ -188,7 +188,7 @@ void BackgroundSearch::Loop()
             running_ = 0;
             // A cancel request meant for the search before may reach the server late and
             // stop this one: it is read once more.
-            again = !outcome.page && !outcome.partsHanded && job.generation == latest_ &&
+            again = !outcome.page && !outcome.chunksHanded && job.generation == latest_ &&
                     interrupts_ != interruptsBefore;
             if (again)
                 running_ = job.generation;
@@ -289,33 +289,35 @@ void BackgroundSearch::Disconnect()
     QSqlDatabase::removeDatabase(name_);
 }
 
-bool BackgroundSearch::HandPart(const Job& job, TFirstPage part)
+bool BackgroundSearch::HandChunk(const Job& job, TFirstPage chunk)
 {
     {
         std::lock_guard lock(mutex_);
-        ++partsWaiting_;
+        ++chunksWaiting_;
     }
     if (job.context) {
         const std::shared_ptr<Token> token = token_;
         const quint64 generation = job.generation;
         QMetaObject::invokeMethod(
             job.context.data(),
-            [this, token, generation, take = job.part, part = std::move(part)]() mutable {
+            [this, token, generation, take = job.chunk, chunk = std::move(chunk)]() mutable {
                 if (!token->alive)
                     return;
                 {
-                    // A part of a stream superseded since may come after the next one started.
+                    // A chunk of a stream superseded since may come after the next one started.
                     std::lock_guard lock(mutex_);
-                    partsWaiting_ = std::max(0, partsWaiting_ - 1);
+                    chunksWaiting_ = std::max(0, chunksWaiting_ - 1);
                 }
                 wake_.notify_all();
                 if (token->wanted == generation)
-                    take(std::move(part));
+                    take(std::move(chunk));
             },
             Qt::QueuedConnection);
     }
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return partsWaiting_ < kPartsAhead || job.generation != latest_ || stop_ || !job.context; });
+    wake_.wait(lock, [&] {
+        return chunksWaiting_ < kChunksAhead || job.generation != latest_ || stop_ || !job.context;
+    });
     return job.generation == latest_ && !stop_;
 }
 
@@ -366,13 +368,13 @@ BackgroundSearch::Outcome BackgroundSearch::Read(const Job& job)
                     row.push_back(q.value(c));
                 page.rows.push_back(std::move(row));
                 ++total;
-                if (job.partRows > 0 && static_cast<int>(page.rows.size()) > job.partRows) {
-                    // The next part begins again with this part's last row.
+                if (job.chunkRows > 0 && static_cast<int>(page.rows.size()) > job.chunkRows) {
+                    // The next chunk begins again with this chunk's last row.
                     TFirstPage next;
                     next.columns = page.columns;
                     next.rows.push_back(page.rows.back());
-                    out.partsHanded = true;
-                    if (!HandPart(job, std::exchange(page, std::move(next))))
+                    out.chunksHanded = true;
+                    if (!HandChunk(job, std::exchange(page, std::move(next))))
                         break;
                 }
             }

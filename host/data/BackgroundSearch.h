@@ -12,7 +12,7 @@
 // delivered. The connection does not outlive its use: the thread closes it once it has been
 // idle for a while (a server session costs the server a process on PostgreSQL, an attachment
 // on Firebird), and the next Start opens it again; the destructor closes it at the latest.
-// A stream (StartStream) hands its rows on in parts as they come, for a list read to its end
+// A stream (StartStream) hands its rows on in chunks as they come, for a list read to its end
 // off the window's thread.
 
 #include "data/Db.h"
@@ -34,7 +34,7 @@ class BackgroundSearch final {
 public:
     using Done = std::function<void(TFirstPage page)>;
     using Failed = std::function<void(const QString& message)>;
-    using Part = std::function<void(TFirstPage rows)>;
+    using Chunk = std::function<void(TFirstPage rows)>;
 
     // How long the connection stays open after a reading, for the next one (a word typed
     // key by key, the next order): several times what opening it costs
@@ -52,12 +52,12 @@ public:
     // with the engine's message) runs later on the thread of `context`, unless a newer Start
     // or a Cancel came first, or the context is gone.
     void Start(const QSqlDatabase& db, TPageStatement statement, QObject* context, Done done, Failed failed);
-    // Reads the statement as Start does, handing its rows on to `part` every `partRows` rows as
-    // they come (on the thread of `context`), each part after the first beginning again with
+    // Reads the statement as Start does, handing its rows on to `chunk` every `chunkRows` rows as
+    // they come (on the thread of `context`), each chunk after the first beginning again with
     // the last row of the one before, as a list's rows read on begin with the last row held
-    // (TADOIBQuery::AppendPage); the rows after the last part go to `done`. The reading waits
-    // while a few parts are still to be taken, so that a slow window holds no more than those.
-    void StartStream(const QSqlDatabase& db, TPageStatement statement, int partRows, QObject* context, Part part,
+    // (TADOIBQuery::AppendPage); the rows after the last chunk go to `done`. The reading waits
+    // while a few chunks are still to be taken, so that a slow window holds no more than those.
+    void StartStream(const QSqlDatabase& db, TPageStatement statement, int chunkRows, QObject* context, Chunk chunk,
                      Done done, Failed failed);
     // The search under way, if any, is interrupted and never delivered.
     void Cancel();
@@ -80,18 +80,18 @@ private:
         QPointer<QObject> context;
         Done done;
         Failed failed;
-        int partRows = 0;  // a stream's part; 0 for a page read whole
-        Part part;
+        int chunkRows = 0;  // a stream's chunk; 0 for a page read whole
+        Chunk chunk;
     };
     struct Outcome {
         std::optional<TFirstPage> page;
         QString error;
-        bool partsHanded = false;  // a stream handed some of its rows on already
+        bool chunksHanded = false;  // a stream handed some of its rows on already
     };
     void Loop();
     Outcome Read(const Job& job);
-    // A stream's part handed to the window; false when the stream was superseded meanwhile.
-    bool HandPart(const Job& job, TFirstPage part);
+    // A stream's chunk handed to the window; false when the stream was superseded meanwhile.
+    bool HandChunk(const Job& job, TFirstPage chunk);
     void Queue(Job job);
     bool Connect(const Settings& settings, QString* error);
     void Disconnect();
@@ -114,7 +114,7 @@ private:
     quint64 latest_ = 0;
     quint64 running_ = 0;
     quint64 interrupts_ = 0;
-    int partsWaiting_ = 0;  // a stream's parts handed on and not taken yet
+    int chunksWaiting_ = 0;  // a stream's chunks handed on and not taken yet
     bool stop_ = false;
     bool connected_ = false;
     // The running statement's connection, as each engine's interrupt takes it.

@@ -55,7 +55,7 @@ constexpr qint64 kSliceMs = 10;
 constexpr int kSliceStepRows = 256;
 // End on a list read on by its statement: the statement reads every row after those held,
 // handed to the window this many at a time (a few milliseconds to take in).
-constexpr int kStreamPartRows = 2048;
+constexpr int kStreamChunkRows = 2048;
 constexpr int kAllRows = 1000000000;
 
 }  // namespace
@@ -390,8 +390,8 @@ void LookupDialog::ReadToEndElsewhere()
     model_->HoldRows(true);
     SetBusy(true, QStringLiteral("Carregando..."));
     background_->StartStream(
-        query->Module()->ConnectionForOwnReading(), rest, kStreamPartRows, this,
-        [this, view](TFirstPage part) { TakeStreamed(view, std::move(part), false); },
+        query->Module()->ConnectionForOwnReading(), rest, kStreamChunkRows, this,
+        [this, view](TFirstPage chunk) { TakeStreamed(view, std::move(chunk), false); },
         [this, view](TFirstPage last) { TakeStreamed(view, std::move(last), true); },
         [this](const QString& message) {
             EndStream(true);

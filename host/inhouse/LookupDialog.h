@@ -19,10 +19,12 @@
 // between, with "Carregando..." and the busy cursor shown: a list of a million rows never
 // stands still for the whole reading. A list in an order chosen by a heading or searched,
 // whose rows after those held come from running its statement again, is read to its end on
-// the background search's connection instead, its rows taken in part by part. Meanwhile Escape closes the list at once, Home or typing
-// stops the reading (the rows read stay), and the other keys (Enter, the moves) wait and act
-// once the end is there, in the order they were pressed: End then Enter chooses the last row.
-// End pressed while a new list is still to come waits for it in the same way.
+// the background search's connection instead, its rows taken in a few thousand at a time.
+// Meanwhile Escape closes the list at once, Home or typing stops the reading (the rows read
+// stay), and the other keys (Enter, the moves) wait and act once the end is there, in the
+// order they were pressed: End then Enter chooses the last row. End pressed while a new list
+// is still to come waits for it in the same way. The selection list's search reads its rows
+// in the same slices.
 
 #include "inhouse/LookupList.h"
 #include "inhouse/LookupModel.h"
@@ -170,8 +172,8 @@ private:
     void ReadToEnd();
     // A list whose rows after those held come from running its statement again in an order
     // chosen by a heading or with a search (it was opened on a first page read elsewhere) is
-    // read to its end on the background search's connection instead, the rows taken in part
-    // by part: the statement's first row may cost the engine a sort of the whole register.
+    // read to its end on the background search's connection instead, the rows taken in a chunk
+    // at a time: the statement's first row may cost the engine a sort of the whole register.
     void ReadToEndElsewhere();
     void TakeStreamed(const TListView& view, TFirstPage rows, bool last);
     // The stream is over (or stopped): the rows read are shown, the cursor on the last one

@@ -152,9 +152,9 @@ TEST_F(BackgroundSearchTest, APageReadElsewhereOpensTheListWhichReadsOnAfterIt)
     EXPECT_EQ(Rows(*q), expected);
 }
 
-// The rows of a list read on after its first page, handed over a few at a time: each part
+// The rows of a list read on after its first page, handed over a few at a time: each chunk
 // begins again with the last row of the one before, and the list takes them all as its own.
-TEST_F(BackgroundSearchTest, AStreamHandsTheRestOnInPartsThatTheListTakesAsItsRows)
+TEST_F(BackgroundSearchTest, AStreamHandsTheRestOnInChunksThatTheListTakesAsItsRows)
 {
     const TListView view{"NMRAZSOCCLIE", QStringLiteral("0"), "", false};
     auto whole = Query(kTriples);
@@ -175,28 +175,28 @@ TEST_F(BackgroundSearchTest, AStreamHandsTheRestOnInPartsThatTheListTakesAsItsRo
     q->OpenOnFirstPage(view, std::move(*first.page));
     ASSERT_TRUE(q->ReadsOnByStatement());
 
-    std::vector<std::vector<QVariant>> lastRows;  // each part's last row
-    int parts = 0;
+    std::vector<std::vector<QVariant>> lastRows;  // each chunk's last row
+    int chunks = 0;
     bool refused = false;
     bool beginsWithLastRow = true;
     bool done = false;
     QString error;
-    const auto take = [&](TFirstPage part) {
-        if (!lastRows.empty() && (part.rows.empty() || part.rows.front() != lastRows.back()))
+    const auto take = [&](TFirstPage chunk) {
+        if (!lastRows.empty() && (chunk.rows.empty() || chunk.rows.front() != lastRows.back()))
             beginsWithLastRow = false;
-        if (!part.rows.empty())
-            lastRows.push_back(part.rows.back());
+        if (!chunk.rows.empty())
+            lastRows.push_back(chunk.rows.back());
         try {
-            refused = refused || !q->AppendPage(view, q->FetchedRows(), std::move(part));
+            refused = refused || !q->AppendPage(view, q->FetchedRows(), std::move(chunk));
         } catch (const std::exception&) {
-            refused = true;  // the part did not follow the rows held
+            refused = true;  // the chunk did not follow the rows held
         }
     };
     search.StartStream(
         q->Module()->Database(), q->NextPageStatement(1000000), 50, &context,
-        [&](TFirstPage part) {
-            ++parts;
-            take(std::move(part));
+        [&](TFirstPage chunk) {
+            ++chunks;
+            take(std::move(chunk));
         },
         [&](TFirstPage rest) {
             take(std::move(rest));
@@ -208,7 +208,7 @@ TEST_F(BackgroundSearchTest, AStreamHandsTheRestOnInPartsThatTheListTakesAsItsRo
         });
     ASSERT_TRUE(TurnUntil([&] { return done; }, 30000, &gap));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_GE(parts, 2);
+    EXPECT_GE(chunks, 2);
     EXPECT_TRUE(beginsWithLastRow);
     EXPECT_FALSE(refused);
     EXPECT_FALSE(q->CanFetchMore());
@@ -223,21 +223,21 @@ TEST_F(BackgroundSearchTest, AStreamCancelledHandsNothingMoreOn)
     ASSERT_TRUE(q->MoveTo(0));
     QObject context;
     BackgroundSearch search;
-    int parts = 0;
+    int chunks = 0;
     bool ended = false;
     const TPageStatement rest = q->NextPageStatement(1000000);
     search.StartStream(
         q->Module()->Database(), rest, 100, &context,
         [&](TFirstPage) {
-            if (++parts == 1)
+            if (++chunks == 1)
                 search.Cancel();
         },
         [&](TFirstPage) { ended = true; }, [&](const QString&) { ended = true; });
     qint64 gap = 0;
-    ASSERT_TRUE(TurnUntil([&] { return parts > 0; }, 30000, &gap));
+    ASSERT_TRUE(TurnUntil([&] { return chunks > 0; }, 30000, &gap));
     EXPECT_FALSE(search.Pending());
     TurnUntil([] { return false; }, 300, &gap);
-    EXPECT_EQ(parts, 1);
+    EXPECT_EQ(chunks, 1);
     EXPECT_FALSE(ended);
 }
 

@@ -127,8 +127,9 @@ class LookupHoldTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TestDatabase>(MakeTestDatabase(
-            QStringLiteral("engine_lookup_hold"), {QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/inhouse/fixtures/digits.sql")}));
+        db_ = std::make_unique<TestDatabase>(
+            MakeTestDatabase(QStringLiteral("engine_lookup_hold"),
+                             {QStringLiteral(KWZ_SOURCE_DIR "/tests/unit/inhouse/fixtures/digits.sql")}));
         QString error;
         const bool made =
             RunAsOwner(*db_,
@@ -163,9 +164,9 @@ std::unique_ptr<TDtmDBGeral> LookupHoldTest::module_;
 
 // End, and the keys a clerk presses behind it.
 struct EndCase : kwz::test::NamedRow {
-    std::vector<Qt::Key> after;        // pressed at once after End
-    std::optional<int> chosen;         // what the list returns
-    bool waitsForTheEnd;               // the list reads to its end first
+    std::vector<Qt::Key> after;  // pressed at once after End
+    std::optional<int> chosen;   // what the list returns
+    bool waitsForTheEnd;         // the list reads to its end first
     // Ordered by the name first, with a heading click: its first page read off the window's
     // thread, the rows after it from the statement run again, which sorts the register again.
     bool orderedByName = false;
@@ -199,9 +200,8 @@ TEST_P(LookupHoldEnd, ReadsToTheLastRowWithoutHoldingTheWindow)
             screen.Key(key);
         if (!c.waitsForTheEnd)
             return;
-        settled = Settled(screen, *list.query, [&] {
-            return c.chosen ? !screen.dialog->isVisible() : screen.Row() == kRows - 1;
-        });
+        settled = Settled(screen, *list.query,
+                          [&] { return c.chosen ? !screen.dialog->isVisible() : screen.Row() == kRows - 1; });
         heldMs = pause.LongestMs();
         totalMs = clock.elapsed();
         if (screen.dialog->isVisible()) {
@@ -228,18 +228,17 @@ TEST_P(LookupHoldEnd, ReadsToTheLastRowWithoutHoldingTheWindow)
     Report(c.name, heldMs, totalMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, LookupHoldEnd,
-                         ::testing::Values(EndCase{{"end"}, {}, std::nullopt, true},
-                                           // Enter right behind End chooses the last row, once it is there.
-                                           EndCase{{"end_then_enter"}, {Qt::Key_Return}, kRows - 1, true},
-                                           // Escape closes the list at once, as it does while a search is read.
-                                           EndCase{{"end_then_escape"}, {Qt::Key_Escape}, std::nullopt, false},
-                                           EndCase{{"end_ordered_by_name"}, {}, std::nullopt, true, true},
-                                           EndCase{{"end_then_enter_ordered_by_name"}, {Qt::Key_Return}, kRows - 1,
-                                                   true, true},
-                                           EndCase{{"end_then_escape_ordered_by_name"}, {Qt::Key_Escape},
-                                                   std::nullopt, false, true}),
-                         ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LookupHoldEnd,
+    ::testing::Values(EndCase{{"end"}, {}, std::nullopt, true},
+                      // Enter right behind End chooses the last row, once it is there.
+                      EndCase{{"end_then_enter"}, {Qt::Key_Return}, kRows - 1, true},
+                      // Escape closes the list at once, as it does while a search is read.
+                      EndCase{{"end_then_escape"}, {Qt::Key_Escape}, std::nullopt, false},
+                      EndCase{{"end_ordered_by_name"}, {}, std::nullopt, true, true},
+                      EndCase{{"end_then_enter_ordered_by_name"}, {Qt::Key_Return}, kRows - 1, true, true},
+                      EndCase{{"end_then_escape_ordered_by_name"}, {Qt::Key_Escape}, std::nullopt, false, true}),
+    ::testing::PrintToStringParamName());
 
 // A list opened on the view a search left: the search goes, the rest of the view stays.
 struct OpeningCase : kwz::test::NamedRow {
@@ -289,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The order by name comes back: no index serves it, the engine sorts the register.
         OpeningCase{{"ordered_by_name"}, {"NMRAZSOCCLIE", QStringLiteral("9"), "NMRAZSOCCLIE", false}, "", "000000"},
         // The field's code is near the end of the statement's order.
-        OpeningCase{{"on_a_code_near_the_end"}, {"NMRAZSOCCLIE", QStringLiteral("899999"), "", false}, "999998",
-                    "999998"}),
+        OpeningCase{
+            {"on_a_code_near_the_end"}, {"NMRAZSOCCLIE", QStringLiteral("899999"), "", false}, "999998", "999998"}),
     ::testing::PrintToStringParamName());
 
 // A list cancelled after a search: the query goes back to the view it opened on, on its row.
@@ -347,13 +346,12 @@ TEST_P(LookupHoldCancel, GoesBackToTheOpeningViewWithoutHoldingTheWindow)
         EXPECT_EQ(list.Code(), further);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, LookupHoldCancel,
-    ::testing::Values(
-        // The engine sorts the register again for the order by name.
-        CancelCase{{"ordered_by_name"}, {"", {}, "NMRAZSOCCLIE", false}, 5},
-        // The search the list opened on finds a score of customers among the million, all over it.
-        CancelCase{{"searched"}, {"NMRAZSOCCLIE", QStringLiteral("89999"), "", false}, 3}),
-    ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Views, LookupHoldCancel,
+                         ::testing::Values(
+                             // The engine sorts the register again for the order by name.
+                             CancelCase{{"ordered_by_name"}, {"", {}, "NMRAZSOCCLIE", false}, 5},
+                             // The search the list opened on finds a score of customers among the million, all over it.
+                             CancelCase{{"searched"}, {"NMRAZSOCCLIE", QStringLiteral("89999"), "", false}, 3}),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
