@@ -29,8 +29,14 @@ constexpr int kBatchRows = 2048;
 // after taking in at most that many rows it did not want.
 constexpr int kStreamFrom = 1024;
 constexpr int kStreamRows = 16384;
-// How long the statement of every row left may take to its first row, the first time.
+// How long the statement of every row left may take to give again the rows where it meets
+// the cursor (kSeamRows), the first time.
 constexpr int kTailStartMs = 20;
+// The last rows handed over that the statement of every row left must give again, in order,
+// before its rows are taken: one alone lets through rows that changed places around it (two
+// rows swapped across it, equal keys that another plan orders otherwise), and the list would
+// show one of them twice and lose the other.
+constexpr int kSeamRows = 256;
 
 
 QByteArray NextCursorName()
@@ -349,7 +355,7 @@ bool PgCursor::EndStream()
 
 bool PgCursor::StartTail()
 {
-    if (tailRefused_ || moves_ != Moves::BackAndForth || position_ < 1)
+    if (tailRefused_ || moves_ != Moves::BackAndForth || position_ < 1 || batchRows_ < 1)
         return false;
     // Cancelled, the statement would abort the transaction and the cursor with it: the
     // savepoint takes the transaction back to before it.
@@ -367,8 +373,10 @@ bool PgCursor::StartTail()
     PGconn* conn = Connection();
     if (!conn)
         return false;
-    // From the last row handed over, which must come again as the cursor gave it.
-    const QByteArray offset = QByteArray::number(position_ - 1);
+    // From the last rows handed over that the batch still holds, which must come again as
+    // the cursor gave them.
+    const int seam = std::min(batchRows_, kSeamRows);
+    const QByteArray offset = QByteArray::number(position_ - seam);
     std::vector<const char*> values = valuePointers_;
     values.push_back(offset.constData());
     if (!PQsendQueryParams(conn, tailSql_.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
@@ -383,27 +391,33 @@ bool PgCursor::StartTail()
     // cursor, planned for its first rows, walks an index) would hold the caller, and the
     // window with it, for as long: it is given up for the cursor. One started again, after
     // another statement or a read back, waits for its rows however long the server skips.
-    if (!tailStarted_ && !FirstRowWithin(conn, kTailStartMs)) {
-        EndTail(true);
-        tailRefused_ = true;
-        return false;
-    }
+    const bool bounded = !tailStarted_;
     tailStarted_ = true;
-    PGresult* first = PQgetResult(conn);
-    const bool same = first && PQresultStatus(first) == PGRES_SINGLE_TUPLE && SameRow(first, batch_, batchRow_);
-    if (first)
-        PQclear(first);
+    QElapsedTimer clock;
+    clock.start();
+    bool same = true;
+    for (int i = 0; same && i < seam; ++i) {
+        if (bounded && !ResultWithin(conn, kTailStartMs - static_cast<int>(clock.elapsed()))) {
+            EndTail(true);
+            tailRefused_ = true;
+            return false;
+        }
+        PGresult* again = PQgetResult(conn);
+        same = again && PQresultStatus(again) == PGRES_SINGLE_TUPLE && SameRow(again, batch_, batchRows_ - seam + i);
+        if (again)
+            PQclear(again);
+    }
     if (same)
         return true;
     // The statement sees the rows as they are now, the cursor as they were when it was
-    // declared: rows came or went before this one since, or the statement failed. The
-    // cursor reads on, from its own snapshot.
+    // declared: rows came, went or moved before where the list stands since, or the
+    // statement failed. The cursor reads on, from its own snapshot.
     EndTail(true);
     tailRefused_ = true;
     return false;
 }
 
-bool PgCursor::FirstRowWithin(PGconn* conn, int ms)
+bool PgCursor::ResultWithin(PGconn* conn, int ms)
 {
     QElapsedTimer clock;
     clock.start();

@@ -158,8 +158,8 @@ private:
     // into batch_ (false at its end); ended early, cancelled and its transaction taken back to
     // the savepoint before it when `keepTransaction`.
     bool StartTail();
-    // Whether the result's first row (or its failure) is there within `ms`.
-    static bool FirstRowWithin(pg_conn* conn, int ms);
+    // Whether the statement's next result (a row, or its failure) is there within `ms`.
+    static bool ResultWithin(pg_conn* conn, int ms);
     bool NextFromTail();
     void EndTail(bool keepTransaction);
     void EndSavepoint();

@@ -416,30 +416,54 @@ TEST_F(PgReadToTheEnd, ClosedOrGoneInTheMiddleEndsItsStatementAndTransaction)
 TEST_F(PgReadToTheEnd, RowsChangedBeforeWhereTheListStandsAreReadOnFromTheCursor)
 {
     struct Case {
-        const char* name;
-        const char* change;
-        const char* undo;
+        std::string name;
+        QStringList change;
+        QStringList undo;
     };
-    const Case cases[] = {
-        {"a row taken away", "DELETE FROM KWZ_ROWS WHERE N = 10",
-         "INSERT INTO KWZ_ROWS VALUES (10, 'linha 10 a' || CHR(231) || CHR(227) || 'o', 12.50)"},
-        {"a row added", "INSERT INTO KWZ_ROWS VALUES (0, 'nova', 0)", "DELETE FROM KWZ_ROWS WHERE N = 0"},
+    // Rows N - 1 and N + 1 change places around every N of one class modulo three, N itself
+    // staying: whichever row the list stands on, one of the three classes leaves it where it
+    // was and moves its neighbours. Through a negative number, since the key is checked row
+    // by row; the same statements put them back.
+    const auto swapped = [](int shift) {
+        const QString around = QString::number(shift);
+        return QStringList{
+            QStringLiteral("UPDATE KWZ_ROWS SET N = -(CASE (N + %1) % 3 WHEN 0 THEN N + 2 ELSE N - 2 END) "
+                           "WHERE ((N + %1) % 3 = 0 AND N + 2 <= %2) OR ((N + %1) % 3 = 2 AND N >= 3)")
+                .arg(around)
+                .arg(kRows),
+            QStringLiteral("UPDATE KWZ_ROWS SET N = -N WHERE N < 0")};
+    };
+    std::vector<Case> cases = {
+        {"a row taken away", {QStringLiteral("DELETE FROM KWZ_ROWS WHERE N = 10")},
+         {QStringLiteral("INSERT INTO KWZ_ROWS VALUES (10, 'linha 10 a' || CHR(231) || CHR(227) || 'o', 12.50)")}},
+        {"a row added", {QStringLiteral("INSERT INTO KWZ_ROWS VALUES (0, 'nova', 0)")},
+         {QStringLiteral("DELETE FROM KWZ_ROWS WHERE N = 0")}},
+    };
+    for (int shift = 0; shift < 3; ++shift)
+        cases.push_back({"two rows swapped around every row " + std::to_string(shift) + " modulo three", swapped(shift),
+                         swapped(shift)});
+    const auto run = [](const QStringList& statements) {
+        QString error;
+        for (const QString& sql : statements)
+            if (!RunAsOwner(suite_->Database(), sql, &error))
+                return error.toStdString();
+        return std::string();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto q = Query();
         q->SetCacheBlocks(256, 200);
         q->Open();
-        q->FetchMore(1000);
-        QString error;
-        ASSERT_TRUE(RunAsOwner(suite_->Database(), QString::fromLatin1(c.change), &error)) << error.toStdString();
+        // Within the first page, where End is pressed in a list.
+        q->FetchMore(100);
+        ASSERT_EQ(run(c.change), "");
         while (q->CanFetchMore())
             q->FetchTowardEnd(4096);
         // The rows as the cursor saw them: none lost or shown twice where the two meet.
         EXPECT_EQ(q->FetchedRows(), kRows);
         ExpectRows(*q, 0, q->FetchedRows());
         q.reset();
-        ASSERT_TRUE(RunAsOwner(suite_->Database(), QString::fromLatin1(c.undo), &error)) << error.toStdString();
+        ASSERT_EQ(run(c.undo), "");
     }
 }
 
