@@ -74,10 +74,11 @@ public:
     // it sends a row. That statement runs until its end, from one call to the next: the
     // connection is held meanwhile (data/HeldConnections.h), and let go, the statement
     // cancelled, whenever anything else is to run there, or the cursor reads back; the next
-    // call starts another from where the caller stands. Its rows are those that the cursor
-    // would give as long as the first comes back as the cursor gave it (the statement sees the
-    // rows as they are now, the cursor as they were when it was declared); otherwise the
-    // cursor reads on itself.
+    // call starts another from where the caller stands. Its rows are taken as long as it
+    // gives again, in order, the last rows the cursor handed over (up to 256, as many as the
+    // batch just read holds): the statement sees the rows as they are now, the cursor as they
+    // were when it was declared, and a plan of its own may order equal keys otherwise;
+    // otherwise the cursor reads on itself.
     static constexpr int kToTheEnd = 1 << 30;
     bool Next(int more = 0);
     // Takes in a batch asked for ahead, or ends a stream the caller read only part of (what
