@@ -19,6 +19,12 @@ void CheckClean(const QString& message, const QStringList& secrets, const char* 
             fuzz::Broken(where, message);
 }
 
+// What the settings make of a file and a command line: the message a reader sees, and which.
+struct Outcome {
+    QString message;
+    const char* where = nullptr;
+};
+
 // The values of `password=` lines of the file's [database] group, as a reader would take
 // them (roughly): each is a secret that the messages must not show. One that the input holds
 // elsewhere too (the same text as a host name, say) may rightly show from there: not taken.
@@ -43,23 +49,11 @@ QStringList FilePasswords(const QString& content, const QString& elsewhere)
     }
     return out;
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::App();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Reads `content` as the settings file, with `arguments` on the command line.
+Outcome Evaluate(const QString& content, const QStringList& arguments, QString* path)
 {
     static QTemporaryDir dir;
-    const QString text = fuzz::Text(data, size);
-    // The file, then after a line "--" the arguments, one a line; the last of them also
-    // serves as a database address.
-    const qsizetype cut = text.indexOf(QStringLiteral("\n--\n"));
-    const QString content = cut < 0 ? text : text.left(cut);
-    const QStringList arguments = cut < 0 ? QStringList() : text.mid(cut + 4).split('\n');
     // Each input is a file of its own name, the one before it removed: Qt keeps a settings
     // file it has read, by its path, and reads it again only when its size or time changed,
     // and a time set on the file while it was open was reset by the write at its close, so
@@ -70,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QFile::remove(previous);
     const QString file = dir.filePath(QStringLiteral("kwz-client-%1.ini").arg(++inputs));
     previous = file;
+    *path = file;
     {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return 0;
+            return {};
         out.write(content.toUtf8());
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
@@ -82,21 +77,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList args = arguments;
     args.prepend(QStringLiteral("kwz-client"));
     args << QStringLiteral("--settings") << file;
-    // The settings file's own path is rightly shown in its errors: a password that is a part
-    // of it (say "/kwz") cannot be told apart there.
-    QStringList secrets = FilePasswords(content, arguments.join('\n') + '\n' + file);
-    secrets.append(kSecret);
     try {
         const ClientSettings s = LoadSettings({args, file, environment, QDate(2026, 12, 18), dir.path()});
         if (s.password != kSecret)
             fuzz::Broken("the environment's password did not win", s.password);
         try {
-            CheckClean(DatabaseSettings::FromUrl(s.database).Describe(), secrets, "a description holds a password");
+            return {DatabaseSettings::FromUrl(s.database).Describe(), "a description holds a password"};
         } catch (const Exception& e) {
-            CheckClean(e.Message().ToQString(), secrets, "an address error holds a password");
+            return {e.Message().ToQString(), "an address error holds a password"};
         }
     } catch (const SettingsError& e) {
-        CheckClean(e.Message(), secrets, "a settings error holds a password");
+        return {e.Message(), "a settings error holds a password"};
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::App();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = fuzz::Text(data, size);
+    // The file, then after a line "--" the arguments, one a line; the last of them also
+    // serves as a database address.
+    const qsizetype cut = text.indexOf(QStringLiteral("\n--\n"));
+    const QString content = cut < 0 ? text : text.left(cut);
+    const QStringList arguments = cut < 0 ? QStringList() : text.mid(cut + 4).split('\n');
+    QString file;
+    const Outcome outcome = Evaluate(content, arguments, &file);
+    if (!outcome.where)
+        return 0;
+    CheckClean(outcome.message, {kSecret}, outcome.where);
+    // The settings file's own path is rightly shown in its errors: a password that is a part
+    // of it (say "/kwz") cannot be told apart there. Nor can one that the program's own words
+    // hold ("asp" of "aspas"): the same input with that password changed gives a message that
+    // still holds it.
+    for (const QString& secret : FilePasswords(content, arguments.join('\n') + '\n' + file)) {
+        if (secret.size() < 3 || !outcome.message.contains(secret))
+            continue;
+        const QString changed = QString(secret.size(), QChar(0x2603));
+        QString unused;
+        const Outcome again = Evaluate(QString(content).replace(secret, changed), arguments, &unused);
+        if (!again.message.contains(secret))
+            fuzz::Broken(outcome.where, outcome.message);
     }
     // An address on its own: a password in it is refused without being repeated.
     if (!arguments.isEmpty()) {
