@@ -177,6 +177,17 @@ int LookupModel::FindRowValues(const std::vector<QVariant>& values) const
     return -1;
 }
 
+bool LookupModel::ReadUpTo(int row, int upTo)
+{
+    // A search reads on a page at a time, never past the rows it was given.
+    if (row < query_->FetchedRows())
+        return true;
+    if (!query_->CanFetchMore())
+        return false;
+    query_->FetchMore(std::min(kSearchPageRows, upTo - row));
+    return row < query_->FetchedRows();
+}
+
 int LookupModel::FindPrefix(int column, const QString& prefix, int from)
 {
     return FindPrefix(column, prefix, from, std::numeric_limits<int>::max());
@@ -202,13 +213,8 @@ int LookupModel::FindPrefix(int column, const QString& prefix, int from, int upT
         return viaDisplay && AnsiString::FromQString(stored).ToQString().startsWith(prefix, Qt::CaseInsensitive);
     };
     for (int row = std::max(from, 0); row < upTo; ++row) {
-        if (row >= query_->FetchedRows()) {
-            if (!query_->CanFetchMore())
-                return -1;
-            query_->FetchMore(std::min(kSearchPageRows, upTo - row));
-            if (row >= query_->FetchedRows())
-                return -1;
-        }
+        if (!ReadUpTo(row, upTo))
+            return -1;
         if (matches(row))
             return row;
     }
@@ -226,13 +232,8 @@ int LookupModel::FindStoredPrefix(int column, const QString& prefix, bool ordere
         return -1;
     const int resultColumn = resultColumn_[static_cast<size_t>(column)];
     for (int row = std::max(from, 0); row < upTo; ++row) {
-        if (row >= query_->FetchedRows()) {
-            if (!query_->CanFetchMore())
-                return -1;
-            query_->FetchMore(std::min(kSearchPageRows, upTo - row));
-            if (row >= query_->FetchedRows())
-                return -1;
-        }
+        if (!ReadUpTo(row, upTo))
+            return -1;
         const QString stored = query_->ValueAt(row, resultColumn).toString();
         if (stored.startsWith(prefix))
             return row;

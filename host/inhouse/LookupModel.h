@@ -100,6 +100,8 @@ public:
     std::vector<int> MarkedRows();
 
 private:
+    // Whether `row` is read, reading on toward `upTo` when it is not yet.
+    bool ReadUpTo(int row, int upTo);
     void Report(std::exception_ptr error) const;
 
     TADOIBQuery* query_;
