@@ -11,6 +11,7 @@
 #include "EngineTestDb.h"
 #include "EventLoopPause.h"
 #include "NamedRow.h"
+#include "OpenListDriver.h"
 
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -72,47 +73,11 @@ struct Customers {
     TDataSource source{nullptr};
 };
 
-// The open list as a clerk reaches it.
-struct Screen {
-    QDialog* dialog;
-    QTableView* grid;
-    QLabel* busy;
+using Screen = kwz::test::ListScreen;
 
-    void Key(Qt::Key key, const QString& text = {}) const
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(grid, &press);
-    }
-    void Type(const QString& text) const
-    {
-        for (QChar c : text)
-            Key(static_cast<Qt::Key>(c.toUpper().unicode()), QString(c));
-    }
-    int Row() const { return grid->currentIndex().row(); }
-    QString CurrentCode() const { return grid->model()->index(Row(), 0).data().toString(); }
-};
-
-// Runs the step in the list's modal loop once it shows, and closes the list if the step did
-// not; what the list returned.
 std::optional<int> InList(Customers& list, const AnsiString& start, const std::function<void(const Screen&)>& step)
 {
-    bool ran = false;
-    std::function<void()> poll = [&] {
-        auto* dialog = dynamic_cast<QDialog*>(OpenList::Current());
-        if (!dialog) {
-            QTimer::singleShot(1, poll);
-            return;
-        }
-        ran = true;
-        step({dialog, dialog->findChild<QTableView*>(QStringLiteral("kwzLookupGrid")),
-              dialog->findChild<QLabel*>(QStringLiteral("kwzLookupSearching"))});
-        if (dialog->isVisible())
-            dialog->reject();
-    };
-    QTimer::singleShot(0, poll);
-    const std::optional<int> chosen = ShowLookupList(&list.source, "Clientes", start);
-    EXPECT_TRUE(ran);
-    return chosen;
+    return kwz::test::InOpenList([&] { return ShowLookupList(&list.source, "Clientes", start); }, step);
 }
 
 // The list read to its end, with nothing under way.

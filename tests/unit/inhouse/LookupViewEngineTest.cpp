@@ -9,6 +9,7 @@
 #include "EngineTestDb.h"
 #include "EventLoopPause.h"
 #include "NamedRow.h"
+#include "OpenListDriver.h"
 
 #include "data/BackgroundSearch.h"
 #include "data/DataModule.h"
@@ -62,48 +63,11 @@ struct LargeList {
     TDataSource source{nullptr};
 };
 
-// The open list as a user reaches it.
-struct Screen {
-    QDialog* dialog;
-    QTableView* grid;
-    QLabel* busy;
+using Screen = kwz::test::ListScreen;
 
-    void Key(Qt::Key key, const QString& text = {}) const
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(grid, &press);
-    }
-    void Type(const QString& text) const
-    {
-        for (QChar c : text)
-            Key(static_cast<Qt::Key>(c.toUpper().unicode()), QString(c));
-    }
-    void ClickHeading(int column) const { emit grid->horizontalHeader()->sectionClicked(column); }
-    void ToColumn(int column) const { grid->setCurrentIndex(grid->model()->index(0, column)); }
-    int Row() const { return grid->currentIndex().row(); }
-};
-
-// Runs the step in the list's modal loop once it shows, and closes the list if the step did
-// not; what the list returned.
 std::optional<int> InList(LargeList& list, const char* title, const std::function<void(const Screen&)>& step)
 {
-    bool ran = false;
-    std::function<void()> poll = [&] {
-        auto* dialog = dynamic_cast<QDialog*>(OpenList::Current());
-        if (!dialog) {
-            QTimer::singleShot(5, poll);
-            return;
-        }
-        ran = true;
-        step({dialog, dialog->findChild<QTableView*>(QStringLiteral("kwzLookupGrid")),
-              dialog->findChild<QLabel*>(QStringLiteral("kwzLookupSearching"))});
-        if (dialog->isVisible())
-            dialog->reject();
-    };
-    QTimer::singleShot(0, poll);
-    const std::optional<int> chosen = ShowLookupList(&list.source, AnsiString::FromBytes(title));
-    EXPECT_TRUE(ran);
-    return chosen;
+    return kwz::test::InOpenList([&] { return ShowLookupList(&list.source, AnsiString::FromBytes(title)); }, step);
 }
 
 // Waits for the list asked for: nothing busy, and the query showing that view.
