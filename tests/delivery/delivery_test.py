@@ -28,6 +28,8 @@ import xml.etree.ElementTree as ElementTree
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
+from client_environment import client_environment
+
 CLIENT, SOURCE_DIR, WORK_DIR = sys.argv[1:4]
 del sys.argv[1:4]
 FILTERS = os.path.join(SOURCE_DIR, "tests/scenarios/fixtures/filtros/sem-pendentes.ini")
@@ -124,13 +126,7 @@ class MailCase(unittest.TestCase):
         return path
 
     def run_client(self, settings, *args, output=None, filters=FILTERS, kind="pdf"):
-        env = dict(os.environ)
-        env.update(XDG_DATA_HOME=os.path.join(self.folder, "data"),
-                   XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
-                   XDG_STATE_HOME=os.path.join(self.folder, "state"),
-                   XDG_CACHE_HOME=os.path.join(self.folder, "cache"))
-        for name in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "KWZ_DB_PASSWORD"):
-            env.pop(name, None)
+        env = client_environment(self.folder)
         command = [CLIENT, "--demo", "--processing-date", "2026-11-30", "--settings", settings,
                    "--run-report", "KWZ360", "--filters", filters, "--" + kind, output or self.output, *args]
         started = time.monotonic()

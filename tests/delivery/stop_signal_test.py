@@ -19,6 +19,8 @@ import sys
 import time
 import unittest
 
+from client_environment import client_environment
+
 CLIENT, SOURCE_DIR, WORK_DIR = sys.argv[1:4]
 DOCUMENTS = 500000
 OLD = b"an older report, which a stopped run must leave as it was\n"
@@ -63,13 +65,7 @@ class StopSignal(unittest.TestCase):
             f.write(OLD)
 
     def start(self, sigint_ignored=False):
-        env = dict(os.environ)
-        env.update(XDG_DATA_HOME=os.path.join(self.folder, "data"),
-                   XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
-                   XDG_STATE_HOME=os.path.join(self.folder, "state"),
-                   XDG_CACHE_HOME=os.path.join(self.folder, "cache"))
-        for name in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "KWZ_DB_PASSWORD"):
-            env.pop(name, None)
+        env = client_environment(self.folder)
         disposition = signal.SIG_IGN if sigint_ignored else signal.SIG_DFL
         return subprocess.Popen(
             [CLIENT, "--database", self.database, "--reports", os.path.join(SOURCE_DIR, "reports"),
